@@ -1,0 +1,157 @@
+#include "kit/Director.h"
+
+#include "kit/ActionManager.h"
+#include "kit/Ref.h"
+#include "kit/Scene.h"
+#include "kit/Scheduler.h"
+
+namespace kit {
+namespace {
+Director* g_director = nullptr;
+}
+
+Director* Director::getInstance() {
+  // Never destroyed: nodes may still be released by static destructors.
+  if (!g_director) g_director = new Director();
+  return g_director;
+}
+
+bool Director::exists() { return g_director != nullptr; }
+
+Director::Director() : scheduler_(new Scheduler()), actions_(new ActionManager()) {}
+
+void Director::runWithScene(Scene* scene) {
+  if (!scene) return;
+  if (running_) {
+    replaceScene(scene);
+    return;
+  }
+  pushScene(scene);
+  setNextScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+  if (!scene) return;
+  if (stack_.empty()) {
+    pushScene(scene);
+    return;
+  }
+  scene->retain();
+  stack_.back()->release();
+  stack_.back() = scene;
+  sendCleanupToRunning_ = true;
+  next_ = scene;
+}
+
+void Director::pushScene(Scene* scene) {
+  if (!scene) return;
+  sendCleanupToRunning_ = false;
+  scene->retain();
+  stack_.push_back(scene);
+  next_ = scene;
+}
+
+void Director::popScene() {
+  if (stack_.empty()) return;
+  Scene* top = stack_.back();
+  stack_.pop_back();
+  if (stack_.empty()) {
+    // Popping the last scene ends it at once.
+    if (running_ == top) {
+      running_->onExitTransitionDidStart();
+      running_->onExit();
+      running_->cleanup();
+      running_->release();
+      running_ = nullptr;
+    }
+    top->release();
+    next_ = nullptr;
+    return;
+  }
+  top->release();
+  sendCleanupToRunning_ = true;
+  next_ = stack_.back();
+}
+
+void Director::setNextScene() {
+  if (!next_) return;
+  Scene* next = next_;
+  next_ = nullptr;
+  if (running_) {
+    running_->onExitTransitionDidStart();
+    running_->onExit();
+    if (sendCleanupToRunning_) running_->cleanup();
+    running_->release();
+  }
+  running_ = next;
+  running_->retain();
+  running_->onEnter();
+  running_->onEnterTransitionDidFinish();
+}
+
+void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+  designSize_ = Size(width, height);
+  policy_ = policy;
+  hasView_ = true;
+  applyPolicy();
+}
+
+void Director::applyPolicy() {
+  winSize_ = designSize_;
+  if (frameSize_.width <= 0 || frameSize_.height <= 0) return;
+  if (policy_ == ResolutionPolicy::FIXED_HEIGHT)
+    winSize_.width = frameSize_.width * designSize_.height / frameSize_.height;
+  else if (policy_ == ResolutionPolicy::FIXED_WIDTH)
+    winSize_.height = frameSize_.height * designSize_.width / frameSize_.width;
+}
+
+void Director::step(float dt) {
+  deltaTime_ = dt;
+  scheduler_->drainMainThreadQueue();
+  if (!paused_) {
+    actions_->update(dt);
+    scheduler_->update(dt);
+  }
+  setNextScene();
+  AutoreleasePool::instance().clear();
+  elapsed_ += dt;
+  ++frames_;
+}
+
+void Director::advance(double seconds) {
+  const double frame = animationInterval_ > 0 ? animationInterval_ : 1.0 / 60.0;
+  // A little slack so that 1.0 s at 1/60 s is 60 frames, not 59 or 61.
+  long n = static_cast<long>(seconds / frame + 1e-6);
+  for (long i = 0; i < n; ++i) step(static_cast<float>(frame));
+}
+
+void Director::reset() {
+  next_ = nullptr;
+  if (running_) {
+    running_->onExitTransitionDidStart();
+    running_->onExit();
+    running_->cleanup();
+    running_->release();
+    running_ = nullptr;
+  }
+  for (Scene* s : stack_) s->release();
+  stack_.clear();
+  actions_->removeAllActions();
+  scheduler_->unscheduleAll();
+  scheduler_->discardMainThreadQueue();
+  scheduler_->setTimeScale(1.0f);
+  AutoreleasePool::instance().clear();
+  frameSize_ = Size(540, 960);
+  designSize_ = Size(540, 960);
+  winSize_ = Size(540, 960);
+  policy_ = ResolutionPolicy::SHOW_ALL;
+  hasView_ = false;
+  animationInterval_ = 1.0 / 60.0;
+  animating_ = true;
+  paused_ = false;
+  frames_ = 0;
+  deltaTime_ = 0;
+  elapsed_ = 0;
+}
+
+}  // namespace kit

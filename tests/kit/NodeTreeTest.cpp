@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "kit/Director.h"
+#include "kit/Node.h"
+#include "kit/Scene.h"
+#include "tests/support/KitTestFixture.h"
+
+using namespace kit;
+
+namespace {
+
+class TrackedNode : public Node {
+ public:
+  static TrackedNode* create(int* alive) {
+    auto* n = new TrackedNode(alive);
+    n->autorelease();
+    return n;
+  }
+  ~TrackedNode() override { --*alive_; }
+  int enters = 0, exits = 0, cleanups = 0;
+  void onEnter() override { Node::onEnter(); ++enters; }
+  void onExit() override { Node::onExit(); ++exits; }
+  void cleanup() override { Node::cleanup(); ++cleanups; }
+
+ private:
+  explicit TrackedNode(int* alive) : alive_(alive) { ++*alive_; }
+  int* alive_;
+};
+
+class NodeTreeTest : public qmtest::KitTest {};
+
+TEST_F(NodeTreeTest, AutoreleasedNodeIsFreedAtEndOfFrameUnlessRetained) {
+  int alive = 0;
+  TrackedNode::create(&alive);
+  auto* kept = TrackedNode::create(&alive);
+  kept->retain();
+  EXPECT_EQ(alive, 2);
+  frames(1);
+  EXPECT_EQ(alive, 1);
+  kept->release();
+  EXPECT_EQ(alive, 0);
+}
+
+TEST_F(NodeTreeTest, ChildrenAreOrderedByZThenByArrivalAndFoundByNameOrTag) {
+  auto* root = Node::create();
+  auto* a = Node::create();
+  auto* b = Node::create();
+  auto* c = Node::create();
+  root->addChild(a, 1, "a");
+  root->addChild(b, 0, 7);
+  root->addChild(c, 1, "c");
+  ASSERT_EQ(root->getChildrenCount(), 3u);
+  EXPECT_EQ(root->getChildren()[0], b);
+  EXPECT_EQ(root->getChildren()[1], a);
+  EXPECT_EQ(root->getChildren()[2], c);
+  EXPECT_EQ(root->getChildByName("c"), c);
+  EXPECT_EQ(root->getChildByTag(7), b);
+  EXPECT_EQ(root->getChildByName("missing"), nullptr);
+  EXPECT_EQ(root->getChildByName(""), nullptr);
+  root->reorderChild(b, 1);  // same z as a and c: goes last
+  EXPECT_EQ(root->getChildren()[2], b);
+  root->removeChildByName("a");
+  root->removeChildByTag(7);
+  ASSERT_EQ(root->getChildrenCount(), 1u);
+  EXPECT_EQ(root->getChildren()[0], c);
+  EXPECT_EQ(c->getParent(), root);
+}
+
+TEST_F(NodeTreeTest, EnteringAndLeavingTheRunningSceneReachesDescendants) {
+  int alive = 0;
+  auto* scene = Scene::create();
+  auto* parent = TrackedNode::create(&alive);
+  auto* child = TrackedNode::create(&alive);
+  parent->addChild(child);
+  Director::getInstance()->runWithScene(scene);
+  EXPECT_FALSE(parent->isRunning());
+  scene->addChild(parent);
+  EXPECT_TRUE(parent->isRunning());
+  EXPECT_TRUE(child->isRunning());
+  EXPECT_EQ(child->enters, 1);
+  parent->removeFromParent();  // with clean-up
+  EXPECT_EQ(child->exits, 1);
+  EXPECT_EQ(child->cleanups, 1);
+  frames(1);
+  EXPECT_EQ(alive, 0);
+}
+
+TEST_F(NodeTreeTest, CleanupStopsSchedulesOfTheNodeAndItsChildren) {
+  auto* scene = Scene::create();
+  Director::getInstance()->runWithScene(scene);
+  auto* parent = Node::create();
+  auto* child = Node::create();
+  parent->addChild(child);
+  scene->addChild(parent);
+  int ticks = 0;
+  child->schedule([&](float) { ++ticks; }, "tick");
+  frames(2);
+  EXPECT_EQ(ticks, 2);
+  parent->retain();
+  parent->removeFromParentAndCleanup(true);
+  frames(2);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_FALSE(child->isScheduled("tick"));
+  parent->release();
+}
+
+TEST_F(NodeTreeTest, RemovalWithoutCleanupKeepsSchedulesForALaterReAdd) {
+  auto* scene = Scene::create();
+  Director::getInstance()->runWithScene(scene);
+  auto* node = Node::create();
+  scene->addChild(node);
+  int ticks = 0;
+  node->schedule([&](float) { ++ticks; }, "tick");
+  node->retain();
+  node->removeFromParentAndCleanup(false);
+  frames(2);
+  EXPECT_EQ(ticks, 0);  // paused while off the scene
+  scene->addChild(node);
+  frames(1);
+  EXPECT_EQ(ticks, 1);
+  node->release();
+}
+
+TEST_F(NodeTreeTest, CascadingOpacityAndColourMultiplyIntoChildren) {
+  auto* parent = Node::create();
+  auto* child = Node::create();
+  parent->addChild(child);
+  child->setOpacity(128);
+  parent->setOpacity(128);
+  EXPECT_EQ(child->getDisplayedOpacity(), 128);  // no cascade yet
+  parent->setCascadeOpacityEnabled(true);
+  EXPECT_EQ(child->getDisplayedOpacity(), 128 * 128 / 255);
+  parent->setOpacity(255);
+  EXPECT_EQ(child->getDisplayedOpacity(), 128);
+  parent->setCascadeColorEnabled(true);
+  parent->setColor(Color3B(255, 0, 128));
+  EXPECT_EQ(child->getDisplayedColor(), Color3B(255, 0, 128));
+  EXPECT_EQ(child->getColor(), Color3B::white());
+}
+
+TEST_F(NodeTreeTest, TransformsConvertBetweenSpaces) {
+  auto* parent = Node::create();
+  parent->setPosition(100, 200);
+  parent->setScale(2);
+  auto* child = Node::create();
+  child->setContentSize(Size(10, 20));
+  child->setAnchorPoint(Vec2(0.5f, 0.5f));
+  child->setPosition(5, 5);
+  parent->addChild(child);
+  Vec2 world = child->convertToWorldSpace(Vec2(0, 0));
+  EXPECT_FLOAT_EQ(world.x, 100 + 2 * (5 - 5));
+  EXPECT_FLOAT_EQ(world.y, 200 + 2 * (5 - 10));
+  Vec2 back = child->convertToNodeSpace(world);
+  EXPECT_NEAR(back.x, 0, 1e-4);
+  EXPECT_NEAR(back.y, 0, 1e-4);
+  Rect box = child->getBoundingBox();
+  EXPECT_FLOAT_EQ(box.getMinX(), 0);
+  EXPECT_FLOAT_EQ(box.getMinY(), -5);
+  EXPECT_FLOAT_EQ(box.size.width, 10);
+  child->setRotation(90);  // clockwise
+  Vec2 p = child->convertToWorldSpaceAR(Vec2(1, 0));
+  Vec2 o = child->convertToWorldSpaceAR(Vec2(0, 0));
+  EXPECT_NEAR(p.x - o.x, 0, 1e-4);
+  EXPECT_NEAR(p.y - o.y, -2, 1e-4);
+}
+
+TEST_F(NodeTreeTest, ReplaceSceneTakesEffectAtTheEndOfTheNextFrame) {
+  auto* d = Director::getInstance();
+  auto* first = Scene::create();
+  d->runWithScene(first);
+  EXPECT_EQ(d->getRunningScene(), first);
+  auto* second = Scene::create();
+  d->replaceScene(second);
+  EXPECT_EQ(d->getRunningScene(), first);
+  frames(1);
+  EXPECT_EQ(d->getRunningScene(), second);
+  EXPECT_EQ(d->getSceneStackSize(), 1u);
+  EXPECT_EQ(d->getTotalFrames(), 1u);
+  d->pushScene(Scene::create());
+  frames(1);
+  EXPECT_EQ(d->getSceneStackSize(), 2u);
+  d->popScene();
+  frames(1);
+  EXPECT_EQ(d->getRunningScene(), second);
+  EXPECT_TRUE(second->isRunning());
+}
+
+TEST_F(NodeTreeTest, FixedHeightPolicyWidensTheWindowOnWideScreens) {
+  auto* d = Director::getInstance();
+  d->setFrameSize(Size(1080, 1620));
+  d->setDesignResolutionSize(540, 960, ResolutionPolicy::FIXED_HEIGHT);
+  EXPECT_FLOAT_EQ(d->getWinSize().height, 960);
+  EXPECT_FLOAT_EQ(d->getWinSize().width, 1080.0f * 960 / 1620);
+  d->setDesignResolutionSize(540, 960, ResolutionPolicy::SHOW_ALL);
+  EXPECT_EQ(d->getWinSize(), Size(540, 960));
+}
+
+}  // namespace

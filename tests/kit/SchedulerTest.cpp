@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "kit/Action.h"
+#include "kit/Director.h"
+#include "kit/Node.h"
+#include "kit/Scene.h"
+#include "kit/Scheduler.h"
+#include "tests/support/KitTestFixture.h"
+
+using namespace kit;
+
+namespace {
+
+class SchedulerTest : public qmtest::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    node = Node::create();
+    scene->addChild(node);
+  }
+  Scene* scene = nullptr;
+  Node* node = nullptr;
+};
+
+TEST_F(SchedulerTest, OnceAfterDelayFiresOnceWhenTheDelayHasPassed) {
+  int fired = 0;
+  node->scheduleOnce([&](float) { ++fired; }, 0.5f, "once");
+  advance(29.0 / 60.0);
+  EXPECT_EQ(fired, 0);
+  advance(2.0 / 60.0);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(node->isScheduled("once"));
+  advance(1.0);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SchedulerTest, ZeroDelayFiresOnTheNextFrame) {
+  int fired = 0;
+  node->scheduleOnce([&](float) { ++fired; }, 0, "next");
+  EXPECT_EQ(fired, 0);
+  frames(1);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SchedulerTest, IntervalTimerFiresEveryIntervalWithElapsedTime) {
+  std::vector<float> seen;
+  node->schedule([&](float dt) { seen.push_back(dt); }, 0.1f, "iv");
+  advance(0.5);
+  ASSERT_GE(seen.size(), 4u);
+  ASSERT_LE(seen.size(), 5u);
+  for (float dt : seen) EXPECT_GE(dt, 0.1f - 1e-5f);
+}
+
+TEST_F(SchedulerTest, RepeatCountLimitsTheCalls) {
+  int fired = 0;
+  node->schedule([&](float) { ++fired; }, 0, 2, 0, "rep");
+  frames(10);
+  EXPECT_EQ(fired, 3);
+}
+
+TEST_F(SchedulerTest, UnscheduleFromInsideItsOwnCallbackIsSafe) {
+  int fired = 0;
+  node->schedule(
+      [&](float) {
+        ++fired;
+        node->unschedule("self");
+      },
+      "self");
+  frames(3);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SchedulerTest, ACallbackCanUnscheduleAnotherKeyOfTheSameFrame) {
+  int a = 0, b = 0;
+  node->schedule([&](float) { ++a; node->unschedule("b"); }, "a");
+  node->schedule([&](float) { ++b; }, "b");
+  frames(2);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 0);
+}
+
+TEST_F(SchedulerTest, ScheduledDuringACallbackStartsOnTheNextFrame) {
+  int inner = 0;
+  node->scheduleOnce([&](float) { node->schedule([&](float) { ++inner; }, "inner"); }, 0, "outer");
+  frames(1);
+  EXPECT_EQ(inner, 0);
+  frames(1);
+  EXPECT_EQ(inner, 1);
+}
+
+TEST_F(SchedulerTest, SchedulingTheSameKeyReplacesTheTimer) {
+  int first = 0, second = 0;
+  node->schedule([&](float) { ++first; }, "k");
+  node->schedule([&](float) { ++second; }, "k");
+  frames(2);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 2);
+}
+
+TEST_F(SchedulerTest, PausedNodeHoldsItsTimers) {
+  int fired = 0;
+  node->schedule([&](float) { ++fired; }, "k");
+  node->pause();
+  frames(3);
+  EXPECT_EQ(fired, 0);
+  node->resume();
+  frames(1);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SchedulerTest, UpdateRunsEveryFrameBeforeTimers) {
+  std::vector<std::string> order;
+  auto* s = Director::getInstance()->getScheduler();
+  int token = 0;
+  s->schedule([&](float) { order.push_back("timer"); }, &token, 0, false, "t");
+  s->scheduleUpdate(&token, 0, false, [&](float) { order.push_back("update"); });
+  frames(1);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0], "update");
+  EXPECT_EQ(order[1], "timer");
+  s->unscheduleAllForTarget(&token);
+}
+
+TEST_F(SchedulerTest, MainThreadQueueRunsQueuedWorkFromOtherThreadsAtFrameStart) {
+  std::atomic<int> done{0};
+  int ran = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      for (int j = 0; j < 100; ++j)
+        Director::getInstance()->getScheduler()->runOnMainThread([&] { ++ran; });
+      ++done;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ran, 0);
+  frames(1);
+  EXPECT_EQ(ran, 400);
+}
+
+class CountingAction : public Action {
+ public:
+  explicit CountingAction(int steps) : left_(steps) {}
+  static CountingAction* create(int steps) {
+    auto* a = new CountingAction(steps);
+    a->autorelease();
+    return a;
+  }
+  Action* clone() const override { return create(left_); }
+  bool isDone() const override { return left_ <= 0; }
+  void step(float) override { --left_; ++stepped; }
+  int stepped = 0;
+
+ private:
+  int left_;
+};
+
+TEST_F(SchedulerTest, ActionsRunUntilDoneAndStopWithCleanup) {
+  auto* a = CountingAction::create(3);
+  a->setTag(5);
+  a->retain();
+  node->runAction(a);
+  EXPECT_EQ(node->getActionByTag(5), a);
+  frames(5);
+  EXPECT_EQ(a->stepped, 3);
+  EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+  a->release();
+
+  auto* b = CountingAction::create(100);
+  b->retain();
+  node->runAction(b);
+  frames(1);
+  node->removeFromParentAndCleanup(true);
+  frames(3);
+  EXPECT_EQ(b->stepped, 1);
+  b->release();
+}
+
+TEST_F(SchedulerTest, PausedDirectorRunsNoTimersButStillDrainsTheQueue) {
+  int fired = 0, queued = 0;
+  node->schedule([&](float) { ++fired; }, "k");
+  Director::getInstance()->pause();
+  Director::getInstance()->getScheduler()->runOnMainThread([&] { ++queued; });
+  frames(2);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(queued, 1);
+  Director::getInstance()->resume();
+  frames(1);
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "tests/support/KitTestFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "kit/Director.h"
+#include "kit/Log.h"
+#include "kit/Ref.h"
+
+namespace qmtest {
+
+std::filesystem::path makeTempDir(const std::string& prefix) {
+  std::random_device rd;
+  std::mt19937_64 gen(rd());
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto p = base / (prefix + "-" + std::to_string(gen()));
+    if (std::filesystem::create_directories(p)) return p;
+  }
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::filesystem::path fixturesDir() {
+  if (const char* f = std::getenv("QM_FIXTURES")) return f;
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+}
+
+void KitTest::SetUp() {
+  kit::Director::getInstance()->reset();
+  kit::logsink::clear();
+  temp_ = makeTempDir();
+}
+
+void KitTest::TearDown() {
+  kit::Director::getInstance()->reset();
+  std::error_code ec;
+  std::filesystem::remove_all(temp_, ec);
+}
+
+void KitTest::frames(int n) {
+  for (int i = 0; i < n; ++i) kit::Director::getInstance()->step(1.0f / 60.0f);
+}
+
+void KitTest::advance(double seconds) { kit::Director::getInstance()->advance(seconds); }
+
+}  // namespace qmtest

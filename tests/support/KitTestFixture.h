@@ -1,0 +1,33 @@
+#pragma once
+// Common fixture: a fresh director, an empty log and a temporary folder that
+// is removed afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace qmtest {
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Steps n frames of 1/60 s.
+  void frames(int n);
+  // Steps frames of 1/60 s until `seconds` of virtual time have passed.
+  void advance(double seconds);
+  const std::filesystem::path& tempDir() const { return temp_; }
+
+ private:
+  std::filesystem::path temp_;
+};
+
+// A new empty folder under the system's temporary folder.
+std::filesystem::path makeTempDir(const std::string& prefix = "qmtest");
+// Writes text to a file, creating folders as needed.
+void writeFile(const std::filesystem::path& path, const std::string& content);
+std::string readFile(const std::filesystem::path& path);
+// Folder of the committed test fixtures.
+std::filesystem::path fixturesDir();
+
+}  // namespace qmtest
