@@ -1,0 +1,182 @@
+#include "kit/FileUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kit/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+
+std::string withSlash(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+bool isRegular(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool isFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+template <class Bytes>
+bool writeBytes(const Bytes& bytes, const std::string& path) {
+  if (path.empty()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+  static FileUtils instance;
+  return &instance;
+}
+
+FileUtils::FileUtils() { reset(); }
+
+void FileUtils::reset() {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  writablePath_ = withSlash(ec ? std::string("./") : cwd.string());
+  searchPaths_ = {""};
+}
+
+void FileUtils::setWritablePath(const std::string& path) {
+  writablePath_ = withSlash(path.empty() ? std::string("./") : path);
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+  searchPaths_.clear();
+  for (const auto& p : paths) searchPaths_.push_back(withSlash(p));
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+  const std::string p = withSlash(path);
+  if (front)
+    searchPaths_.insert(searchPaths_.begin(), p);
+  else
+    searchPaths_.push_back(p);
+}
+
+bool FileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+  if (filename.empty()) return "";
+  std::error_code ec;
+  if (isAbsolutePath(filename)) return filename;
+  for (const auto& sp : searchPaths_) {
+    const std::string candidate = sp + filename;
+    if (fs::exists(candidate, ec)) {
+      if (isAbsolutePath(candidate)) return candidate;
+      const fs::path abs = fs::absolute(candidate, ec);
+      return ec ? candidate : abs.string();
+    }
+  }
+  return "";
+}
+
+std::string FileUtils::resolve(const std::string& path) const {
+  return isAbsolutePath(path) ? path : fullPathForFilename(path);
+}
+
+bool FileUtils::isFileExist(const std::string& path) const { return isRegular(resolve(path)); }
+
+bool FileUtils::isDirectoryExist(const std::string& path) const { return isFolder(resolve(path)); }
+
+bool FileUtils::readFile(const std::string& path, std::string& out) const {
+  out.clear();
+  const std::string full = resolve(path);
+  if (!isRegular(full)) return false;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& path) const {
+  std::string text;
+  readFile(path, text);
+  return text;
+}
+
+std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& path) const {
+  std::string text;
+  readFile(path, text);
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+bool FileUtils::writeStringToFile(const std::string& content, const std::string& path) const {
+  return writeBytes(content, path);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data,
+                                const std::string& path) const {
+  return writeBytes(data, path);
+}
+
+bool FileUtils::createDirectory(const std::string& path) const {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return isFolder(path);
+}
+
+bool FileUtils::removeDirectory(const std::string& path) const {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return !fs::exists(fs::symlink_status(path, ec));
+}
+
+bool FileUtils::removeFile(const std::string& path) const {
+  if (path.empty() || isFolder(path)) return false;
+  std::error_code ec;
+  return fs::remove(path, ec) && !ec;
+}
+
+bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPath) const {
+  if (oldPath.empty() || newPath.empty()) return false;
+  std::error_code ec;
+  fs::rename(oldPath, newPath, ec);
+  return !ec;
+}
+
+bool FileUtils::readFileFromZip(const std::string& zipPath, const std::string& entryName,
+                                const std::string& password,
+                                std::vector<unsigned char>& out) const {
+  out.clear();
+  if (zipPath.empty() || entryName.empty()) return false;
+  ZipArchive archive(zipPath);
+  return archive.isOpen() && archive.readEntry(entryName, password, out);
+}
+
+unsigned char* FileUtils::getFileDataFromZip(const std::string& zipPath,
+                                             const std::string& entryName, size_t* size,
+                                             const std::string& password) const {
+  if (size) *size = 0;
+  std::vector<unsigned char> bytes;
+  if (!readFileFromZip(zipPath, entryName, password, bytes)) return nullptr;
+  auto* buffer = new unsigned char[bytes.empty() ? 1 : bytes.size()];
+  std::copy(bytes.begin(), bytes.end(), buffer);
+  if (size) *size = bytes.size();
+  return buffer;
+}
+
+}  // namespace kit

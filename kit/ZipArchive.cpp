@@ -1,0 +1,169 @@
+#include "kit/ZipArchive.h"
+
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace kit {
+
+namespace {
+
+constexpr size_t kCryptHeaderSize = 12;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagDataDescriptor = 0x0008;
+constexpr uint16_t kFlagStrongEncryption = 0x0040;
+constexpr int kMethodStored = 0;
+constexpr int kMethodDeflated = 8;
+// Deflate cannot expand data by more than about 1032 to 1; an entry that
+// claims more is damaged, and is refused before its buffer is allocated.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+unzFile asUnz(void* h) { return static_cast<unzFile>(h); }
+
+// Closes the current entry when it goes out of scope.
+struct CurrentEntry {
+  unzFile file;
+  ~CurrentEntry() { unzCloseCurrentFile(file); }
+};
+
+bool readRaw(unzFile file, uint64_t size, std::vector<unsigned char>& raw) {
+  raw.clear();
+  unsigned char chunk[64 * 1024];
+  while (raw.size() < size) {
+    const uint64_t want = std::min<uint64_t>(sizeof chunk, size - raw.size());
+    const int got = unzReadCurrentFile(file, chunk, static_cast<unsigned>(want));
+    if (got <= 0) return false;
+    raw.insert(raw.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+bool inflateRaw(const unsigned char* in, size_t inSize, std::vector<unsigned char>& out) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(in);
+  zs.avail_in = static_cast<uInt>(inSize);
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&zs, Z_FINISH);
+  const bool complete = rc == Z_STREAM_END && zs.total_out == out.size();
+  inflateEnd(&zs);
+  return complete;
+}
+
+}  // namespace
+
+uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32) {
+  if (flags & kFlagDataDescriptor) return static_cast<uint8_t>((dosDateTime >> 8) & 0xff);
+  return static_cast<uint8_t>(crc32 >> 24);
+}
+
+bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t size,
+                      uint8_t checkByte) {
+  if (size < kCryptHeaderSize) return false;
+  const z_crc_t* crcTable = get_crc_table();
+  uint32_t k0 = 0x12345678u, k1 = 0x23456789u, k2 = 0x34567890u;
+  auto update = [&](unsigned char c) {
+    k0 = crcTable[(k0 ^ c) & 0xff] ^ (k0 >> 8);
+    k1 = (k1 + (k0 & 0xff)) * 134775813u + 1;
+    k2 = crcTable[(k2 ^ (k1 >> 24)) & 0xff] ^ (k2 >> 8);
+  };
+  for (unsigned char c : password) update(c);
+  auto decrypt = [&](unsigned char& c) {
+    const uint32_t t = (k2 | 2) & 0xffff;
+    c = static_cast<unsigned char>(c ^ ((t * (t ^ 1)) >> 8));
+    update(c);
+  };
+  for (size_t i = 0; i < kCryptHeaderSize; ++i) decrypt(data[i]);
+  if (data[kCryptHeaderSize - 1] != checkByte) return false;
+  for (size_t i = kCryptHeaderSize; i < size; ++i) decrypt(data[i]);
+  return true;
+}
+
+ZipArchive::ZipArchive(const std::string& path) {
+  if (!path.empty()) handle_ = unzOpen64(path.c_str());
+}
+
+ZipArchive::~ZipArchive() {
+  if (handle_) unzClose(asUnz(handle_));
+}
+
+std::vector<std::string> ZipArchive::entryNames() {
+  std::vector<std::string> names;
+  if (!handle_) return names;
+  unzFile file = asUnz(handle_);
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(file, &global) != UNZ_OK) return names;
+  std::vector<char> buffer;
+  int rc = unzGoToFirstFile(file);
+  while (rc == UNZ_OK) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
+    buffer.assign(info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(file, &info, buffer.data(), static_cast<uLong>(buffer.size()),
+                                nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
+    names.emplace_back(buffer.data(), info.size_filename);
+    rc = unzGoToNextFile(file);
+  }
+  return names;
+}
+
+bool ZipArchive::hasEntry(const std::string& name) {
+  return handle_ && unzLocateFile(asUnz(handle_), name.c_str(), 1) == UNZ_OK;
+}
+
+bool ZipArchive::readEntry(const std::string& name, const std::string& password,
+                           std::vector<unsigned char>& out) {
+  out.clear();
+  if (!hasEntry(name)) return false;
+  if (readCurrent(password, out)) return true;
+  out.clear();
+  return false;
+}
+
+bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned char>& out) {
+  unzFile file = asUnz(handle_);
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  const uint16_t flags = static_cast<uint16_t>(info.flag);
+  const bool encrypted = (flags & kFlagEncrypted) != 0;
+  if ((flags & kFlagStrongEncryption) || (encrypted && password.empty())) return false;
+  if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflated)
+    return false;
+
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile2(file, &method, &level, 1) != UNZ_OK) return false;
+  CurrentEntry current{file};
+
+  std::vector<unsigned char> raw;
+  if (!readRaw(file, info.compressed_size, raw)) return false;
+  size_t offset = 0;
+  if (encrypted) {
+    const uint8_t check = zipCryptoCheckByte(flags, static_cast<uint32_t>(info.dosDate),
+                                             static_cast<uint32_t>(info.crc));
+    if (!decryptZipCrypto(password, raw.data(), raw.size(), check)) return false;
+    offset = kCryptHeaderSize;
+  }
+  const unsigned char* data = raw.data() + offset;
+  const size_t dataSize = raw.size() - offset;
+
+  if (info.compression_method == kMethodStored) {
+    if (dataSize != info.uncompressed_size) return false;
+    out.assign(data, data + dataSize);
+  } else {
+    if (info.uncompressed_size > kMaxDeflateRatio * dataSize + 64 ||
+        info.uncompressed_size > UINT_MAX || dataSize > UINT_MAX)
+      return false;
+    out.resize(static_cast<size_t>(info.uncompressed_size));
+    if (!out.empty() && !inflateRaw(data, dataSize, out)) return false;
+  }
+  const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), out.data(), out.size());
+  return crc == static_cast<uLong>(info.crc);
+}
+
+}  // namespace kit

@@ -1,0 +1,57 @@
+#pragma once
+// Reading of zip archives. minizip walks the archive (directory, entry
+// information, raw entry bytes); decryption of the traditional zip encryption,
+// inflating and the CRC-32 check are done here, since the system's minizip is
+// built without decryption.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// Decrypts an entry of the traditional zip encryption in place. `data` holds
+// the 12-byte encryption header followed by the encrypted entry bytes; on
+// return the plain bytes start at data + 12. `checkByte` is the value the last
+// header byte must decrypt to (see zipCryptoCheckByte). False when the data is
+// shorter than the header or the check byte differs, which means a wrong
+// password (or, one time in 256, a wrong password that passes the check:
+// callers must verify the CRC of what they read).
+bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t size,
+                      uint8_t checkByte);
+
+// The check byte of an encrypted entry: the high byte of the DOS time when the
+// entry was written with a data descriptor (general-purpose flag bit 3), the
+// high byte of the CRC-32 otherwise.
+uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32);
+
+class ZipArchive {
+ public:
+  // Opens the archive; isOpen() tells whether that worked.
+  explicit ZipArchive(const std::string& path);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  bool isOpen() const { return handle_ != nullptr; }
+
+  // Names of all entries in directory order, whole whatever their length.
+  // Stops at the first entry whose information cannot be read.
+  std::vector<std::string> entryNames();
+
+  // Whether an entry of exactly this name (case-sensitive) exists.
+  bool hasEntry(const std::string& name);
+
+  // Reads the uncompressed bytes of the entry of exactly this name. Encrypted
+  // entries need the password; unencrypted entries ignore it. False (and `out`
+  // empty) for a missing entry, a wrong password, an unsupported method, a
+  // damaged or truncated entry and a CRC-32 mismatch.
+  bool readEntry(const std::string& name, const std::string& password,
+                 std::vector<unsigned char>& out);
+
+ private:
+  bool readCurrent(const std::string& password, std::vector<unsigned char>& out);
+  void* handle_ = nullptr;
+};
+
+}  // namespace kit

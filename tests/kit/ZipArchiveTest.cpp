@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/FileUtils.h"
+#include "kit/ZipArchive.h"
+#include "tests/support/KitTestFixture.h"
+#include "tests/support/ZipFixture.h"
+
+namespace fs = std::filesystem;
+using qmtest::ZipEntry;
+using qmtest::ZipOptions;
+
+namespace {
+
+const std::string kPassword = "Tr4ditional-Pa55";
+
+std::string repeated(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece + std::to_string(i) + "\n";
+  return s;
+}
+
+std::string allByteValues() {
+  std::string s;
+  for (int round = 0; round < 8; ++round)
+    for (int b = 0; b < 256; ++b) s += static_cast<char>((b * 7 + round) & 0xff);
+  return s;
+}
+
+const std::string kDeflated = repeated("id,名前,耐久度,", 3000);
+const std::string kBinary = allByteValues();
+
+// Reads through the kit's archive read and hands back the bytes, or nothing.
+struct ReadResult {
+  bool ok = false;
+  size_t size = 0;
+  std::string bytes;
+};
+
+ReadResult readEntry(const fs::path& zip, const std::string& entry, const std::string& password) {
+  size_t size = 12345;
+  std::unique_ptr<unsigned char[]> data(
+      kit::FileUtils::getInstance()->getFileDataFromZip(zip.string(), entry, &size, password));
+  ReadResult r;
+  r.ok = data != nullptr;
+  r.size = size;
+  if (data) r.bytes.assign(reinterpret_cast<char*>(data.get()), size);
+  return r;
+}
+
+class ZipReadTest : public qmtest::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    deflated_ = tempDir() / "deflated.zip";
+    stored_ = tempDir() / "stored.zip";
+    ASSERT_TRUE(qmtest::makeZip(deflated_,
+                                {{"GameParameter.csv", kDeflated},
+                                 {"fmd/Minerals100001.csv", "a,b\n1,2\n"},
+                                 {"Case.txt", "upper"},
+                                 {"bytes.bin", kBinary},
+                                 {"empty.txt", ""}},
+                                ZipOptions(kPassword)));
+    ASSERT_TRUE(qmtest::makeZip(deflated_, {{"open.txt", "not encrypted\n"}}));
+    ASSERT_TRUE(qmtest::makeZip(stored_, {{"stored.txt", kDeflated}, {"bytes.bin", kBinary}},
+                                ZipOptions(kPassword, true)));
+  }
+  // A copy of an archive that a test may damage.
+  fs::path copyOf(const fs::path& zip, const std::string& name) {
+    const fs::path copy = tempDir() / name;
+    fs::copy_file(zip, copy);
+    return copy;
+  }
+
+ public:
+  fs::path deflated_;
+  fs::path stored_;
+};
+
+TEST_F(ZipReadTest, ReadsEntriesWholeWhateverTheirForm) {
+  struct Case {
+    const char* what;
+    fs::path ZipReadTest::*zip;
+    std::string entry;
+    std::string password;
+    std::string expected;
+  } cases[] = {
+      {"deflated", &ZipReadTest::deflated_, "GameParameter.csv", kPassword, kDeflated},
+      {"deflated binary", &ZipReadTest::deflated_, "bytes.bin", kPassword, kBinary},
+      {"in a subfolder", &ZipReadTest::deflated_, "fmd/Minerals100001.csv", kPassword,
+       "a,b\n1,2\n"},
+      {"empty entry", &ZipReadTest::deflated_, "empty.txt", kPassword, ""},
+      {"unencrypted, no password", &ZipReadTest::deflated_, "open.txt", "", "not encrypted\n"},
+      {"unencrypted, password ignored", &ZipReadTest::deflated_, "open.txt", kPassword,
+       "not encrypted\n"},
+      {"stored", &ZipReadTest::stored_, "stored.txt", kPassword, kDeflated},
+      {"stored binary", &ZipReadTest::stored_, "bytes.bin", kPassword, kBinary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadResult r = readEntry(this->*c.zip, c.entry, c.password);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.size, c.expected.size());
+    EXPECT_EQ(r.bytes, c.expected);
+  }
+}
+
+TEST_F(ZipReadTest, RefusesWhatCannotBeReadWithNullAndSizeZero) {
+  qmtest::writeFile(tempDir() / "not-a-zip.zip", "PK but not an archive at all");
+  struct Case {
+    const char* what;
+    std::string zip;
+    std::string entry;
+    std::string password;
+  } cases[] = {
+      {"wrong password", deflated_.string(), "GameParameter.csv", "Tr4ditional-Pa56"},
+      {"wrong password, stored", stored_.string(), "stored.txt", "x"},
+      {"encrypted entry without password", deflated_.string(), "GameParameter.csv", ""},
+      {"missing entry", deflated_.string(), "MstPet.csv", kPassword},
+      {"name differs in case", deflated_.string(), "case.txt", kPassword},
+      {"subfolder entry by its bare name", deflated_.string(), "Minerals100001.csv", kPassword},
+      {"folder of an entry", deflated_.string(), "fmd/", kPassword},
+      {"empty entry name", deflated_.string(), "", kPassword},
+      {"empty archive path", "", "GameParameter.csv", kPassword},
+      {"missing archive", (tempDir() / "absent.zip").string(), "GameParameter.csv", kPassword},
+      {"archive is a folder", tempDir().string(), "GameParameter.csv", kPassword},
+      {"not an archive", (tempDir() / "not-a-zip.zip").string(), "GameParameter.csv", kPassword},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadResult r = readEntry(c.zip, c.entry, c.password);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.size, 0u);
+  }
+}
+
+TEST_F(ZipReadTest, DamagedEntriesAreRefused) {
+  struct Case {
+    const char* what;
+    fs::path ZipReadTest::*zip;
+    std::string entry;
+    std::string password;
+    // Damages the copy; `e` is the entry's layout.
+    void (*damage)(const fs::path& zip, const qmtest::ZipEntryLayout& e);
+  } cases[] = {
+      {"flipped byte in deflated data", &ZipReadTest::deflated_, "GameParameter.csv", kPassword,
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::xorByteAt(z, e.dataOffset + e.compressedSize / 2, 0x5a);
+       }},
+      {"flipped byte in stored data", &ZipReadTest::stored_, "stored.txt", kPassword,
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::xorByteAt(z, e.dataOffset + e.compressedSize - 1, 0x01);
+       }},
+      {"flipped byte in unencrypted data", &ZipReadTest::deflated_, "open.txt", "",
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::xorByteAt(z, e.dataOffset + e.compressedSize - 1, 0x01);
+       }},
+      {"CRC of an encrypted entry does not match", &ZipReadTest::deflated_, "bytes.bin",
+       kPassword,
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::writeUint32At(z, e.centralHeader + qmtest::kCentralCrcOffset, e.crc ^ 0x00010000u);
+       }},
+      {"CRC of an unencrypted entry does not match", &ZipReadTest::deflated_, "open.txt", "",
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::writeUint32At(z, e.centralHeader + qmtest::kCentralCrcOffset, e.crc + 1);
+         qmtest::writeUint32At(z, e.localHeader + qmtest::kLocalCrcOffset, e.crc + 1);
+       }},
+      {"check byte (DOS time) changed", &ZipReadTest::deflated_, "Case.txt", kPassword,
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::xorByteAt(z, e.centralHeader + qmtest::kCentralTimeOffset + 1, 0x01);
+       }},
+      {"damaged encryption header", &ZipReadTest::deflated_, "Case.txt", kPassword,
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::xorByteAt(z, e.dataOffset + 11, 0x80);
+       }},
+      {"archive cut in the middle", &ZipReadTest::deflated_, "GameParameter.csv", kPassword,
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::truncateTo(z, e.dataOffset + e.compressedSize / 2);
+       }},
+      {"archive cut before its directory ends", &ZipReadTest::deflated_, "open.txt", "",
+       [](const fs::path& z, const qmtest::ZipEntryLayout&) {
+         qmtest::truncateTo(z, fs::file_size(z) - 10);
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path copy = copyOf(this->*c.zip, "damaged" + std::to_string(n++) + ".zip");
+    ASSERT_TRUE(readEntry(copy, c.entry, c.password).ok) << "intact copy must read";
+    c.damage(copy, qmtest::zipEntryLayout(copy, c.entry));
+    const ReadResult r = readEntry(copy, c.entry, c.password);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.size, 0u);
+  }
+}
+
+// Info-ZIP writes encrypted entries with a data descriptor, so their check byte
+// is the high byte of the DOS time. Without that flag the check byte is the
+// CRC's high byte: an entry whose time is chosen so that both agree still reads
+// once the flag is cleared; any other entry no longer does.
+TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
+  std::string content;
+  uint32_t crc = 0;
+  for (int i = 0;; ++i) {
+    content = "payload " + std::to_string(i);
+    crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), content.size());
+    if ((crc >> 24) < 0xb8) break;  // hour = high byte / 8 must stay below 23
+  }
+  const int high = static_cast<int>(crc >> 24);
+  std::time_t now = std::time(nullptr);
+  std::tm local = *std::localtime(&now);
+  local.tm_hour = high >> 3;
+  local.tm_min = (high & 7) * 8;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  ZipOptions timed(kPassword);
+  timed.mtime = std::mktime(&local);
+  const fs::path zip = tempDir() / "timed.zip";
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"timed.txt", content}}, timed));
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", "other content"}}, ZipOptions(kPassword)));
+
+  auto clearDescriptorFlag = [&](const std::string& entry) {
+    const auto e = qmtest::zipEntryLayout(zip, entry);
+    ASSERT_TRUE(e.flags & 0x0008) << "expected a data descriptor";
+    qmtest::writeUint16At(zip, e.centralHeader + qmtest::kCentralFlagsOffset, e.flags & ~0x0008);
+    qmtest::writeUint16At(zip, e.localHeader + qmtest::kLocalFlagsOffset, e.flags & ~0x0008);
+  };
+  clearDescriptorFlag("timed.txt");
+  clearDescriptorFlag("other.txt");
+
+  EXPECT_EQ(readEntry(zip, "timed.txt", kPassword).bytes, content);
+  EXPECT_FALSE(readEntry(zip, "other.txt", kPassword).ok);
+}
+
+TEST_F(ZipReadTest, EntryNamesComeInDirectoryOrder) {
+  kit::ZipArchive archive(deflated_.string());
+  ASSERT_TRUE(archive.isOpen());
+  EXPECT_EQ(archive.entryNames(),
+            (std::vector<std::string>{"GameParameter.csv", "fmd/Minerals100001.csv", "Case.txt",
+                                      "bytes.bin", "empty.txt", "open.txt"}));
+  EXPECT_TRUE(archive.hasEntry("Case.txt"));
+  EXPECT_FALSE(archive.hasEntry("CASE.TXT"));
+}
+
+TEST_F(ZipReadTest, OneArchiveServesSeveralReadsInAnyOrder) {
+  kit::ZipArchive archive(deflated_.string());
+  std::vector<unsigned char> out;
+  ASSERT_TRUE(archive.readEntry("bytes.bin", kPassword, out));
+  EXPECT_FALSE(archive.readEntry("bytes.bin", "wrong", out));
+  EXPECT_TRUE(out.empty());
+  ASSERT_TRUE(archive.readEntry("GameParameter.csv", kPassword, out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), kDeflated);
+  ASSERT_TRUE(archive.readEntry("open.txt", "", out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "not encrypted\n");
+}
+
+}  // namespace
