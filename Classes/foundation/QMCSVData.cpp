@@ -1,0 +1,89 @@
+#include "foundation/QMCSVData.h"
+
+#include <algorithm>
+#include <random>
+
+#include "foundation/QMCSVLoader.h"
+#include "kit/FileUtils.h"
+
+std::string QMCSVData::zipFilename;
+std::vector<unsigned char> QMCSVData::zipPasswordMasked;
+uint32_t QMCSVData::zipPasswordSeed = 0;
+
+namespace {
+
+const QMCSVData::Row& emptyRow() {
+  static const QMCSVData::Row row;
+  return row;
+}
+
+// Masks the text with a Mersenne Twister stream (each byte XOR next % 255)
+// from a fresh random seed.
+std::vector<unsigned char> maskText(const std::string& text, uint32_t* seed) {
+  *seed = std::random_device()();
+  std::mt19937 stream(*seed);
+  std::vector<unsigned char> out;
+  out.reserve(text.size());
+  for (unsigned char c : text) out.push_back(static_cast<unsigned char>(c ^ (stream() % 255)));
+  return out;
+}
+
+std::string unmaskText(const std::vector<unsigned char>& bytes, uint32_t seed) {
+  std::mt19937 stream(seed);
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) out.push_back(static_cast<char>(c ^ (stream() % 255)));
+  return out;
+}
+
+}  // namespace
+
+QMCSVData::QMCSVData(const std::string& name) : fileName(name) { reload(); }
+
+QMCSVData::~QMCSVData() = default;
+
+void QMCSVData::setZipInfo(const std::string& zipPath, const std::string& password) {
+  zipFilename = zipPath;
+  zipPasswordMasked = maskText(password, &zipPasswordSeed);
+}
+
+void QMCSVData::reload() {
+  rows.clear();
+  idIndex.clear();
+  loadFailed = true;
+
+  QMCSVLoader loader;
+  if (!zipFilename.empty()) {
+    if (!kit::FileUtils::getInstance()->isFileExist(zipFilename)) return;
+    if (!loader.loadFromZip(zipFilename, fileName,
+                            unmaskText(zipPasswordMasked, zipPasswordSeed)))
+      return;
+  } else {
+    if (!loader.load(kit::FileUtils::getInstance()->fullPathForFilename(fileName))) return;
+  }
+  loadFailed = false;
+
+  auto& data = loader.getData();
+  if (data.empty()) return;
+  const std::vector<std::string>& header = data[0];
+  for (size_t r = 1; r < data.size(); ++r) {
+    const std::vector<std::string>& cells = data[r];
+    if (cells[0].empty()) continue;
+    Row row(10);
+    const size_t width = std::min(cells.size(), header.size());
+    for (size_t i = 0; i < width; ++i) row.emplace(header[i], cells[i]);
+    rows.push_back(std::move(row));
+    idIndex[cells[0]] = static_cast<int>(rows.size() - 1);
+  }
+}
+
+const QMCSVData::Row& QMCSVData::getDataById(const std::string& id) const {
+  auto it = idIndex.find(id);
+  return it == idIndex.end() ? emptyRow() : rows[it->second];
+}
+
+std::string QMCSVData::getVal(const std::string& id, const std::string& column) const {
+  const Row& row = getDataById(id);
+  auto it = row.find(column);
+  return it == row.end() ? std::string() : it->second;
+}

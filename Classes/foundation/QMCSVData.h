@@ -1,0 +1,53 @@
+#pragma once
+// One master table read from a comma-separated file: the first row names the
+// columns, the first column is the row id. Rows stay in file order and are
+// indexed by id; the last row of a repeated id is the one found by id.
+//
+// Where tables are read from is set once for all tables by setZipInfo: with an
+// archive path every table reads its file as an entry of that archive, without
+// one it reads a plain file through the search paths.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QMCSVData {
+ public:
+  using Row = std::unordered_map<std::string, std::string>;
+
+  // Stores the name (relative to the archive root, or to the search paths) and
+  // loads the table.
+  explicit QMCSVData(const std::string& fileName);
+  ~QMCSVData();
+  QMCSVData(const QMCSVData&) = delete;
+  QMCSVData& operator=(const QMCSVData&) = delete;
+
+  // Empties the table and loads the file again under the current settings.
+  void reload();
+
+  // True while the last load could not read the file. A file that was read
+  // counts as loaded even when it holds only a header or nothing.
+  bool loadFailed = true;
+
+  // Every row with a non-empty id, in file order (repeated ids included).
+  const std::vector<Row>& getDataAll() const { return rows; }
+  // The row of the id, or one shared empty row when the id is unknown.
+  const Row& getDataById(const std::string& id) const;
+  // The cell of the id and column; "" when either is missing.
+  std::string getVal(const std::string& id, const std::string& column) const;
+
+  const std::string& getFileName() const { return fileName; }
+
+  // Archive path and password for every later load; an empty path switches
+  // to plain files. The password is kept masked, never in the clear.
+  static void setZipInfo(const std::string& zipPath, const std::string& password);
+
+ private:
+  std::string fileName;
+  std::unordered_map<std::string, int> idIndex;
+  std::vector<Row> rows;
+
+  static std::string zipFilename;
+  static std::vector<unsigned char> zipPasswordMasked;
+  static uint32_t zipPasswordSeed;
+};
