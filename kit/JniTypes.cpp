@@ -51,3 +51,33 @@ std::string toStdString(JNIEnv* env, jstring s) {
 }
 
 }  // namespace kit::jni
+
+jbyteArray JNIEnv::NewByteArray(jsize length) {
+  if (length < 0) return nullptr;
+  auto a = std::make_unique<_kit_jbyteArray>();
+  a->bytes.assign(static_cast<size_t>(length), 0);
+  jbyteArray handle = a.get();
+  locals_.push_back(std::move(a));
+  return handle;
+}
+
+jsize JNIEnv::GetArrayLength(jbyteArray array) {
+  return array ? static_cast<jsize>(array->bytes.size()) : 0;
+}
+
+namespace {
+bool inRange(jbyteArray array, jsize start, jsize length) {
+  return array && start >= 0 && length >= 0 &&
+         static_cast<size_t>(start) + static_cast<size_t>(length) <= array->bytes.size();
+}
+}  // namespace
+
+void JNIEnv::SetByteArrayRegion(jbyteArray array, jsize start, jsize length, const jbyte* bytes) {
+  if (!inRange(array, start, length) || (length > 0 && !bytes)) return;
+  if (length > 0) std::memcpy(array->bytes.data() + start, bytes, static_cast<size_t>(length));
+}
+
+void JNIEnv::GetByteArrayRegion(jbyteArray array, jsize start, jsize length, jbyte* bytes) {
+  if (!inRange(array, start, length) || (length > 0 && !bytes)) return;
+  if (length > 0) std::memcpy(bytes, array->bytes.data() + start, static_cast<size_t>(length));
+}

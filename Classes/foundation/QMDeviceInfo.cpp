@@ -1,0 +1,3 @@
+#include "foundation/QMDeviceInfo.h"
+
+bool QMDeviceInfo::isSimulator() { return false; }

@@ -1,0 +1,7 @@
+#pragma once
+
+class QMDeviceInfo {
+ public:
+  // Always false on this platform.
+  static bool isSimulator();
+};

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/HostCrypto.h"
+#include "tests/support/KitTestFixture.h"
+
+namespace {
+
+class HostCryptoTest : public qmtest::KitTest {
+ protected:
+  std::string path(const char* name) const { return (tempDir() / name).string(); }
+  size_t filesInFolder() const {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(tempDir())) (void)e, ++n;
+    return n;
+  }
+};
+
+TEST_F(HostCryptoTest, EachWriteUsesAFreshIv) {
+  ASSERT_TRUE(qmhost::writeEncryptedFile("same text", path("a"), "k"));
+  ASSERT_TRUE(qmhost::writeEncryptedFile("same text", path("b"), "k"));
+  EXPECT_NE(qmtest::readFile(path("a")), qmtest::readFile(path("b")));
+  std::string text;
+  EXPECT_TRUE(qmhost::readEncryptedFile(path("b"), "k", text));
+  EXPECT_EQ(text, "same text");
+}
+
+TEST_F(HostCryptoTest, DamagedFilesDoNotAuthenticate) {
+  ASSERT_TRUE(qmhost::writeEncryptedFile(std::string(300, 'x'), path("ODUD"), "k"));
+  const std::string good = qmtest::readFile(path("ODUD"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"magic only", good.substr(0, 4)},
+      {"truncated tag", good.substr(0, good.size() - 1)},
+      {"truncated body", good.substr(0, 40)},
+      {"flipped body byte", [&] { auto s = good; s[30] ^= 1; return s; }()},
+      {"flipped iv byte", [&] { auto s = good; s[5] ^= 1; return s; }()},
+      {"flipped tag byte", [&] { auto s = good; s.back() ^= 1; return s; }()},
+      {"other magic", [&] { auto s = good; s[3] = '2'; return s; }()},
+      {"plain JSON", "{\"coin\":1}"},
+  };
+  for (const auto& c : cases) {
+    qmtest::writeFile(tempDir() / "bad", c.bytes);
+    std::string text = "unchanged";
+    EXPECT_FALSE(qmhost::readEncryptedFile(path("bad"), "k", text)) << c.what;
+    EXPECT_EQ(text, "unchanged") << c.what;
+  }
+}
+
+TEST_F(HostCryptoTest, ReplacingWriteLeavesOnlyTheTarget) {
+  ASSERT_TRUE(qmhost::writeEncryptedFile("old", path("ODUD"), "k"));
+  ASSERT_TRUE(qmhost::writeEncryptedFile("new", path("ODUD"), "k"));
+  std::string text;
+  ASSERT_TRUE(qmhost::readEncryptedFile(path("ODUD"), "k", text));
+  EXPECT_EQ(text, "new");
+  EXPECT_EQ(filesInFolder(), 1u);
+}
+
+TEST_F(HostCryptoTest, FailedWriteKeepsTheOldFile) {
+  ASSERT_TRUE(qmhost::writeFileAtomically(path("target"), "old"));
+  // A folder in the way of the rename: the write fails and leaves no temporary file.
+  std::filesystem::create_directories(tempDir() / "dir" / "inner");
+  EXPECT_FALSE(qmhost::writeFileAtomically(path("dir"), "new"));
+  EXPECT_FALSE(qmhost::writeFileAtomically(path("missing/target"), "new"));
+  EXPECT_EQ(qmtest::readFile(path("target")), "old");
+  EXPECT_EQ(filesInFolder(), 2u);
+}
+
+}  // namespace
