@@ -1,20 +1,16 @@
 #include "platform/HostCrypto.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "kit/AtomicFile.h"
 #include "kit/JniHelper.h"
 #include "platform/HostJavaSide.h"
 
@@ -35,19 +31,6 @@ void deriveKey(const std::string& keyText, unsigned char out[32]) {
   SHA256(reinterpret_cast<const unsigned char*>(keyText.data()), keyText.size(), out);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool readWhole(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -58,31 +41,6 @@ bool readWhole(const std::string& path, std::string& out) {
 }
 
 }  // namespace
-
-bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-  std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(name.data());
-    return false;
-  }
-  // Make the rename itself durable.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
 
 bool writeEncryptedFile(const std::string& text, const std::string& path, const std::string& key) {
   unsigned char k[32];
@@ -112,7 +70,7 @@ bool writeEncryptedFile(const std::string& text, const std::string& path, const 
   OPENSSL_cleanse(k, sizeof k);
   if (!ok) return false;
   out.resize(head + static_cast<size_t>(total) + kTagBytes);
-  return writeFileAtomically(path, out);
+  return kit::writeFileAtomically(path, out);
 }
 
 bool readEncryptedFile(const std::string& path, const std::string& key, std::string& text) {

@@ -13,8 +13,5 @@ namespace qmhost {
 bool writeEncryptedFile(const std::string& text, const std::string& path, const std::string& key);
 // False when the file is missing or does not authenticate under the key.
 bool readEncryptedFile(const std::string& path, const std::string& key, std::string& text);
-// Writes bytes to a temporary file beside the path, flushes it to disk and
-// renames it over the path; false (the old file untouched) on any failure.
-bool writeFileAtomically(const std::string& path, const std::string& bytes);
 
 }  // namespace qmhost

@@ -20,7 +20,7 @@ void installJavaSide() {
   installCrypto();
   installPlatformUtils();
   installSignature();
-  //HOLD installPurchase();
+  installPurchase();
   installAlertDialog();
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/QMJavaCall.h"
+#include "kit/FileUtils.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ std::string answer(const char* method) {
 }
 
 }  // namespace
+
+std::string QMPlatformUtils::getCachePath() { return kit::FileUtils::getInstance()->getWritablePath(); }
 
 void QMPlatformUtils::openURL(const std::string& url) { callWithText("openURL", url); }
 

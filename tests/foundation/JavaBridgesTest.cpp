@@ -10,6 +10,7 @@
 #include "foundation/QMDeviceInfo.h"
 #include "foundation/QMPlatformUtils.h"
 #include "foundation/QMSignature.h"
+#include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
 #include "kit/Log.h"
 #include "platform/HostJavaSide.h"
@@ -182,6 +183,9 @@ TEST_F(JavaBridgesTest, MissingJavaMethodGivesTheNeutralAnswer) {
 
 TEST_F(JavaBridgesTest, PlatformAnswersThatNeedNoJavaSide) {
   kit::JniHelper::unregisterAllStaticMethods();
+  kit::FileUtils::getInstance()->setWritablePath(tempDir().string());
+  EXPECT_EQ(QMPlatformUtils::getCachePath(), tempDir().string() + "/");
+  kit::FileUtils::getInstance()->reset();
   EXPECT_FALSE(QMPlatformUtils::isOtherAudioPlaying());
   EXPECT_FALSE(QMDeviceInfo::isSimulator());
   QMPlatformUtils::setCategoryAmbient();

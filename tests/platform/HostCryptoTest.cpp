@@ -61,14 +61,4 @@ TEST_F(HostCryptoTest, ReplacingWriteLeavesOnlyTheTarget) {
   EXPECT_EQ(filesInFolder(), 1u);
 }
 
-TEST_F(HostCryptoTest, FailedWriteKeepsTheOldFile) {
-  ASSERT_TRUE(qmhost::writeFileAtomically(path("target"), "old"));
-  // A folder in the way of the rename: the write fails and leaves no temporary file.
-  std::filesystem::create_directories(tempDir() / "dir" / "inner");
-  EXPECT_FALSE(qmhost::writeFileAtomically(path("dir"), "new"));
-  EXPECT_FALSE(qmhost::writeFileAtomically(path("missing/target"), "new"));
-  EXPECT_EQ(qmtest::readFile(path("target")), "old");
-  EXPECT_EQ(filesInFolder(), 2u);
-}
-
 }  // namespace
