@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "kit/ZipArchive.h"
 
@@ -102,7 +101,11 @@ bool FileUtils::readFile(const std::string& path, std::string& out) const {
   if (!isRegular(full)) return false;
   std::ifstream in(full, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  const auto expected = fs::file_size(full, ec);
+  if (!ec) out.reserve(static_cast<size_t>(expected));
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.append(chunk, static_cast<size_t>(in.gcount()));
   if (in.bad()) {
     out.clear();
     return false;

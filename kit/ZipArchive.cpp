@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 namespace kit {
 
@@ -28,14 +29,17 @@ struct CurrentEntry {
   ~CurrentEntry() { unzCloseCurrentFile(file); }
 };
 
-bool readRaw(unzFile file, uint64_t size, std::vector<unsigned char>& raw) {
-  raw.clear();
-  unsigned char chunk[64 * 1024];
-  while (raw.size() < size) {
-    const uint64_t want = std::min<uint64_t>(sizeof chunk, size - raw.size());
-    const int got = unzReadCurrentFile(file, chunk, static_cast<unsigned>(want));
+// Reads the entry's raw bytes. `limit` (the archive's size) caps what a
+// damaged size field can make us allocate.
+bool readRaw(unzFile file, uint64_t size, uint64_t limit, std::vector<unsigned char>& raw) {
+  if (size > limit || size > UINT_MAX) return false;
+  raw.resize(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < raw.size()) {
+    const int got = unzReadCurrentFile(file, raw.data() + done,
+                                       static_cast<unsigned>(raw.size() - done));
     if (got <= 0) return false;
-    raw.insert(raw.end(), chunk, chunk + got);
+    done += static_cast<size_t>(got);
   }
   return true;
 }
@@ -83,7 +87,11 @@ bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t s
 }
 
 ZipArchive::ZipArchive(const std::string& path) {
-  if (!path.empty()) handle_ = unzOpen64(path.c_str());
+  if (path.empty()) return;
+  handle_ = unzOpen64(path.c_str());
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  archiveSize_ = ec ? 0 : static_cast<uint64_t>(size);
 }
 
 ZipArchive::~ZipArchive() {
@@ -141,7 +149,7 @@ bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned c
   CurrentEntry current{file};
 
   std::vector<unsigned char> raw;
-  if (!readRaw(file, info.compressed_size, raw)) return false;
+  if (!readRaw(file, info.compressed_size, archiveSize_, raw)) return false;
   size_t offset = 0;
   if (encrypted) {
     const uint8_t check = zipCryptoCheckByte(flags, static_cast<uint32_t>(info.dosDate),

@@ -52,6 +52,7 @@ class ZipArchive {
  private:
   bool readCurrent(const std::string& password, std::vector<unsigned char>& out);
   void* handle_ = nullptr;
+  uint64_t archiveSize_ = 0;
 };
 
 }  // namespace kit

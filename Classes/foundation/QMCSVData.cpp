@@ -66,14 +66,16 @@ void QMCSVData::reload() {
   auto& data = loader.getData();
   if (data.empty()) return;
   const std::vector<std::string>& header = data[0];
+  rows.reserve(data.size() - 1);
   for (size_t r = 1; r < data.size(); ++r) {
-    const std::vector<std::string>& cells = data[r];
+    std::vector<std::string>& cells = data[r];
     if (cells[0].empty()) continue;
+    idIndex[cells[0]] = static_cast<int>(rows.size());
     Row row(10);
     const size_t width = std::min(cells.size(), header.size());
-    for (size_t i = 0; i < width; ++i) row.emplace(header[i], cells[i]);
+    // The loader is ours alone: its cells move into the row.
+    for (size_t i = 0; i < width; ++i) row.try_emplace(header[i], std::move(cells[i]));
     rows.push_back(std::move(row));
-    idIndex[cells[0]] = static_cast<int>(rows.size() - 1);
   }
 }
 

@@ -23,6 +23,7 @@ bool QMCSVLoader::loadFromData(const std::string& content) {
   data.clear();
   const size_t n = content.size();
   size_t lineStart = 0;
+  size_t lastWidth = 0;  // rows of one file mostly share a width
   while (lineStart <= n) {
     // A line ends at LF, CR LF or a lone CR (or at the end of the text).
     size_t lineEnd = lineStart;
@@ -31,6 +32,7 @@ bool QMCSVLoader::loadFromData(const std::string& content) {
     if (lineEnd + 1 < n && content[lineEnd] == '\r' && content[lineEnd + 1] == '\n') ++next;
     if (lineEnd > lineStart) {
       std::vector<std::string> cells;
+      cells.reserve(lastWidth);
       size_t cellStart = lineStart;
       for (size_t i = lineStart; i <= lineEnd; ++i) {
         if (i == lineEnd || content[i] == ',') {
@@ -38,6 +40,7 @@ bool QMCSVLoader::loadFromData(const std::string& content) {
           cellStart = i + 1;
         }
       }
+      lastWidth = cells.size();
       data.push_back(std::move(cells));
     }
     lineStart = next;

@@ -1,0 +1,120 @@
+// Reading a 1 MiB entry out of a password-protected archive, beside reading
+// the same bytes as a plain file and beside zlib's inflate of them alone.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/FileUtils.h"
+#include "tests/support/KitTestFixture.h"
+#include "tests/support/ZipFixture.h"
+
+namespace {
+
+constexpr size_t kEntrySize = 1 << 20;
+const char* const kPassword = "bench-Archive-Pa55word";
+
+// Master-table-like text: ids and numbers that compress about as well as the
+// game's tables do.
+std::string tableLikeText(size_t size) {
+  std::mt19937 gen(7);
+  std::string s;
+  s.reserve(size + 64);
+  for (int row = 0; s.size() < size; ++row) {
+    s += std::to_string(10000 + row);
+    for (int c = 0; c < 12; ++c) s += "," + std::to_string(gen() % 5000);
+    s += "\n";
+  }
+  s.resize(size);
+  return s;
+}
+
+struct ArchiveInputs {
+  std::filesystem::path dir = qmtest::makeTempDir("qmbench-zip");
+  std::string content = tableLikeText(kEntrySize);
+  std::string zip = (dir / "arc01.zip").string();
+  std::string storedZip = (dir / "stored.zip").string();
+  std::string plain = (dir / "plain.csv").string();
+  std::vector<unsigned char> deflated;
+
+  ArchiveInputs() {
+    qmtest::makeZip(zip, {{"MstBench.csv", content}}, qmtest::ZipOptions(kPassword));
+    qmtest::makeZip(storedZip, {{"MstBench.csv", content}}, qmtest::ZipOptions(kPassword, true));
+    qmtest::writeFile(plain, content);
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflated.resize(deflateBound(&zs, content.size()));
+    zs.next_in = reinterpret_cast<Bytef*>(content.data());
+    zs.avail_in = static_cast<uInt>(content.size());
+    zs.next_out = deflated.data();
+    zs.avail_out = static_cast<uInt>(deflated.size());
+    deflate(&zs, Z_FINISH);
+    deflated.resize(zs.total_out);
+    deflateEnd(&zs);
+  }
+  ~ArchiveInputs() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+ArchiveInputs& inputs() {
+  static ArchiveInputs in;
+  return in;
+}
+
+void readEntry(benchmark::State& state, const std::string& zip) {
+  auto* fu = kit::FileUtils::getInstance();
+  for (auto _ : state) {
+    size_t size = 0;
+    std::unique_ptr<unsigned char[]> data(fu->getFileDataFromZip(zip, "MstBench.csv", &size, kPassword));
+    if (size != kEntrySize) state.SkipWithError("archive read failed");
+    benchmark::DoNotOptimize(data.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
+}
+
+void BM_ArchiveEntryDeflated(benchmark::State& state) {
+  readEntry(state, inputs().zip);
+  state.counters["deflated_bytes"] = static_cast<double>(inputs().deflated.size());
+}
+void BM_ArchiveEntryStored(benchmark::State& state) { readEntry(state, inputs().storedZip); }
+
+void BM_PlainFileRead(benchmark::State& state) {
+  auto* fu = kit::FileUtils::getInstance();
+  const std::string& path = inputs().plain;
+  for (auto _ : state) {
+    std::string text;
+    if (!fu->readFile(path, text) || text.size() != kEntrySize) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
+}
+
+void BM_InflateOnly(benchmark::State& state) {
+  auto& in = inputs();
+  std::vector<unsigned char> out(kEntrySize);
+  for (auto _ : state) {
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    zs.next_in = in.deflated.data();
+    zs.avail_in = static_cast<uInt>(in.deflated.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&zs, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+    inflateEnd(&zs);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ArchiveEntryDeflated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArchiveEntryStored)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMicrosecond);
