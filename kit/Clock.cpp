@@ -30,6 +30,15 @@ int64_t nowSeconds() {
   return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
+int64_t nowMicros() {
+  {
+    std::lock_guard<std::mutex> lock(sourceMutex());
+    if (source()) return source()() * 1000;
+  }
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 void setSource(std::function<int64_t()> millisSource) {
   std::lock_guard<std::mutex> lock(sourceMutex());
   source() = std::move(millisSource);

@@ -10,6 +10,9 @@ namespace kit::clock {
 int64_t nowMillis();
 // Seconds since the Unix epoch.
 int64_t nowSeconds();
+// Microseconds since the Unix epoch; whole milliseconds while a fake clock
+// is installed.
+int64_t nowMicros();
 
 // Replaces the clock; an empty function restores the system clock.
 void setSource(std::function<int64_t()> millisSource);

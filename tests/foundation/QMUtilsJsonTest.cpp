@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "foundation/QMUtils.h"
+
+namespace {
+
+picojson::value parsed(const std::string& text) {
+  picojson::value v;
+  EXPECT_EQ(picojson::parse(v, text), "") << text;
+  return v;
+}
+
+TEST(QMUtilsJsonTest, ParsingKeepsTheOutputUnlessTheTopLevelFits) {
+  picojson::object obj{{"old", picojson::value("x")}};
+  EXPECT_EQ(qm_parseJSON(obj, "[1,2]"), 1);
+  EXPECT_EQ(qm_parseJSON(obj, "{broken"), 1);
+  EXPECT_EQ(obj.count("old"), 1u);
+  EXPECT_EQ(qm_parseJSON(obj, "{\"a\":1}"), 0);
+  EXPECT_EQ(obj.count("old"), 0u);
+  EXPECT_EQ(obj.count("a"), 1u);
+
+  picojson::array arr{picojson::value("x")};
+  EXPECT_EQ(qm_parseJSON(arr, "{\"a\":1}"), 1);
+  EXPECT_EQ(arr.size(), 1u);
+  EXPECT_EQ(qm_parseJSON(arr, "[1,2,3]"), 0);
+  EXPECT_EQ(arr.size(), 3u);
+
+  EXPECT_TRUE(qm_strToJson("[1]").empty());
+  EXPECT_TRUE(qm_strToJson("").empty());
+  EXPECT_EQ(qm_strToJson("{\"res_code\":\"510\"}").at("res_code").get<std::string>(), "510");
+}
+
+TEST(QMUtilsJsonTest, TextFormsOfEveryKind) {
+  struct Case {
+    const char* json;
+    const char* text;
+  } cases[] = {
+      {"\"abc\"", "abc"},
+      {"true", "true"},
+      {"false", "false"},
+      {"null", "undefined"},
+      {"3", "3"},
+      {"-42", "-42"},
+      {"3.0", "3"},
+      {"2.5", "2.5"},
+      {"0.1", "0.10000000000000001"},
+      {"1e300", "1.0000000000000001e+300"},
+      {"9007199254740991.0", "9007199254740991"},
+      {"9007199254740992.0", "9007199254740992"},
+      {"1e16", "10000000000000000"},
+      {"12345678901234567", "12345678901234567"},  // a 64-bit integer keeps its digits
+      {"-9223372036854775807", "-9223372036854775807"},
+      {"[1]", "array"},
+      {"{}", "object"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qm_getStringFromJSONValue(parsed(c.json)), c.text) << c.json;
+  EXPECT_EQ(qm_getStringFromJSONValue(picojson::value()), "undefined");
+  EXPECT_EQ(qm_getStringFromJSONValue(picojson::value(1e17)), "1e+17");  // integral, but beyond 2^53
+}
+
+TEST(QMUtilsJsonTest, NumbersAndTruthReadThroughTheTextForm) {
+  EXPECT_EQ(qm_getIntFromJSONValue(parsed("\"12x\"")), 12);
+  EXPECT_EQ(qm_getIntFromJSONValue(parsed("7.9")), 7);
+  EXPECT_EQ(qm_getIntFromJSONValue(parsed("true")), 0);
+  EXPECT_EQ(qm_getIntFromJSONValue(parsed("99999999999")), 0);
+  EXPECT_EQ(qm_getInt64FromJSONValue(parsed("\"9000000000123\"")), 9000000000123LL);
+  EXPECT_EQ(qm_getInt64FromJSONValue(parsed("1234567890123456789")), 1234567890123456789LL);
+
+  for (const char* no : {"\"false\"", "\"FALSE\"", "\"False\"", "\"null\"", "null", "\"undefined\"", "0",
+                         "\"0\"", "\"\"", "false"})
+    EXPECT_FALSE(qm_getBoolFromJSONValue(parsed(no))) << no;
+  for (const char* yes : {"true", "1", "\"no\"", "\"fAlse\"", "[]", "{}", "0.5"})
+    EXPECT_TRUE(qm_getBoolFromJSONValue(parsed(yes))) << yes;
+}
+
+TEST(QMUtilsJsonTest, ListsAndMapsOfTexts) {
+  EXPECT_EQ(qm_getStringArrayFromJSONValue(parsed("[\"a\", 1, null, [2], true]")),
+            (std::vector<std::string>{"a", "1", "undefined", "array", "true"}));
+  EXPECT_TRUE(qm_getStringArrayFromJSONValue(parsed("{\"a\":1}")).empty());
+
+  const QMStringMap expected{{"a", "1"}, {"b", "x"}, {"c", "object"}};
+  EXPECT_EQ(qm_getStringUnorderedMapFromJSONValue(parsed("{\"a\":1,\"b\":\"x\",\"c\":{}}")), expected);
+  EXPECT_TRUE(qm_getStringUnorderedMapFromJSONValue(parsed("[1]")).empty());
+}
+
+TEST(QMUtilsJsonTest, MemberLookups) {
+  const picojson::object obj = qm_strToJson("{\"code\":0,\"name\":\"x\",\"list\":[1]}");
+  EXPECT_EQ(qm_toStr(obj, "code"), "0");
+  EXPECT_EQ(qm_toStr(obj, "list"), "array");
+  EXPECT_EQ(qm_toStr(obj, "missing"), "");
+  EXPECT_EQ(qm_mapAt(obj, "name").get<std::string>(), "x");
+  EXPECT_TRUE(qm_mapAt(obj, "missing").is<picojson::null>());
+}
+
+}  // namespace
