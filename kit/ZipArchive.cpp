@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <filesystem>
 
 namespace kit {
@@ -162,7 +163,8 @@ bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned c
 
   if (info.compression_method == kMethodStored) {
     if (dataSize != info.uncompressed_size) return false;
-    out.assign(data, data + dataSize);
+    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(offset));
+    out.swap(raw);
   } else {
     if (info.uncompressed_size > kMaxDeflateRatio * dataSize + 64 ||
         info.uncompressed_size > UINT_MAX || dataSize > UINT_MAX)
