@@ -1,9 +1,9 @@
 #include "foundation/QMCSVData.h"
 
 #include <algorithm>
-#include <random>
 
 #include "foundation/QMCSVLoader.h"
+#include "foundation/QMUtils.h"
 #include "kit/FileUtils.h"
 
 std::string QMCSVData::zipFilename;
@@ -17,25 +17,6 @@ const QMCSVData::Row& emptyRow() {
   return row;
 }
 
-// Masks the text with a Mersenne Twister stream (each byte XOR next % 255)
-// from a fresh random seed.
-std::vector<unsigned char> maskText(const std::string& text, uint32_t* seed) {
-  *seed = std::random_device()();
-  std::mt19937 stream(*seed);
-  std::vector<unsigned char> out;
-  out.reserve(text.size());
-  for (unsigned char c : text) out.push_back(static_cast<unsigned char>(c ^ (stream() % 255)));
-  return out;
-}
-
-std::string unmaskText(const std::vector<unsigned char>& bytes, uint32_t seed) {
-  std::mt19937 stream(seed);
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) out.push_back(static_cast<char>(c ^ (stream() % 255)));
-  return out;
-}
-
 }  // namespace
 
 QMCSVData::QMCSVData(const std::string& name) : fileName(name) { reload(); }
@@ -44,7 +25,7 @@ QMCSVData::~QMCSVData() = default;
 
 void QMCSVData::setZipInfo(const std::string& zipPath, const std::string& password) {
   zipFilename = zipPath;
-  zipPasswordMasked = maskText(password, &zipPasswordSeed);
+  zipPasswordMasked = qm_encodeStrByXOR(password, zipPasswordSeed);
 }
 
 void QMCSVData::reload() {
@@ -56,7 +37,7 @@ void QMCSVData::reload() {
   if (!zipFilename.empty()) {
     if (!kit::FileUtils::getInstance()->isFileExist(zipFilename)) return;
     if (!loader.loadFromZip(zipFilename, fileName,
-                            unmaskText(zipPasswordMasked, zipPasswordSeed)))
+                            qm_decodeStrByXOR(zipPasswordMasked, zipPasswordSeed)))
       return;
   } else {
     if (!loader.load(kit::FileUtils::getInstance()->fullPathForFilename(fileName))) return;
