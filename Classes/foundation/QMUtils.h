@@ -190,6 +190,8 @@ int qm_getTargetByRatioData(const std::unordered_map<int, int>& weights, std::mt
 
 // --- files and scheduling ------------------------------------------------------------
 
+// The kit's writable folder, ending in "/".
+std::string qm_getWritablePath();
 // A new scheduler key, "qmUKeyForSchedule" followed by a process-wide counter.
 std::string qm_getUKeyForSchedule();
 // Runs the callback once in the next frame, on an empty carrier node added to
