@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kit/Director.h"
+#include "kit/FileUtils.h"
 #include "kit/Log.h"
 #include "kit/Ref.h"
 
@@ -43,10 +44,13 @@ void KitTest::SetUp() {
   kit::Director::getInstance()->reset();
   kit::logsink::clear();
   temp_ = makeTempDir();
+  kit::FileUtils::getInstance()->reset();
+  kit::FileUtils::getInstance()->setWritablePath(temp_.string());
 }
 
 void KitTest::TearDown() {
   kit::Director::getInstance()->reset();
+  kit::FileUtils::getInstance()->reset();
   std::error_code ec;
   std::filesystem::remove_all(temp_, ec);
 }

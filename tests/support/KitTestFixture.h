@@ -1,6 +1,7 @@
 #pragma once
 // Common fixture: a fresh director, an empty log and a temporary folder that
-// is removed afterwards.
+// is removed afterwards; the file utilities start afresh with that folder as
+// their writable path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
