@@ -2,6 +2,12 @@
 
 #include <cstddef>
 
+#include "foundation/QMKeyMaterial.h"
+#include "foundation/QMPlatformUtils.h"
+#include "foundation/QMSecretKeys.h"
+#include "kit/AppConfig.h"
+#include "kit/FileUtils.h"
+
 // ---------------------------------------------------------------------------
 // Texts
 // ---------------------------------------------------------------------------
@@ -170,6 +176,35 @@ std::unordered_map<std::string, std::set<std::string>> buildFieldKousekiData() {
 
 const std::unordered_map<std::string, std::set<std::string>> ZDGameCommon::FIELD_KOUSEKI_DATA =
     buildFieldKousekiData();
+
+// ---------------------------------------------------------------------------
+// Deployment settings and key material
+// ---------------------------------------------------------------------------
+std::string ZDGameCommon::API_DOMAIN() { return kit::AppConfig::current().apiDomain; }
+std::string ZDGameCommon::STORE_URL() { return kit::AppConfig::current().storeUrl; }
+std::string ZDGameCommon::APPLE_APP_ID() { return kit::AppConfig::current().appleAppId; }
+
+const std::vector<std::string>& ZDGameCommon::KEY_ARRAY_2() { return QMKeyMaterial::deployment().keyArray2; }
+const std::string& ZDGameCommon::XOR_KEY() { return QMKeyMaterial::deployment().xorKey; }
+const std::string& ZDGameCommon::STORE_KEY_TABLE() { return QMKeyMaterial::deployment().storeKeyTable; }
+
+std::string zd_getArchivePassword() {
+  return qm_makeSecretKeyForZipEncryption(ZDGameCommon::KEY_ARRAY_2(), ZDGameCommon::XOR_KEY());
+}
+
+// ---------------------------------------------------------------------------
+// Archive paths
+// ---------------------------------------------------------------------------
+std::string zd_getArchiveDir() { return QMPlatformUtils::getCachePath() + "arc/"; }
+
+std::string zd_getFieldMineralDataDir() { return QMPlatformUtils::getCachePath() + "fmd/"; }
+
+std::string zd_getArchiveFilepath(const std::string& archiveFileName) {
+  auto* files = kit::FileUtils::getInstance();
+  const std::string copied = zd_getArchiveDir() + archiveFileName;
+  if (files->isFileExist(copied)) return copied;
+  return files->fullPathForFilename(archiveFileName);
+}
 
 // ---------------------------------------------------------------------------
 // Development paths

@@ -259,7 +259,33 @@ class ZDGameCommon {
   // Field id -> the minerals that occur in it, in ascending text order. Only
   // the fields listed here answer without reading the field's files.
   static const std::unordered_map<std::string, std::set<std::string>> FIELD_KOUSEKI_DATA;
+
+  // Settings of the app's configuration (read on every call): the game
+  // server's host name, the app's store page and the app's id in the other
+  // platform's store.
+  static std::string API_DOMAIN();
+  static std::string STORE_URL();
+  static std::string APPLE_APP_ID();
+
+  // The key material of the deployment, read from the key file that the app's
+  // configuration names; empty when there is none. The keys are built from it
+  // when needed and never kept.
+  static const std::vector<std::string>& KEY_ARRAY_2();
+  static const std::string& XOR_KEY();
+  static const std::string& STORE_KEY_TABLE();
 };
+
+// The data-archive password, built from the key material for each use.
+std::string zd_getArchivePassword();
+
+// The folder of downloaded and copied data archives: the writable directory
+// followed by "arc/".
+std::string zd_getArchiveDir();
+// The folder of the field mineral data: the writable directory + "fmd/".
+std::string zd_getFieldMineralDataDir();
+// The archive's path in the archive folder when it is there, else the
+// engine's full path of the bare name (which finds it in the app package).
+std::string zd_getArchiveFilepath(const std::string& archiveFileName);
 
 // Development paths next to the source tree, used only on a simulator.
 std::string zd_getResourcesDirPath();

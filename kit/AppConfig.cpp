@@ -48,6 +48,9 @@ bool parse(const std::string& path, AppConfig& out) {
   AppConfig c;
   c.versionCode = text(o, "version_code", c.versionCode);
   c.versionName = text(o, "version_name", c.versionName);
+  c.apiDomain = text(o, "api_domain", "");
+  c.storeUrl = text(o, "store_url", "");
+  c.appleAppId = text(o, "apple_app_id", "");
   std::string keyFile = text(o, "key_file", "");
   if (!keyFile.empty()) {
     std::filesystem::path p(keyFile);

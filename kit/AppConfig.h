@@ -7,6 +7,8 @@
 // {
 //   "version_code": "12", "version_name": "1.2.0",
 //   "key_file": "keys.json",            (relative to the configuration's folder)
+//   "api_domain": "game.example.net",   (the game server's host name)
+//   "store_url": "...", "apple_app_id": "123456789",
 //   "purchase": { "outcome": "finish" | "cancel" | "error",
 //                 "receipt": "...", "signature": "...", "delay_ms": 0 }
 // }
@@ -26,6 +28,11 @@ struct AppConfig {
   std::string versionName = "1.0.0";
   // Full path of the deployment key file, "" when none is configured.
   std::string keyFile;
+  // The game server's host name, the app's store page and the app's id in the
+  // other platform's store; "" when not configured.
+  std::string apiDomain;
+  std::string storeUrl;
+  std::string appleAppId;
   Purchase purchase;
 
   // A copy of the configuration in force (thread-safe).

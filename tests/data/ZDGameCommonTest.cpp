@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "ZDGameCommon.h"
+#include "foundation/QMKeyMaterial.h"
+#include "kit/AppConfig.h"
+#include "kit/FileUtils.h"
+#include "tests/support/KitTestFixture.h"
 
 namespace {
 
@@ -101,6 +105,54 @@ TEST(ZDGameCommonTest, DevelopmentPathsSitBesideTheSourceFolder) {
   const std::string dir = resources.substr(0, resources.size() - std::string("/../Resources/").size());
   EXPECT_EQ(zd_getFilesDirPath(), dir + "/../Files/");
   EXPECT_EQ(zd_getLayoutEditorPublishDirPath().rfind(dir + "/../Files/", 0), 0u);
+}
+
+class ZDGameCommonPathTest : public qmtest::KitTest {
+ protected:
+  void TearDown() override {
+    kit::FileUtils::getInstance()->reset();
+    kit::AppConfig::resetToDefaults();
+    KitTest::TearDown();
+  }
+};
+
+TEST_F(ZDGameCommonPathTest, ArchivePathPrefersTheWritableCopyOverThePackage) {
+  auto* files = kit::FileUtils::getInstance();
+  files->setWritablePath((tempDir() / "writable").string());
+  const std::string package = (tempDir() / "package").string() + "/";
+  qmtest::writeFile(package + "arc01.zip", "packaged");
+  files->setSearchPaths({package});
+
+  EXPECT_EQ(zd_getArchiveDir(), (tempDir() / "writable").string() + "/arc/");
+  EXPECT_EQ(zd_getFieldMineralDataDir(), (tempDir() / "writable").string() + "/fmd/");
+  EXPECT_EQ(zd_getArchiveFilepath("arc01.zip"), package + "arc01.zip");
+  qmtest::writeFile(zd_getArchiveDir() + "arc01.zip", "copied");
+  EXPECT_EQ(zd_getArchiveFilepath("arc01.zip"), zd_getArchiveDir() + "arc01.zip");
+}
+
+TEST_F(ZDGameCommonPathTest, DeploymentSettingsComeFromTheAppConfiguration) {
+  EXPECT_EQ(ZDGameCommon::API_DOMAIN(), "");
+  const auto config = tempDir() / "app-config.json";
+  qmtest::writeFile(config,
+                    R"({"api_domain": "api.test.invalid", "store_url": "https://store.test.invalid/app",)"
+                    R"( "apple_app_id": 123456789})");
+  ASSERT_TRUE(kit::AppConfig::loadFromFile(config.string()));
+  EXPECT_EQ(ZDGameCommon::API_DOMAIN(), "api.test.invalid");
+  EXPECT_EQ(ZDGameCommon::STORE_URL(), "https://store.test.invalid/app");
+  EXPECT_EQ(ZDGameCommon::APPLE_APP_ID(), "123456789");
+}
+
+TEST_F(ZDGameCommonPathTest, KeyMaterialComesFromTheDeploymentKeyFile) {
+  EXPECT_TRUE(ZDGameCommon::KEY_ARRAY_2().empty());
+  EXPECT_EQ(zd_getArchivePassword(), "");
+  ASSERT_TRUE(kit::AppConfig::loadFromFile((qmtest::fixturesDir() / "keys" / "TEST-ONLY-app-config.json").string()));
+  QMKeyMaterial::reloadDeployment();
+  EXPECT_EQ(ZDGameCommon::KEY_ARRAY_2().size(), 60u);
+  EXPECT_EQ(ZDGameCommon::XOR_KEY().size(), 748u);
+  EXPECT_EQ(ZDGameCommon::STORE_KEY_TABLE().size(), 392u);
+  EXPECT_EQ(zd_getArchivePassword().size(), 20u);
+  kit::AppConfig::resetToDefaults();
+  QMKeyMaterial::reloadDeployment();
 }
 
 }  // namespace
