@@ -292,6 +292,7 @@ TEST_F(QMUserDataLocalTest, FileDataIsTheStoredBytesAndCanBeReplaced) {
   const std::string copy(reinterpret_cast<char*>(bytes), size);
   delete[] bytes;
   saveDocumentNamed("other");
+  store = QMUserDataLocal::getInstance();
   EXPECT_TRUE(store->writeToFile(reinterpret_cast<const unsigned char*>(copy.data()), copy.size()));
   ASSERT_TRUE(reload(key, &store));
   EXPECT_EQ(store->getString("name"), "stored");
