@@ -1,6 +1,7 @@
 #include "kit/Director.h"
 
 #include "kit/ActionManager.h"
+#include "kit/EventDispatcher.h"
 #include "kit/Ref.h"
 #include "kit/Scene.h"
 #include "kit/Scheduler.h"
@@ -18,7 +19,8 @@ Director* Director::getInstance() {
 
 bool Director::exists() { return g_director != nullptr; }
 
-Director::Director() : scheduler_(new Scheduler()), actions_(new ActionManager()) {}
+Director::Director()
+    : scheduler_(new Scheduler()), actions_(new ActionManager()), dispatcher_(new EventDispatcher()) {}
 
 void Director::runWithScene(Scene* scene) {
   if (!scene) return;
@@ -137,6 +139,8 @@ void Director::reset() {
   for (Scene* s : stack_) s->release();
   stack_.clear();
   actions_->removeAllActions();
+  dispatcher_->clearTouches();
+  dispatcher_->removeAllEventListeners();
   scheduler_->unscheduleAll();
   scheduler_->discardMainThreadQueue();
   scheduler_->setTimeScale(1.0f);

@@ -10,6 +10,7 @@
 namespace kit {
 
 class ActionManager;
+class EventDispatcher;
 class Scene;
 class Scheduler;
 
@@ -65,6 +66,8 @@ class Director {
 
   Scheduler* getScheduler() const { return scheduler_.get(); }
   ActionManager* getActionManager() const { return actions_.get(); }
+  // Touch listeners, and the entry for touches (see EventDispatcher.h).
+  EventDispatcher* getEventDispatcher() const { return dispatcher_.get(); }
 
   // Ends every scene, drops schedules and actions, drains the pool and puts
   // the window and counters back to their start values. For tests and for a
@@ -78,6 +81,7 @@ class Director {
 
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<ActionManager> actions_;
+  std::unique_ptr<EventDispatcher> dispatcher_;
   Scene* running_ = nullptr;
   Scene* next_ = nullptr;
   bool sendCleanupToRunning_ = false;

@@ -6,6 +6,7 @@
 #include "kit/Action.h"
 #include "kit/ActionManager.h"
 #include "kit/Director.h"
+#include "kit/EventDispatcher.h"
 #include "kit/Scene.h"
 
 namespace kit {
@@ -35,6 +36,7 @@ Node::~Node() {
   if (userObject_) userObject_->release();
   if (Director::exists()) {
     scheduler().unscheduleAllForTarget(this);
+    Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(this);
   }
 }
 

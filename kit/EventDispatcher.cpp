@@ -1,0 +1,260 @@
+#include "kit/EventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "kit/Director.h"
+#include "kit/EventListener.h"
+#include "kit/Node.h"
+#include "kit/Scene.h"
+#include "kit/Touch.h"
+
+namespace kit {
+namespace {
+
+// Whether a listener of the snapshot may still be called: callbacks before it
+// may have removed it or taken its node out of the scene.
+bool live(const EventListener* l) {
+  return l->isRegistered() && l->isEnabled() && (!l->getAssociatedNode() || l->getAssociatedNode()->isRunning());
+}
+
+// Drawing order: children below z 0, the node, then the other children.
+void visitInDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order) {
+  const auto& children = node->getChildren();
+  size_t i = 0;
+  for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visitInDrawOrder(children[i], order);
+  order[node] = order.size();
+  for (; i < children.size(); ++i) visitInDrawOrder(children[i], order);
+}
+
+}  // namespace
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+  auto* l = new EventListenerTouchOneByOne();
+  l->autorelease();
+  return l;
+}
+
+EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
+  auto* l = new EventListenerTouchAllAtOnce();
+  l->autorelease();
+  return l;
+}
+
+EventDispatcher::~EventDispatcher() {
+  removeAllEventListeners();
+  clearTouches();
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+  if (!listener || !node || listener->registered_) return;
+  listener->retain();
+  listener->registered_ = true;
+  listener->node_ = node;
+  listener->fixedPriority_ = 0;
+  listeners_.push_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+  if (!listener || listener->registered_) return;
+  listener->retain();
+  listener->registered_ = true;
+  listener->node_ = nullptr;
+  listener->fixedPriority_ = priority;
+  listeners_.push_back(listener);
+}
+
+void EventDispatcher::detach(EventListener* listener) {
+  listener->registered_ = false;
+  listener->node_ = nullptr;
+  listener->release();
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+  if (it == listeners_.end()) return;
+  listeners_.erase(it);
+  detach(listener);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node) {
+  if (!node) return;
+  std::vector<EventListener*> gone;
+  for (EventListener* l : listeners_)
+    if (l->node_ == node) gone.push_back(l);
+  if (gone.empty()) return;
+  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                  [node](EventListener* l) { return l->node_ == node; }),
+                   listeners_.end());
+  for (EventListener* l : gone) detach(l);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+  std::vector<EventListener*> gone;
+  gone.swap(listeners_);
+  for (EventListener* l : gone) detach(l);
+}
+
+bool EventDispatcher::hasListenerFor(const Node* node) const {
+  return std::any_of(listeners_.begin(), listeners_.end(),
+                     [node](EventListener* l) { return l->node_ == node; });
+}
+
+void EventDispatcher::clearTouches() {
+  for (auto& [id, t] : touches_) t->release();
+  touches_.clear();
+}
+
+std::vector<EventListener*> EventDispatcher::orderedListeners() const {
+  std::unordered_map<const Node*, size_t> order;
+  if (Scene* scene = Director::getInstance()->getRunningScene()) visitInDrawOrder(scene, order);
+  std::vector<EventListener*> before, graph, after;
+  for (EventListener* l : listeners_) {
+    if (!l->isEnabled()) continue;
+    if (l->node_) {
+      if (order.count(l->node_) && l->node_->isRunning()) graph.push_back(l);
+    } else if (l->fixedPriority_ < 0) {
+      before.push_back(l);
+    } else {
+      after.push_back(l);
+    }
+  }
+  auto byPriority = [](EventListener* a, EventListener* b) { return a->fixedPriority_ < b->fixedPriority_; };
+  std::stable_sort(before.begin(), before.end(), byPriority);
+  std::stable_sort(after.begin(), after.end(), byPriority);
+  std::stable_sort(graph.begin(), graph.end(), [&order](EventListener* a, EventListener* b) {
+    return order.at(a->node_) > order.at(b->node_);
+  });
+  std::vector<EventListener*> out;
+  out.reserve(before.size() + graph.size() + after.size());
+  out.insert(out.end(), before.begin(), before.end());
+  out.insert(out.end(), graph.begin(), graph.end());
+  out.insert(out.end(), after.begin(), after.end());
+  return out;
+}
+
+void EventDispatcher::dispatch(EventTouch& event) {
+  std::vector<EventListener*> snapshot = orderedListeners();
+  // Listeners and their nodes stay alive while this event runs, whatever the
+  // callbacks remove.
+  for (EventListener* l : snapshot) {
+    l->retain();
+    if (l->node_) l->node_->retain();
+  }
+  std::vector<Node*> nodes;
+  for (EventListener* l : snapshot) nodes.push_back(l->node_);
+
+  const auto code = event.getEventCode();
+  std::vector<Touch*> remaining;
+  for (Touch* touch : event.getTouches()) {
+    bool swallowed = false;
+    for (EventListener* base : snapshot) {
+      if (event.isStopped()) break;
+      if (base->getType() != EventListener::Type::TOUCH_ONE_BY_ONE || !live(base)) continue;
+      auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+      event.setCurrentTarget(l->node_);
+      if (code == EventTouch::EventCode::BEGAN) {
+        if (!l->onTouchBegan) continue;
+        bool claimed = l->onTouchBegan(touch, &event);
+        if (claimed && l->isRegistered()) {
+          l->claimed_.push_back(touch->getId());
+          if (l->swallow_) swallowed = true;
+        }
+      } else {
+        auto it = std::find(l->claimed_.begin(), l->claimed_.end(), touch->getId());
+        if (it == l->claimed_.end()) continue;
+        if (code != EventTouch::EventCode::MOVED) l->claimed_.erase(it);
+        auto& fn = code == EventTouch::EventCode::MOVED   ? l->onTouchMoved
+                   : code == EventTouch::EventCode::ENDED ? l->onTouchEnded
+                                                          : l->onTouchCancelled;
+        if (fn) fn(touch, &event);
+        if (l->swallow_) swallowed = true;
+      }
+      if (swallowed) break;
+    }
+    if (!swallowed) remaining.push_back(touch);
+  }
+
+  if (!remaining.empty()) {
+    for (EventListener* base : snapshot) {
+      if (event.isStopped()) break;
+      if (base->getType() != EventListener::Type::TOUCH_ALL_AT_ONCE || !live(base)) continue;
+      auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
+      event.setCurrentTarget(l->node_);
+      auto& fn = code == EventTouch::EventCode::BEGAN   ? l->onTouchesBegan
+                 : code == EventTouch::EventCode::MOVED ? l->onTouchesMoved
+                 : code == EventTouch::EventCode::ENDED ? l->onTouchesEnded
+                                                        : l->onTouchesCancelled;
+      if (fn) fn(remaining, &event);
+    }
+  }
+
+  for (Node* n : nodes)
+    if (n) n->release();
+  for (EventListener* l : snapshot) l->release();
+}
+
+void EventDispatcher::touchesBegan(const std::vector<TouchPoint>& points) {
+  std::vector<Touch*> touches;
+  for (const auto& p : points) {
+    auto it = touches_.find(p.id);
+    if (it != touches_.end()) {
+      it->second->release();
+      touches_.erase(it);
+    }
+    // A claim left over from an earlier touch of this id (its listener's node
+    // left the scene before the end) must not catch the new one.
+    for (EventListener* l : listeners_)
+      if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+        auto& claimed = static_cast<EventListenerTouchOneByOne*>(l)->claimed_;
+        claimed.erase(std::remove(claimed.begin(), claimed.end(), p.id), claimed.end());
+      }
+    Touch* t = Touch::create(p.id, p.location);
+    t->retain();
+    touches_[p.id] = t;
+    touches.push_back(t);
+  }
+  if (touches.empty()) return;
+  EventTouch event(EventTouch::EventCode::BEGAN, touches);
+  dispatch(event);
+}
+
+void EventDispatcher::touchesMoved(const std::vector<TouchPoint>& points) {
+  std::vector<Touch*> touches;
+  for (const auto& p : points) {
+    auto it = touches_.find(p.id);
+    if (it == touches_.end()) continue;
+    it->second->moveTo(p.location);
+    touches.push_back(it->second);
+  }
+  if (touches.empty()) return;
+  EventTouch event(EventTouch::EventCode::MOVED, touches);
+  dispatch(event);
+}
+
+namespace {
+void finishTouches(std::map<int, Touch*>& live, const std::vector<EventDispatcher::TouchPoint>& points,
+                   std::vector<Touch*>& out) {
+  for (const auto& p : points) {
+    auto it = live.find(p.id);
+    if (it == live.end()) continue;
+    it->second->moveTo(p.location);
+    out.push_back(it->second);  // the reference moves to out
+    live.erase(it);
+  }
+}
+}  // namespace
+
+void EventDispatcher::finish(const std::vector<TouchPoint>& points, bool cancelled) {
+  std::vector<Touch*> touches;
+  finishTouches(touches_, points, touches);
+  if (touches.empty()) return;
+  EventTouch event(cancelled ? EventTouch::EventCode::CANCELLED : EventTouch::EventCode::ENDED, touches);
+  dispatch(event);
+  for (Touch* t : touches) t->release();
+}
+
+void EventDispatcher::touchesEnded(const std::vector<TouchPoint>& points) { finish(points, false); }
+void EventDispatcher::touchesCancelled(const std::vector<TouchPoint>& points) { finish(points, true); }
+
+}  // namespace kit

@@ -1,0 +1,54 @@
+#pragma once
+// Image handles. Nothing is decoded: a texture is its file name and its size
+// in pixels, which an installed probe may supply (zero otherwise).
+#include <functional>
+#include <map>
+#include <string>
+
+#include "kit/Geometry.h"
+#include "kit/Ref.h"
+
+namespace kit {
+
+class Texture2D : public Ref {
+ public:
+  static Texture2D* create(const std::string& name, const Size& size);
+  const std::string& getName() const { return name_; }
+  const Size& getContentSize() const { return size_; }
+
+ private:
+  Texture2D(const std::string& name, const Size& size) : name_(name), size_(size) {}
+  std::string name_;
+  Size size_;
+};
+
+enum class BlendFactor {
+  ZERO, ONE, SRC_COLOR, ONE_MINUS_SRC_COLOR, SRC_ALPHA, ONE_MINUS_SRC_ALPHA,
+  DST_COLOR, ONE_MINUS_DST_COLOR, DST_ALPHA, ONE_MINUS_DST_ALPHA,
+};
+
+struct BlendFunc {
+  BlendFactor src = BlendFactor::ONE;
+  BlendFactor dst = BlendFactor::ONE_MINUS_SRC_ALPHA;
+  bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+};
+
+// Textures by file name, kept until removed.
+class TextureCache {
+ public:
+  static TextureCache* getInstance();
+  // Tells whether an image exists and its size; without a probe every image
+  // exists with size zero.
+  using Probe = std::function<bool(const std::string& name, Size* size)>;
+  void setProbe(Probe probe) { probe_ = std::move(probe); }
+  // The cached texture of the file, or null when the probe denies it.
+  Texture2D* addImage(const std::string& name);
+  Texture2D* getTextureForKey(const std::string& name) const;
+  void removeAllTextures();
+
+ private:
+  std::map<std::string, Texture2D*> textures_;  // retained
+  Probe probe_;
+};
+
+}  // namespace kit

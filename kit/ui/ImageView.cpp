@@ -1,0 +1,33 @@
+#include "kit/ui/ImageView.h"
+
+namespace kit::ui {
+
+ImageView* ImageView::create() {
+  auto* v = new ImageView();
+  v->autorelease();
+  return v;
+}
+
+ImageView* ImageView::create(const std::string& file, TextureResType type) {
+  ImageView* v = create();
+  v->loadTexture(file, type);
+  return v;
+}
+
+void ImageView::loadTexture(const std::string& file, TextureResType type) {
+  file_ = file;
+  type_ = type;
+}
+
+Widget* ImageView::createCloneInstance() const { return ImageView::create(); }
+
+void ImageView::copySpecialProperties(const Widget* source) {
+  if (auto* v = dynamic_cast<const ImageView*>(source)) {
+    file_ = v->file_;
+    type_ = v->type_;
+    scale9_ = v->scale9_;
+    capInsets_ = v->capInsets_;
+  }
+}
+
+}  // namespace kit::ui
