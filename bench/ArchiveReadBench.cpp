@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/FileUtils.h"
+#include "kit/ZipArchive.h"
 #include "tests/support/KitTestFixture.h"
 #include "tests/support/ZipFixture.h"
 
@@ -112,8 +113,26 @@ void BM_InflateOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
 }
 
+// The traditional decryption alone over 1 MiB: every byte waits on the keys
+// updated by the byte before, so this is the floor of the archive read.
+void BM_DecryptOnly(benchmark::State& state) {
+  std::vector<unsigned char> encrypted(kEntrySize + 12);
+  for (size_t i = 0; i < encrypted.size(); ++i) encrypted[i] = static_cast<unsigned char>(i * 131);
+  std::vector<unsigned char> work = encrypted;
+  kit::decryptZipCrypto(kPassword, work.data(), work.size(), 0);  // learns the check byte
+  const uint8_t check = work[11];
+  for (auto _ : state) {
+    work = encrypted;
+    if (!kit::decryptZipCrypto(kPassword, work.data(), work.size(), check))
+      state.SkipWithError("decrypt refused");
+    benchmark::DoNotOptimize(work.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecryptOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchiveEntryDeflated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchiveEntryStored)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMicrosecond);
