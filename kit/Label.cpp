@@ -20,6 +20,16 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
   return createWithSystemFont(text, fontFile, size);
 }
 
+Label* Label::createWithBMFont(const std::string& fontFile, const std::string& text,
+                               TextHAlignment alignment, int maxLineWidth) {
+  Label* l = create();
+  l->text_ = text;
+  l->bmFontFile_ = fontFile;
+  l->hAlignment_ = alignment;
+  l->maxLineWidth_ = maxLineWidth;
+  return l;
+}
+
 std::string Label::getDescription() const {
   return "<Label | tag = " + std::to_string(getTag()) + " text = " + text_ + ">";
 }

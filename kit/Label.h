@@ -46,11 +46,16 @@ class TextEffects {
   TextOutline outline_;
 };
 
+enum class TextHAlignment { LEFT, CENTER, RIGHT };
+
 class Label : public Node, public TextEffects {
  public:
   static Label* create();
   static Label* createWithSystemFont(const std::string& text, const std::string& font, float size);
   static Label* createWithTTF(const std::string& text, const std::string& fontFile, float size);
+  // A text drawn with a bitmap font file; a maxLineWidth of 0 sets no limit.
+  static Label* createWithBMFont(const std::string& fontFile, const std::string& text,
+                                 TextHAlignment alignment = TextHAlignment::LEFT, int maxLineWidth = 0);
   std::string getDescription() const override;
 
   void setString(const std::string& text) { text_ = text; }
@@ -64,12 +69,20 @@ class Label : public Node, public TextEffects {
   void setDimensions(float width, float height) { dimensions_ = Size(width, height); }
   const Size& getDimensions() const { return dimensions_; }
   void copyEffectsFrom(const Label& other) { copyEffects(other); }
+  // "" unless made with a bitmap font.
+  const std::string& getBMFontFilePath() const { return bmFontFile_; }
+  TextHAlignment getHorizontalAlignment() const { return hAlignment_; }
+  void setHorizontalAlignment(TextHAlignment alignment) { hAlignment_ = alignment; }
+  int getMaxLineWidth() const { return maxLineWidth_; }
+  void setMaxLineWidth(int width) { maxLineWidth_ = width; }
 
  protected:
   Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 
  private:
-  std::string text_, fontName_;
+  std::string text_, fontName_, bmFontFile_;
+  TextHAlignment hAlignment_ = TextHAlignment::LEFT;
+  int maxLineWidth_ = 0;
   float fontSize_ = 12;
   Color4B textColor_{255, 255, 255, 255};
   Size dimensions_;
