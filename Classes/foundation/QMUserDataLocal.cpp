@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/QMCrypto.h"
+#include "foundation/QMJsonValues.h"
 #include "foundation/QMUtils.h"
 #include "kit/AtomicFile.h"
 #include "kit/FileUtils.h"
@@ -26,29 +27,6 @@ const IQMUserData::StringMap& emptyMap() {
 bool exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
-}
-
-// The JSON object of a text read up to its first NUL byte.
-bool parseObject(const std::string& bytes, picojson::object& out) {
-  std::string text(bytes.c_str());
-  picojson::value v;
-  std::string err = picojson::parse(v, text);
-  if (!err.empty() || !v.is<picojson::object>()) return false;
-  out = std::move(v.get<picojson::object>());
-  return true;
-}
-
-picojson::value stringArray(const IQMUserData::StringList& list) {
-  picojson::array a;
-  a.reserve(list.size());
-  for (const auto& s : list) a.emplace_back(s);
-  return picojson::value(std::move(a));
-}
-
-picojson::value stringObject(const IQMUserData::StringMap& map) {
-  picojson::object o;
-  for (const auto& [k, v] : map) o.emplace(k, picojson::value(v));
-  return picojson::value(std::move(o));
 }
 
 }  // namespace
@@ -103,7 +81,7 @@ bool QMUserDataLocal::readSaved(const std::string& path, picojson::object& out,
     *unreadable = true;
     return false;
   }
-  return parseObject(text, out);
+  return qm_parseStoredJSONObject(text, out);
 }
 
 void QMUserDataLocal::setAside(const std::string& path) const {
@@ -135,7 +113,7 @@ void QMUserDataLocal::loadInBackground(Callback callback) {
 
   std::string defaults;
   if (!readDefaults(defaults)) return;
-  parseObject(defaults, document_);
+  qm_parseStoredJSONObject(defaults, document_);
 
   const bool backupExisted = exists(backupFilePath_);
   bool backupMoved = false;
@@ -260,14 +238,14 @@ void QMUserDataLocal::setBool(const std::string& key, bool value) {
 }
 
 void QMUserDataLocal::setArray(const std::string& key, const StringList& value) {
-  document_[key] = stringArray(value);
+  document_[key] = qm_makeJSONStringArray(value);
   // Assigned in place: references handed out before stay valid.
   listCache_[key] = value;
   updateSignature();
 }
 
 void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& value) {
-  document_[key] = stringObject(value);
+  document_[key] = qm_makeJSONStringObject(value);
   dictionaryCache_[key] = value;
   updateSignature();
 }

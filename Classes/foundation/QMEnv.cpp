@@ -1,0 +1,6 @@
+#include "foundation/QMEnv.h"
+
+QMEnv* QMEnv::getInstance() {
+  static QMEnv env;
+  return &env;
+}
