@@ -32,8 +32,7 @@ ZDUserData* ZDUserData::createInstance(IQMUserData* userData) {
 
 ZDUserData* ZDUserData::getInstance() {
   if (!instance) {
-    kit::log("[QMAssert]\n");
-    kit::log("you must call createInstance() first.");
+    kit::log("%s", "[QMAssert]\nyou must call createInstance() first.");
     return nullptr;
   }
   return instance.get();

@@ -28,6 +28,9 @@ class UserDataStoreTest : public HostJavaSideTest {
 
   void SetUp() override {
     HostJavaSideTest::SetUp();
+    const char* zone = getenv("TZ");
+    hadZone = zone != nullptr;
+    if (zone) oldZone = zone;
     setenv("TZ", "JST-9", 1);
     tzset();
     clock.setSeconds(kStart);
@@ -44,8 +47,15 @@ class UserDataStoreTest : public HostJavaSideTest {
   }
 
   void TearDown() override {
-    ZDUserData::createInstance(nullptr);
+    // Later tests find an empty store and a model over it.
     QMUserDataLocal::createInstance("", "", "", "", "");
+    ZDUserData::createInstance(QMUserDataLocal::getInstance());
+    if (hadZone) {
+      setenv("TZ", oldZone.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
     HostJavaSideTest::TearDown();
   }
 
@@ -100,6 +110,8 @@ class UserDataStoreTest : public HostJavaSideTest {
   }
 
   kit::clock::FakeClock clock;
+  bool hadZone = false;
+  std::string oldZone;
   std::string key;
   QMUserDataLocal* store = nullptr;
   ZDUserData* user = nullptr;
