@@ -1,5 +1,7 @@
 #include "kit/Director.h"
 
+#include <algorithm>
+
 #include "kit/ActionManager.h"
 #include "kit/EventDispatcher.h"
 #include "kit/Ref.h"
@@ -107,6 +109,25 @@ void Director::applyPolicy() {
     winSize_.height = frameSize_.height * designSize_.width / frameSize_.width;
 }
 
+float Director::getViewScaleX() const {
+  if (designSize_.width <= 0 || designSize_.height <= 0) return 1;
+  const float sx = frameSize_.width / designSize_.width, sy = frameSize_.height / designSize_.height;
+  switch (policy_) {
+    case ResolutionPolicy::EXACT_FIT: return sx;
+    case ResolutionPolicy::NO_BORDER: return std::max(sx, sy);
+    case ResolutionPolicy::SHOW_ALL: return std::min(sx, sy);
+    case ResolutionPolicy::FIXED_HEIGHT: return sy;
+    case ResolutionPolicy::FIXED_WIDTH: return sx;
+  }
+  return 1;
+}
+
+float Director::getViewScaleY() const {
+  if (policy_ == ResolutionPolicy::EXACT_FIT && designSize_.height > 0)
+    return frameSize_.height / designSize_.height;
+  return getViewScaleX();
+}
+
 void Director::step(float dt) {
   deltaTime_ = dt;
   scheduler_->drainMainThreadQueue();
@@ -150,6 +171,7 @@ void Director::reset() {
   winSize_ = Size(540, 960);
   policy_ = ResolutionPolicy::SHOW_ALL;
   hasView_ = false;
+  dpi_ = 160;
   animationInterval_ = 1.0 / 60.0;
   animating_ = true;
   paused_ = false;

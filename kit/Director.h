@@ -41,6 +41,12 @@ class Director {
   const Size& getWinSize() const { return winSize_; }
   Size getVisibleSize() const { return winSize_; }
   Vec2 getVisibleOrigin() const { return {}; }
+  // Window points per design point along x and y under the resolution policy.
+  float getViewScaleX() const;
+  float getViewScaleY() const;
+  // The screen's dots per inch (160 until the platform sets it).
+  void setDpi(float dpi) { dpi_ = dpi; }
+  float getDpi() const { return dpi_; }
   bool hasView() const { return hasView_; }
   void setHasView(bool v) { hasView_ = v; }
 
@@ -91,6 +97,7 @@ class Director {
   Size winSize_{540, 960};
   ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
   bool hasView_ = false;
+  float dpi_ = 160;
   double animationInterval_ = 1.0 / 60.0;
   bool animating_ = true;
   bool paused_ = false;
