@@ -7,13 +7,6 @@ namespace kit {
 
 class Node;
 
-// Hands the creator's reference to the autorelease pool; for create().
-template <class T>
-T* autoreleased(T* object) {
-  object->autorelease();
-  return object;
-}
-
 class Action : public Ref {
  public:
   static constexpr int kInvalidTag = -1;

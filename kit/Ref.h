@@ -43,6 +43,13 @@ class AutoreleasePool {
   bool clearing_ = false;
 };
 
+// Hands the creator's reference to the autorelease pool; for create().
+template <class T>
+T* autoreleased(T* object) {
+  object->autorelease();
+  return object;
+}
+
 // Retaining smart pointer for owners that hold kit objects outside the tree.
 template <class T>
 class RefPtr {
