@@ -57,6 +57,8 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
   return true;
 }
 
+void syncFolderOf(const std::string& path) { syncFolder(folderOf(path)); }
+
 bool renameFileDurably(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
   syncFolder(folderOf(to));

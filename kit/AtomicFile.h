@@ -9,4 +9,6 @@ namespace kit {
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 // Renames a file over another and flushes the folder; false on failure.
 bool renameFileDurably(const std::string& from, const std::string& to);
+// Flushes the folder holding the path, making renames in it durable.
+void syncFolderOf(const std::string& path);
 }  // namespace kit

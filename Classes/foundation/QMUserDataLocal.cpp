@@ -1,5 +1,6 @@
 #include "foundation/QMUserDataLocal.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -155,9 +156,11 @@ void QMUserDataLocal::saveInBackground(Callback callback) {
     if (ok && exists(userFilePath_)) {
       std::error_code ec;
       std::filesystem::remove(backupFilePath_, ec);
-      ok = kit::renameFileDurably(userFilePath_, backupFilePath_);
+      ok = std::rename(userFilePath_.c_str(), backupFilePath_.c_str()) == 0;
     }
-    if (ok) ok = kit::renameFileDurably(newPath, userFilePath_);
+    if (ok) ok = std::rename(newPath.c_str(), userFilePath_.c_str()) == 0;
+    // One flush of the folder makes both renames durable.
+    kit::syncFolderOf(userFilePath_);
     if (!ok) {
       std::error_code ec;
       std::filesystem::remove(newPath, ec);
