@@ -23,7 +23,8 @@ class QMPlatformUtils {
   static void mailTo(const std::string& address, const std::string& subject, const std::string& body);
   // Lower-case hexadecimal MD5 of the file at the path; "" when unavailable.
   static std::string md5(const std::string& path);
-  // MD5 of a C text's bytes (up to its NUL byte); a null pointer is an empty text.
+  // MD5 of a C text's bytes (up to its NUL byte); a null pointer is an empty
+  // text. A string literal picks this form: pass a std::string for a file.
   static std::string md5(const char* text);
   // MD5 of binary data, NUL bytes included.
   static std::string md5(const void* bytes, size_t length);

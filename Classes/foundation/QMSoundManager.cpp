@@ -44,7 +44,7 @@ void QMSoundManager::createInstance() {
     // The old manager's nodes must not call into it once it is gone.
     detach(instance_->player_);
     detach(instance_->fade_);
-    detach(instance_->delay_);
+    for (auto& delay : instance_->delays_) detach(delay);
   }
   instance_.reset(new QMSoundManager());
 }
@@ -163,14 +163,17 @@ void QMSoundManager::fadeOutBGM(float duration, std::function<void()> callback) 
         audio()->stopBackgroundMusic(false);
         kit::Node* host = boundScene();
         if (!host) return;
-        detach(delay_);
         kit::Node* delay = kit::Node::create();
         host->addChild(delay);
-        delay_ = delay;
+        delays_.emplace_back(delay);
         delay->scheduleOnce(
             [this, delay, callback](float) {
-              if (delay != delay_.get()) return;
-              detach(delay_);
+              auto it = std::find_if(delays_.begin(), delays_.end(),
+                                     [delay](const kit::RefPtr<kit::Node>& d) { return d.get() == delay; });
+              if (it == delays_.end()) return;
+              kit::RefPtr<kit::Node> done = *it;
+              delays_.erase(it);
+              detach(done);
               if (callback) callback();
             },
             std::max(0.0f, duration - state->elapsed), kDelayKey);

@@ -59,7 +59,8 @@ class QMSoundManager {
   kit::RefPtr<kit::Node> player_;
   bool playerHasRun_ = false;
   kit::RefPtr<kit::Node> fade_;
-  kit::RefPtr<kit::Node> delay_;
+  // Nodes carrying the delayed callbacks of finished fades, each until it fires.
+  std::vector<kit::RefPtr<kit::Node>> delays_;
 
   static std::unique_ptr<QMSoundManager> instance_;
 };

@@ -146,6 +146,19 @@ TEST_F(QMSoundManagerTest, MusicDuringAFadeCancelsIt) {
   EXPECT_FLOAT_EQ(audio()->getBackgroundMusicVolume(), 1.0f);
 }
 
+TEST_F(QMSoundManagerTest, ASecondFadeKeepsTheFirstOnesPendingCallback) {
+  sound->setScene(scene);
+  QMUserConfig::getInstance()->setInt("bgm_volume", 50);
+  sound->playBGM("BGM_001", true);
+  int first = 0, second = 0;
+  sound->fadeOutBGM(1.0f, [&] { ++first; });
+  ASSERT_NEAR(framesUntilMusicStops(120), 30, 2);
+  sound->fadeOutBGM(0.2f, [&] { ++second; });
+  frames(40);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
 TEST_F(QMSoundManagerTest, BindingTwiceLeavesOnePlayer) {
   sound->setScene(scene);
   sound->setScene(scene);
