@@ -161,6 +161,20 @@ TEST_F(QMUserDataLocalTest, BackupHoldsThePreviousSave) {
   EXPECT_FALSE(fs::exists(userPath() + ".new"));
 }
 
+TEST_F(QMUserDataLocalTest, NeitherTheKeyNorTheDocumentReachesTheLog) {
+  kit::logsink::clear();
+  saveDocumentNamed("secret-progress");
+  saveDocumentNamed("more-progress");
+  qmtest::writeFile(userPath(), "broken");
+  ASSERT_TRUE(reload(key, nullptr));
+  EXPECT_FALSE(kit::logsink::lines().empty());
+  for (const auto& line : kit::logsink::lines()) {
+    EXPECT_EQ(line.find(key), std::string::npos) << line;
+    EXPECT_EQ(line.find("progress"), std::string::npos) << line;
+    EXPECT_EQ(line.find("coin"), std::string::npos) << line;
+  }
+}
+
 TEST_F(QMUserDataLocalTest, MissingUserFileIsRecoveredFromTheBackup) {
   saveDocumentNamed("first");
   saveDocumentNamed("second");
