@@ -2,6 +2,8 @@
 
 #include "ZDGameCommon.h"
 #include "foundation/QMCSVData.h"
+#include "foundation/QMGameParameter.h"
+#include "foundation/QMStrings.h"
 #include "foundation/QMUtils.h"
 #include "kit/Label.h"
 #include "play/ZDFieldObject.h"
@@ -17,6 +19,13 @@ bool isId(const std::string& id, int itemId) { return id == qm_itos(itemId); }
 
 bool isDia(const std::string& id) { return isId(id, ZDGameCommon::ID_PLAYER_ITEM_FOR_DIA); }
 bool isCoin(const std::string& id) { return isId(id, ZDGameCommon::ID_PLAYER_ITEM_FOR_COIN); }
+
+// The tuning integer, 0 while the tuning table does not exist (getInstance
+// logs the assertion line then).
+int tuningInt(const std::string& key) {
+  QMGameParameter* parameter = QMGameParameter::getInstance();
+  return parameter ? parameter->getInt(key, 0) : 0;
+}
 
 std::string rankImageName(int rank, const std::string& size, const std::string& kind) {
   auto it = ZDGameCommon::RANK_ID_STR_MAP.find(rank);
@@ -91,6 +100,17 @@ std::string zddh_getMineralNameByPlayerItemId(const QMCSVData* blockTable, const
   return zddh_getMineralNameByQuality(name, mineral.second);
 }
 
+std::string zddh_getPlayerItemName(const std::string& id, const QMCSVData* playerItemTable,
+                                   const QMCSVData* blockTable) {
+  if (isDia(id)) return QMStrings::getString("s065");
+  if (isCoin(id)) return QMStrings::getString("s060");
+  if (zddh_isPlayerItemGachaRareUp(id) || zddh_isPlayerItemPetMedicine(id) ||
+      zddh_isPlayerItemArigataito(id)) {
+    return playerItemTable ? playerItemTable->getVal(id, "名前") : "";
+  }
+  return zddh_getMineralNameByPlayerItemId(blockTable, id);
+}
+
 std::string zddh_getToolName(const std::string& toolId, int level, const QMCSVData* toolTable) {
   if (!toolTable) return "";
   std::string name = toolTable->getVal(toolId, "名前");
@@ -151,4 +171,14 @@ int zddh_getToolBattleAttackVal(const std::string& toolId, int level, const QMCS
   if (!toolTable) return 0;
   const std::string column = level <= 0 ? std::string("POW") : "Lv" + qm_itos(level);
   return qm_stoir(toolTable->getVal(toolId, column), 0);
+}
+
+int zddh_getToolBattleAvoidVal(const std::string& toolId, int /*level*/, const QMCSVData* toolTable) {
+  if (!toolTable || !zddh_isPlayerItemSpoon(toolId)) return 0;
+  return tuningInt("スプーン時の回避率アップ値");
+}
+
+int zddh_getToolBattleCriticalVal(const std::string& toolId, int /*level*/, const QMCSVData* toolTable) {
+  if (!toolTable || !zddh_isPlayerItemFork(toolId)) return 0;
+  return tuningInt("フォーク時のクリティカルアップ値");
 }

@@ -42,6 +42,11 @@ std::string zddh_getMineralNameByQuality(const std::string& name, int quality);
 // The mineral's "名前" of "MstBlock.csv" decorated by the id's quality; "" for
 // a null table, an id that is not a mineral or a missing row or name.
 std::string zddh_getMineralNameByPlayerItemId(const QMCSVData* blockTable, const std::string& id);
+// Crystals and coins from the text table, tickets, medicine and the thank-you
+// item from "MstPlayerItem.csv", anything else as a mineral (so "" for medals,
+// tools, pets and fields).
+std::string zddh_getPlayerItemName(const std::string& id, const QMCSVData* playerItemTable,
+                                   const QMCSVData* blockTable);
 // The tool's "名前" of "MstTool.csv", with "[+level]" for a level above 0; ""
 // for a null table.
 std::string zddh_getToolName(const std::string& toolId, int level, const QMCSVData* toolTable);
@@ -63,5 +68,8 @@ std::string zddh_getSymbolImageName(const std::string& symbolId);
 kit::Label* zddh_getNumKakuseiLabel(int n);
 
 // Tool battle values from "MstTool.csv" ("POW" for level 0 and below, "Lv" +
-// level above); 0 for a null table or a missing cell.
+// level above); the avoid and critical bonuses come from the tuning table for
+// spoons and forks only. 0 for a null table or a missing cell.
 int zddh_getToolBattleAttackVal(const std::string& toolId, int level, const QMCSVData* toolTable);
+int zddh_getToolBattleAvoidVal(const std::string& toolId, int level, const QMCSVData* toolTable);
+int zddh_getToolBattleCriticalVal(const std::string& toolId, int level, const QMCSVData* toolTable);

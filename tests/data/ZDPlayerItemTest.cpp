@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "GameDataArchiveFixture.h"
 #include "data/ZDPlayerItem.h"
 #include "foundation/QMCSVData.h"
+#include "foundation/QMGameParameter.h"
+#include "foundation/QMStrings.h"
 #include "kit/Label.h"
 #include "kit/Log.h"
 
@@ -148,6 +151,30 @@ class ZDPlayerItemTablesTest : public qmtest::GameDataArchiveTest {
   std::unique_ptr<QMCSVData> blocks, items, tools;
 };
 
+TEST_F(ZDPlayerItemTablesTest, PlayerItemNames) {
+  const auto plist = tempDir() / "Strings.plist";
+  qmtest::writeFile(plist,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>Japanese</key><dict><key>s060</key><string>コイン</string>"
+                    "<key>s065</key><string>クリスタル</string></dict></dict></plist>\n");
+  ASSERT_TRUE(QMStrings::loadDataFromFile(plist.string()));
+  const struct {
+    const char* id;
+    const char* name;
+  } cases[] = {
+      {"10", "クリスタル"}, {"20", "コイン"},  {"6000", "券N"},    {"6010", "券G"},
+      {"5010", "薬"},       {"6990", "感謝"},  {"5000", ""},       {"010", ""},
+      {"1050", "紅玉"},     {"1051", "紅玉[H]"}, {"1052", "紅玉[P]"}, {"1053", ""},
+      {"1061", ""},         {"1071", ""},      {"7010", ""},       {"10000", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zddh_getPlayerItemName(c.id, items.get(), blocks.get()), c.name) << c.id;
+  }
+  EXPECT_EQ(zddh_getPlayerItemName("1051", items.get(), nullptr), "");
+  EXPECT_EQ(zddh_getPlayerItemName("6000", nullptr, blocks.get()), "");
+  EXPECT_EQ(zddh_getMineralNameByPlayerItemId(nullptr, "1051"), "");
+}
+
 TEST_F(ZDPlayerItemTablesTest, ToolNamesAndAttackValues) {
   EXPECT_EQ(zddh_getToolName("7010", 0, tools.get()), "つるはし");
   EXPECT_EQ(zddh_getToolName("7010", 3, tools.get()), "つるはし[+3]");
@@ -165,9 +192,38 @@ TEST_F(ZDPlayerItemTablesTest, ToolNamesAndAttackValues) {
     EXPECT_EQ(zddh_getToolBattleAttackVal(c.tool, c.level, tools.get()), c.attack) << c.tool << " " << c.level;
   }
   EXPECT_EQ(zddh_getToolBattleAttackVal("7010", 0, nullptr), 0);
-  EXPECT_EQ(zddh_getMineralNameByPlayerItemId(blocks.get(), "1051"), "紅玉[H]");
-  EXPECT_EQ(zddh_getMineralNameByPlayerItemId(blocks.get(), "1061"), "");
-  EXPECT_EQ(zddh_getMineralNameByPlayerItemId(nullptr, "1051"), "");
+}
+
+TEST_F(ZDPlayerItemTablesTest, AvoidAndCriticalBonusesByToolKind) {
+  const auto tuning = tempDir() / "GameParameter.csv";
+  qmtest::writeFile(tuning,
+                    "key,value0\nスプーン時の回避率アップ値,7\nフォーク時のクリティカルアップ値,9\n");
+  QMGameParameter::createInstance("", tuning.string(), "");
+
+  EXPECT_EQ(zddh_getToolBattleAvoidVal("9010", 3, tools.get()), 7);
+  EXPECT_EQ(zddh_getToolBattleAvoidVal("8010", 3, tools.get()), 0);
+  EXPECT_EQ(zddh_getToolBattleAvoidVal("9010", 3, nullptr), 0);
+  EXPECT_EQ(zddh_getToolBattleCriticalVal("8010", 0, tools.get()), 9);
+  EXPECT_EQ(zddh_getToolBattleCriticalVal("9010", 0, tools.get()), 0);
+  EXPECT_EQ(zddh_getToolBattleCriticalVal("8010", 0, nullptr), 0);
+}
+
+// The tuning and text tables are process-wide and other tests fill them; a
+// child process sees them before anything has created or loaded them.
+TEST(ZDPlayerItemDeathTest, NeutralValuesWhileTheTuningAndTextTablesDoNotExist) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QMCSVData tools("MstTool.csv");
+        kit::logsink::clear();
+        const bool neutral = zddh_getToolBattleAvoidVal("9010", 1, &tools) == 0 &&
+                             zddh_getToolBattleCriticalVal("8010", 1, &tools) == 0 &&
+                             kit::logsink::contains("you must call createInstance() first.") &&
+                             zddh_getPlayerItemName("10", nullptr, nullptr).empty() &&
+                             zddh_getPlayerItemName("20", nullptr, nullptr).empty();
+        std::_Exit(neutral ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 using ZDPlayerItemLabelTest = qmtest::KitTest;
