@@ -18,7 +18,8 @@ class ZDMstTablesTest : public qmtest::GameDataArchiveTest {
   void SetUp() override {
     GameDataArchiveTest::SetUp();
     packTables({
-        {"MstItem.csv", "id,スタミナ回復,スキルゲージ増加,タイマー\n400,30,,\n410,,25,\n420,0,0,15\n"},
+        // A repeated id: the last row counts.
+        {"MstItem.csv", "id,スタミナ回復,スキルゲージ増加,タイマー\n400,99,,\n400,30,,\n410,,25,\n420,0,0,15\n"},
         {"MstKouka.csv",
          "id,名称,値,値2,値3,値4\n431,鉱脈A,1.5,1,4,2\n432,鉱脈B,1.9,2,9,3\n433,鉱脈C,0.5,,x,\n"
          "441,敵,-2,,-1,\n300,光,2.7,,3,\n"},

@@ -197,7 +197,9 @@ TEST_F(ZDPlayerItemTablesTest, ToolNamesAndAttackValues) {
 TEST_F(ZDPlayerItemTablesTest, AvoidAndCriticalBonusesByToolKind) {
   const auto tuning = tempDir() / "GameParameter.csv";
   qmtest::writeFile(tuning,
-                    "key,value0\nスプーン時の回避率アップ値,7\nフォーク時のクリティカルアップ値,9\n");
+                    "key,value0\nスプーン時の回避率アップ値,7\nフォーク時のクリティカルアップ値,9\n"
+                    // A repeated key: the first row counts.
+                    "スプーン時の回避率アップ値,70\n");
   QMGameParameter::createInstance("", tuning.string(), "");
 
   EXPECT_EQ(zddh_getToolBattleAvoidVal("9010", 3, tools.get()), 7);
