@@ -13,6 +13,15 @@ const char* const kTapDecisionKey = "QMGestureDetector::tapDecision";
 
 QMGestureDetector* QMGestureDetector::create() { return kit::autoreleased(new QMGestureDetector()); }
 
+QMGestureDetector* QMGestureDetector::attachTo(kit::Node* owner) {
+  if (kit::Node* old = owner->getChildByName("gesturedetector")) owner->removeChild(old, true);
+  QMGestureDetector* gd = create();
+  gd->setName("gesturedetector");
+  gd->tapWaitTime = 0;
+  owner->addChild(gd);
+  return gd;
+}
+
 int64_t QMGestureDetector::millisecondNow() { return qm_millisecondNow(); }
 
 kit::Array* QMGestureDetector::xtAllTouchextromSet(const std::vector<kit::Touch*>& touches) {

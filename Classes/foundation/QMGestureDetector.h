@@ -18,6 +18,9 @@ class Touch;
 class QMGestureDetector : public kit::Node {
  public:
   static QMGestureDetector* create();
+  // Replaces the owner's child "gesturedetector" by a new detector that
+  // decides taps at once (tap wait 0), and returns it.
+  static QMGestureDetector* attachTo(kit::Node* owner);
 
   void setTouchBeganPosition(const kit::Vec2& point);
   void setTouchMovedPosition(const kit::Vec2& point);

@@ -26,12 +26,9 @@ void QMPositionSwitchingMotionDirector::setup(Widget* w, DIRECTION dir, float si
   origin = w->getPosition();
   index = 0;
 
-  qm_safeRemoveChildByName(w, "gesturedetector", true);
-  QMGestureDetector* gd = QMGestureDetector::create();
-  gd->setName("gesturedetector");
-  gd->tapWaitTime = 0;
-  gd->onSwipe = [this](XTTouchDirection d, float distance, float speed) { onSwipe(d, distance, speed); };
-  w->addChild(gd);
+  QMGestureDetector::attachTo(w)->onSwipe = [this](XTTouchDirection d, float distance, float speed) {
+    onSwipe(d, distance, speed);
+  };
 
   qm_safeRemoveChildByName(w, "uitap", true);
   QMUITapHelper* tap = QMUITapHelper::create();

@@ -46,12 +46,7 @@ void QMScrollMotionDirector::setup(Widget* w, DIRECTION dir, const kit::Size& vi
   leftEnd = true;
   rightEnd = dir == HORIZONTAL ? content.width <= view.width : content.height <= view.height;
 
-  qm_safeRemoveChildByName(w, "gesturedetector", true);
-  QMGestureDetector* gd = QMGestureDetector::create();
-  gd->setName("gesturedetector");
-  gd->tapWaitTime = 0;
-  gd->onFlick = [this](XTTouchDirection d, float v) { onFlick(d, v); };
-  w->addChild(gd);
+  QMGestureDetector::attachTo(w)->onFlick = [this](XTTouchDirection d, float v) { onFlick(d, v); };
 
   qm_safeRemoveChildByName(w, kTapHolder, true);
   kit::Node* holder = qm_createEmptyNode(kTapHolder);
