@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/ZDMstField.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMCSVData.h"
 #include "foundation/QMUtils.h"
@@ -27,8 +28,9 @@ int zddh_getCaptureablePer(const std::string& fieldId, const QMCSVData* fieldTab
   return qm_stoir(bossTable->getVal(bossId, "獲得率" + qm_itos(column)), 0);
 }
 
-std::vector<std::string> zddh_getAvailableMineAll(const QMCSVData* fieldTable, time_t time) {
+std::vector<std::string> zddh_getAvailableMineAll(const ZDMstField* fieldMaster, time_t time) {
   std::vector<std::string> ids;
+  const QMCSVData* fieldTable = fieldMaster ? fieldMaster->getFieldData() : nullptr;
   if (!fieldTable) return ids;
   const std::string kanji = qm_getDayStrOfWeek(time);
   for (const QMCSVData::Row& row : fieldTable->getDataAll()) {
@@ -37,7 +39,8 @@ std::vector<std::string> zddh_getAvailableMineAll(const QMCSVData* fieldTable, t
   return ids;
 }
 
-bool zddh_isAvailableMine(const QMCSVData* fieldTable, const std::string& fieldId) {
+bool zddh_isAvailableMine(const ZDMstField* fieldMaster, const std::string& fieldId) {
+  const QMCSVData* fieldTable = fieldMaster ? fieldMaster->getFieldData() : nullptr;
   if (!fieldTable) return false;
   const QMCSVData::Row& row = fieldTable->getDataById(fieldId);
   if (row.empty()) return false;

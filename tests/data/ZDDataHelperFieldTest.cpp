@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DataRulesFixture.h"
+#include "data/ZDMstField.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ TEST_F(ZDDataHelperFieldTest, CaptureChanceRisesWithEachSuccess) {
 }
 
 TEST_F(ZDDataHelperFieldTest, FieldsOpenByWeekday) {
+  table("MstFieldCategory.csv", "id,種類,QLv\n");
+  const ZDMstField master;
   const struct {
     int offsetDays;
     Ids open;
@@ -56,18 +60,18 @@ TEST_F(ZDDataHelperFieldTest, FieldsOpenByWeekday) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offsetDays);
-    EXPECT_EQ(zddh_getAvailableMineAll(fields.get(), now() + c.offsetDays * 86400), c.open);
+    EXPECT_EQ(zddh_getAvailableMineAll(&master, now() + c.offsetDays * 86400), c.open);
   }
   EXPECT_TRUE(zddh_getAvailableMineAll(nullptr, now()).empty());
 
-  EXPECT_TRUE(zddh_isAvailableMine(fields.get(), "100101"));
-  EXPECT_TRUE(zddh_isAvailableMine(fields.get(), "100102"));
-  EXPECT_FALSE(zddh_isAvailableMine(fields.get(), "100103"));
-  EXPECT_FALSE(zddh_isAvailableMine(fields.get(), "100199"));
+  EXPECT_TRUE(zddh_isAvailableMine(&master, "100101"));
+  EXPECT_TRUE(zddh_isAvailableMine(&master, "100102"));
+  EXPECT_FALSE(zddh_isAvailableMine(&master, "100103"));
+  EXPECT_FALSE(zddh_isAvailableMine(&master, "100199"));
   EXPECT_FALSE(zddh_isAvailableMine(nullptr, "100101"));
   clock.setSeconds(kStart + 6 * 86400);
-  EXPECT_TRUE(zddh_isAvailableMine(fields.get(), "100103"));
-  EXPECT_FALSE(zddh_isAvailableMine(fields.get(), "100102"));
+  EXPECT_TRUE(zddh_isAvailableMine(&master, "100103"));
+  EXPECT_FALSE(zddh_isAvailableMine(&master, "100102"));
 }
 
 TEST_F(ZDDataHelperFieldTest, TutorialFields) {
