@@ -10,12 +10,12 @@ Sprite* Sprite::create() {
 }
 
 Sprite* Sprite::create(const std::string& file) {
-  Texture2D* t = TextureCache::getInstance()->addImage(file);
+  Texture2D* t = TextureCache::getInstance()->addImageForSprite(file);
   return t ? createWithTexture(t) : nullptr;
 }
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect) {
-  Texture2D* t = TextureCache::getInstance()->addImage(file);
+  Texture2D* t = TextureCache::getInstance()->addImageForSprite(file);
   return t ? createWithTexture(t, rect) : nullptr;
 }
 

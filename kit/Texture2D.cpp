@@ -1,5 +1,7 @@
 #include "kit/Texture2D.h"
 
+#include "kit/AssetReader.h"
+
 namespace kit {
 
 Texture2D* Texture2D::create(const std::string& name, const Size& size) {
@@ -17,12 +19,45 @@ Texture2D* TextureCache::addImage(const std::string& name) {
   if (name.empty()) return nullptr;
   auto it = textures_.find(name);
   if (it != textures_.end()) return it->second;
+  const ArchiveSettings& settings = LoaderSettings::shared().image;
+  if (settings.usesArchive()) {
+    std::string bytes;
+    if (!readArchiveEntry(settings, lastPathComponent(name), bytes)) return nullptr;
+    return cache(name, imageSizeOfData(bytes));
+  }
   Size size;
   if (probe_ && !probe_(name, &size)) return nullptr;
+  return cache(name, size);
+}
+
+Texture2D* TextureCache::addImageForSprite(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (Texture2D* t = getTextureForKey(name)) return t;
+  const ArchiveSettings& settings = LoaderSettings::shared().sprite;
+  if (!settings.usesArchive()) return addImage(name);
+  std::string bytes;
+  if (!readArchiveEntry(settings, name, bytes)) return nullptr;
+  return cache(name, imageSizeOfData(bytes));
+}
+
+Texture2D* TextureCache::addImageData(const std::string& bytes, const std::string& key) {
+  if (bytes.empty() || key.empty()) return nullptr;
+  if (Texture2D* t = getTextureForKey(key)) return t;
+  return cache(key, imageSizeOfData(bytes));
+}
+
+Texture2D* TextureCache::cache(const std::string& name, const Size& size) {
   Texture2D* t = Texture2D::create(name, size);
   t->retain();
   textures_[name] = t;
   return t;
+}
+
+void TextureCache::removeTextureForKey(const std::string& name) {
+  auto it = textures_.find(name);
+  if (it == textures_.end()) return;
+  it->second->release();
+  textures_.erase(it);
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& name) const {

@@ -41,12 +41,25 @@ class TextureCache {
   // exists with size zero.
   using Probe = std::function<bool(const std::string& name, Size* size)>;
   void setProbe(Probe probe) { probe_ = std::move(probe); }
-  // The cached texture of the file, or null when the probe denies it.
+  // The cached texture of the file. When the image loaders have an archive
+  // path, the file is the archive entry named by the part of `name` after its
+  // last "/" (null when it cannot be read); otherwise null when the probe
+  // denies it.
   Texture2D* addImage(const std::string& name);
+  // The texture for a sprite made from a file: the cached one, else the
+  // archive entry of exactly that name when the sprite loaders have an
+  // archive path, else addImage(name).
+  Texture2D* addImageForSprite(const std::string& name);
+  // Caches the image in the bytes under the key (an earlier one of that key
+  // stays); null for empty bytes.
+  Texture2D* addImageData(const std::string& bytes, const std::string& key);
+  void removeTextureForKey(const std::string& name);
+  size_t getTextureCount() const { return textures_.size(); }
   Texture2D* getTextureForKey(const std::string& name) const;
   void removeAllTextures();
 
  private:
+  Texture2D* cache(const std::string& name, const Size& size);
   std::map<std::string, Texture2D*> textures_;  // retained
   Probe probe_;
 };
