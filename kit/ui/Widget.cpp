@@ -132,6 +132,7 @@ void Widget::copyProperties(const Widget* s) {
   flippedX_ = s->flippedX_;
   flippedY_ = s->flippedY_;
   customProperty_ = s->customProperty_;
+  actionTag_ = s->actionTag_;
   copySpecialProperties(s);
 }
 

@@ -61,6 +61,9 @@ class Widget : public Node, public Flippable {
   // Text the layout editor attached to the widget.
   void setCustomProperty(const std::string& text) { customProperty_ = text; }
   const std::string& getCustomProperty() const { return customProperty_; }
+  // The number by which a layout's animations name the widget (0: none).
+  void setActionTag(int tag) { actionTag_ = tag; }
+  int getActionTag() const { return actionTag_; }
 
   // A deep copy: the widget's properties and its widget children (other
   // children and the touch callback are not copied).
@@ -92,6 +95,7 @@ class Widget : public Node, public Flippable {
   TouchCallback touchCallback_;
   Vec2 touchBegan_, touchMove_, touchEnd_;
   std::string customProperty_;
+  int actionTag_ = 0;
 };
 
 }  // namespace kit::ui

@@ -4,6 +4,8 @@
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
 #include "kit/armature/ArmatureDataManager.h"
+#include "kit/ui/CSLoader.h"
+#include "kit/ui/LayoutAnimation.h"
 
 namespace qmtest {
 
@@ -14,6 +16,8 @@ void resetAssetState() {
   kit::TextureCache::getInstance()->setProbe(nullptr);
   kit::SpriteFrameCache::getInstance()->removeSpriteFrames();
   kit::armature::ArmatureDataManager::getInstance()->clear();
+  kit::ui::LayoutAnimationManager::getInstance()->releaseAllActions();
+  kit::ui::CSLoader::purgeTimelineCache();
 }
 }  // namespace
 

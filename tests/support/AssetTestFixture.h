@@ -1,6 +1,7 @@
 #pragma once
 // Fixture for tests of the asset loaders: the kit fixture plus loader
-// settings, texture, sprite-frame and armature caches emptied before and
+// settings, texture, sprite-frame, armature, layout-animation and timeline
+// caches emptied before and
 // after each test, and a password archive made in the temporary folder.
 #include <string>
 #include <vector>
