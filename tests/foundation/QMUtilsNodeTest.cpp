@@ -137,6 +137,10 @@ TEST_F(QMUtilsNodeTest, HitTestsAndScreenBoxesUseTheWorldOriginAndScaledSize) {
   EXPECT_EQ(qm_getWindowCenterPt(), Vec2(270, 480));
   EXPECT_EQ(qm_kitr2str(Rect(1.9f, -2.5f, 3, 4)), "x:1 y:-2 w:3 h:4");
   EXPECT_EQ(qm_kitp2str(Vec2(5.7f, 6)), "5,6");
+
+  Director::getInstance()->setDpi(320);
+  Director::getInstance()->setFrameSize(Size(1080, 1920));
+  EXPECT_FLOAT_EQ(qm_convertDistanceFromPointToInch(160), 1);
 }
 
 TEST_F(QMUtilsNodeTest, FadeBlinkAlternatesForever) {

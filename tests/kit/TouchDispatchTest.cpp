@@ -71,6 +71,19 @@ TEST_F(TouchDispatchTest, SceneGraphListenersRunFrontMostNodeFirst) {
   listenAll(onTopOfFront, "onTop");
   touchDown(Vec2(10, 10));
   EXPECT_EQ(log, (std::vector<std::string>{"onTop:began1", "front:began1", "back:began1", "behindBack:began1"}));
+
+  // Fixed priorities below 0 come first, the others after the scene graph.
+  log.clear();
+  for (int priority : {5, -1}) {
+    auto* l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesEnded = [this, priority](const std::vector<Touch*>&, Event*) {
+      log.push_back("fixed" + std::to_string(priority));
+    };
+    dispatcher().addEventListenerWithFixedPriority(l, priority);
+  }
+  touchUp(Vec2(10, 10));
+  EXPECT_EQ(log, (std::vector<std::string>{"fixed-1", "onTop:ended", "front:ended", "back:ended", "behindBack:ended",
+                                           "fixed5"}));
 }
 
 TEST_F(TouchDispatchTest, SwallowingClaimerTakesTheWholeTouchFromThoseBehind) {
