@@ -1,11 +1,13 @@
 #include "kit/ParticleSystem.h"
 
+#include "kit/FileUtils.h"
 #include "kit/PropertyList.h"
 
 namespace kit {
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-  ParticleSystem* p = createWithDictionary(plist::mapFromFile(plistFile));
+  ParticleSystem* p =
+      createWithDictionary(plist::mapFromString(FileUtils::getInstance()->getStringFromFile(plistFile)));
   if (p) p->sourceFile_ = plistFile;
   return p;
 }

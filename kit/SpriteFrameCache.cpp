@@ -59,9 +59,15 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
   return cache;
 }
 
+namespace {
+ValueMap readAtlas(const std::string& plist) {
+  return plist::mapFromString(FileUtils::getInstance()->getStringFromFile(plist));
+}
+}  // namespace
+
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
   if (loadedFiles_.count(plist)) return;
-  ValueMap atlas = plist::mapFromFile(plist);
+  ValueMap atlas = readAtlas(plist);
   if (atlas.empty()) return;
   std::string texture;
   auto meta = atlas.find("metadata");
@@ -83,7 +89,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
   if (loadedFiles_.count(plist)) return;
-  ValueMap atlas = plist::mapFromFile(plist);
+  ValueMap atlas = readAtlas(plist);
   Texture2D* t = TextureCache::getInstance()->addImage(textureFile);
   if (atlas.empty() || !t) return;
   addSpriteFramesWithDictionary(atlas, t);

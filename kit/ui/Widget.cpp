@@ -133,6 +133,7 @@ void Widget::copyProperties(const Widget* s) {
   flippedY_ = s->flippedY_;
   customProperty_ = s->customProperty_;
   actionTag_ = s->actionTag_;
+  rendererVisible_ = s->rendererVisible_;
   copySpecialProperties(s);
 }
 

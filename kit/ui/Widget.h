@@ -61,6 +61,10 @@ class Widget : public Node, public Flippable {
   // Text the layout editor attached to the widget.
   void setCustomProperty(const std::string& text) { customProperty_ = text; }
   const std::string& getCustomProperty() const { return customProperty_; }
+  // Whether the widget's own picture or text is drawn (its children are not
+  // affected).
+  void setVirtualRendererVisible(bool visible) { rendererVisible_ = visible; }
+  bool isVirtualRendererVisible() const { return rendererVisible_; }
   // The number by which a layout's animations name the widget (0: none).
   void setActionTag(int tag) { actionTag_ = tag; }
   int getActionTag() const { return actionTag_; }
@@ -96,6 +100,7 @@ class Widget : public Node, public Flippable {
   Vec2 touchBegan_, touchMove_, touchEnd_;
   std::string customProperty_;
   int actionTag_ = 0;
+  bool rendererVisible_ = true;
 };
 
 }  // namespace kit::ui

@@ -7,7 +7,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Text.h"
 #include "tests/support/AssetTestFixture.h"
-#include "tests/support/LayoutSamples.h"
+#include "tests/support/AssetSamples.h"
 
 namespace {
 

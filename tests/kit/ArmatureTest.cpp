@@ -9,6 +9,7 @@
 #include "kit/SpriteFrameCache.h"
 #include "kit/armature/Armature.h"
 #include "kit/armature/ArmatureDataManager.h"
+#include "tests/support/AssetSamples.h"
 #include "tests/support/AssetTestFixture.h"
 
 namespace {
@@ -20,29 +21,6 @@ using kit::armature::MovementEventType;
 
 const std::string kPassword = "arm-Pass-7";
 
-// A miner with a body, a pick under the body and a sound bone; "dig" lasts 6
-// frames with events at frames 2 and 4, "walk" loops over 3 frames and swaps
-// the body's display at frame 1.
-const char* kMiner = R"({
-  "armatures": [{"name": "Miner", "bones": [
-    {"name": "body", "displays": [{"name": "miner_body.png", "x": 3, "y": 4},
-                                  {"name": "miner_body2.png"}]},
-    {"name": "pick", "parent": "body", "displays": [{"name": "miner_pick.png", "rotation": 30}]},
-    {"name": "SE_step", "parent": "body"}]}],
-  "animations": [{"name": "Miner", "movements": [
-    {"name": "dig", "frame_count": 6, "duration_to": 2, "loop": false,
-     "events": [{"bone": "pick", "frame": 2, "event": "hit"}, {"bone": "SE_step", "frame": 4, "event": "SE_001"}]},
-    {"name": "walk", "frame_count": 3, "loop": true,
-     "bones": {"body": [{"frame": 0, "display": 0}, {"frame": 1, "display": 1}]}}]}],
-  "config_file_path": ["miner0"]
-})";
-
-const char* kMinerAtlas = R"(<plist version="1.0"><dict><key>frames</key><dict>
-  <key>miner_body.png</key><dict><key>frame</key><string>{{0,0},{20,30}}</string></dict>
-  <key>miner_body2.png</key><dict><key>frame</key><string>{{20,0},{20,30}}</string></dict>
-  <key>miner_pick.png</key><dict><key>frame</key><string>{{40,0},{10,10}}</string></dict>
-</dict></dict></plist>)";
-
 struct Event {
   MovementEventType type;
   std::string movement;
@@ -52,8 +30,8 @@ class ArmatureTest : public qmtest::AssetTest {
  protected:
   void SetUp() override {
     AssetTest::SetUp();
-    zip_ = makeArchive({{"anim/Miner.ExportJson", kMiner},
-                        {"anim/miner0.plist", kMinerAtlas},
+    zip_ = makeArchive({{"anim/Miner.ExportJson", qmtest::minerArmatureJson()},
+                        {"anim/miner0.plist", qmtest::minerAtlasPlist()},
                         {"anim/miner0.png", qmtest::pngBytes(64, 32)}},
                        kPassword);
     kit::LoaderSettings::shared().armature.setZipInfo(zip_, kPassword);

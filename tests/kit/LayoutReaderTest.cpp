@@ -15,7 +15,7 @@
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
 #include "tests/support/AssetTestFixture.h"
-#include "tests/support/LayoutSamples.h"
+#include "tests/support/AssetSamples.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/LayoutSamples.h"
+#include "tests/support/AssetSamples.h"
 
 namespace qmtest {
 
@@ -32,5 +32,29 @@ std::string homeLayoutJson(const std::string& version) {
 }
 
 std::string binaryLayout(const std::string& json) { return "QCSB" + json; }
+
+std::string minerArmatureJson() {
+  return R"({
+  "armatures": [{"name": "Miner", "bones": [
+    {"name": "body", "displays": [{"name": "miner_body.png", "x": 3, "y": 4},
+                                  {"name": "miner_body2.png"}]},
+    {"name": "pick", "parent": "body", "displays": [{"name": "miner_pick.png", "rotation": 30}]},
+    {"name": "SE_step", "parent": "body"}]}],
+  "animations": [{"name": "Miner", "movements": [
+    {"name": "dig", "frame_count": 6, "duration_to": 2, "loop": false,
+     "events": [{"bone": "pick", "frame": 2, "event": "hit"}, {"bone": "SE_step", "frame": 4, "event": "SE_001"}]},
+    {"name": "walk", "frame_count": 3, "loop": true,
+     "bones": {"body": [{"frame": 0, "display": 0}, {"frame": 1, "display": 1}]}}]}],
+  "config_file_path": ["miner0"]
+})";
+}
+
+std::string minerAtlasPlist() {
+  return R"(<plist version="1.0"><dict><key>frames</key><dict>
+  <key>miner_body.png</key><dict><key>frame</key><string>{{0,0},{20,30}}</string></dict>
+  <key>miner_body2.png</key><dict><key>frame</key><string>{{20,0},{20,30}}</string></dict>
+  <key>miner_pick.png</key><dict><key>frame</key><string>{{40,0},{10,10}}</string></dict>
+</dict></dict></plist>)";
+}
 
 }  // namespace qmtest
