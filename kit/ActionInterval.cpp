@@ -181,14 +181,20 @@ Spawn* Spawn::reverse() const {
 void Spawn::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
   for (FiniteTimeAction* a : actions_) a->startWithTarget(target);
+  progress_.assign(actions_.size(), -1.0f);
 }
 
 void Spawn::update(float t) {
   if (!target_) return;
   const float time = t * duration_;
-  for (FiniteTimeAction* a : actions_) {
-    const float d = a->getDuration();
-    a->update(d > 0 ? std::min(1.0f, time / d) : 1.0f);
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    const float d = actions_[i]->getDuration();
+    const float local = d > 0 ? std::min(1.0f, time / d) : 1.0f;
+    // A part that has reached its end is not run again (an instant would
+    // repeat its work every frame) until the spawn plays backwards.
+    if (local >= 1.0f && progress_[i] >= 1.0f) continue;
+    progress_[i] = local;
+    actions_[i]->update(local);
   }
 }
 

@@ -90,6 +90,7 @@ class Spawn : public ActionInterval {
  private:
   explicit Spawn(const std::vector<FiniteTimeAction*>& actions);
   std::vector<FiniteTimeAction*> actions_;  // retained
+  std::vector<float> progress_;             // last progress given to each part
 };
 
 // Runs an action a number of times; each run starts from the target's state.

@@ -103,6 +103,28 @@ TEST_F(ActionTest, SpawnLastsAsLongAsItsLongestPart) {
   EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+TEST_F(ActionTest, SpawnRunsAnEndedPartOnlyOnceAndStillPlaysBackwards) {
+  int calls = 0;
+  auto* s = Spawn::create(MoveBy::create(0.5f, Vec2(10, 0)), CallFunc::create([&] { ++calls; }), nullptr);
+  node->runAction(s);
+  frames(45);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 10);
+
+  Node* back = Node::create();
+  scene->addChild(back);
+  back->runAction(ReverseTime::create(Spawn::create(MoveBy::create(1, Vec2(10, 0)), ScaleBy::create(0.5f, 2), nullptr)));
+  frames(30);
+  EXPECT_NEAR(back->getPositionX(), 5, 0.01);
+  EXPECT_NEAR(back->getScale(), 2, 0.01);  // the scale's end, reached halfway
+  frames(15);
+  EXPECT_NEAR(back->getScale(), 1.5, 0.01);
+  frames(15);
+  EXPECT_NEAR(back->getPositionX(), 0, 0.01);
+  EXPECT_NEAR(back->getScale(), 1, 0.01);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(ActionTest, RepeatRestartsFromTheTargetsStateAndRepeatForeverNeverEnds) {
   node->runAction(Repeat::create(MoveBy::create(0.25f, Vec2(10, 0)), 4));
   frames(60);
