@@ -54,13 +54,13 @@ bool QMKitActionReader::loadFromXMLOfZip(const std::string& archivePath, const s
                                          const std::string& password) {
   archivePath_ = archivePath;
   xmlName_ = xmlName;
-  password_ = password;
+  passwordMasked_ = qm_encodeStrByXOR(password, passwordSeed_);
   return reload();
 }
 
 bool QMKitActionReader::loadFromXML(const std::string& path) {
   archivePath_.clear();
-  password_.clear();
+  passwordMasked_.clear();
   xmlName_ = path;
   return reload();
 }
@@ -73,7 +73,8 @@ bool QMKitActionReader::reload() {
     if (full.empty() || !fu->readFile(full, text) || text.empty()) return false;
   } else {
     std::vector<unsigned char> bytes;
-    if (!fu->readFileFromZip(archivePath_, xmlName_, password_, bytes)) return false;
+    if (!fu->readFileFromZip(archivePath_, xmlName_, qm_decodeStrByXOR(passwordMasked_, passwordSeed_), bytes))
+      return false;
     text.assign(bytes.begin(), bytes.end());
   }
   auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);

@@ -5,10 +5,12 @@
 // steps report their event text to the callback registered for their
 // action's name at the moment they run; once the reader is destroyed they do
 // nothing, so copies may outlive it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <tinyxml2.h>
 
@@ -52,7 +54,10 @@ class QMKitActionReader {
   kit::Action* createNamedAction(const tinyxml2::XMLElement* action);
   void releaseActions();
 
-  std::string archivePath_, xmlName_, password_;
+  std::string archivePath_, xmlName_;
+  // The archive password, kept masked like the tables' one.
+  std::vector<unsigned char> passwordMasked_;
+  uint32_t passwordSeed_ = 0;
   std::unique_ptr<tinyxml2::XMLDocument> document_;
   std::unordered_map<std::string, kit::Action*> actions_;  // retained
   // Shared with the CallFunc steps of every copy; emptied when the reader goes.
