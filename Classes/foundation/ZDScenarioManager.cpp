@@ -6,6 +6,7 @@
 #include "foundation/QMSoundManager.h"
 #include "foundation/QMUITapHelper.h"
 #include "foundation/QMUtilsNode.h"
+#include "foundation/QMUtilsPlayback.h"
 #include "kit/ActionInterval.h"
 #include "kit/FileUtils.h"
 #include "kit/Label.h"
@@ -15,6 +16,9 @@
 #include "kit/ui/Text.h"
 #include "kit/ui/TextAtlas.h"
 #include "kit/ui/TextBMFont.h"
+#include "kit/armature/Armature.h"
+#include "kit/armature/ArmatureDataManager.h"
+#include "kit/ui/LayoutAnimation.h"
 #include "kit/ui/Widget.h"
 
 namespace {
@@ -49,6 +53,11 @@ bool setNodeText(kit::Node* node, const std::string& text) {
     return false;
   }
   return true;
+}
+
+kit::ui::LayoutAnimation* layoutAnimation(const ZDScenarioManager::Params& params) {
+  return kit::ui::LayoutAnimationManager::getInstance()->getActionByName(
+      ZDScenarioManager::makeExportJsonFilename(param(params, "json")), param(params, "action"));
 }
 
 // Flips a widget, else a sprite; other nodes are left alone.
@@ -338,5 +347,41 @@ void ZDScenarioManager::buildCommands() {
   commands_["setDefaultTextTarget"] = [this](const Params& p) {
     if (kit::Node* node = target(p)) defaultTextTarget_ = node;
     nextAction();
+  };
+
+  commands_["play_action"] = [this](const Params& p) {
+    if (kit::ui::LayoutAnimation* a = layoutAnimation(p)) a->play();
+    nextAction();
+  };
+
+  commands_["stop_action"] = [this](const Params& p) {
+    if (kit::ui::LayoutAnimation* a = layoutAnimation(p)) a->stop();
+    nextAction();
+  };
+
+  commands_["pause_action"] = [this](const Params& p) {
+    if (kit::ui::LayoutAnimation* a = layoutAnimation(p)) a->pause();
+    nextAction();
+  };
+
+  commands_["addArmature"] = [this](const Params& p) {
+    const std::string& name = param(p, "name");
+    kit::Node* parent = getNode(param(p, "parent"));
+    if (name.empty() || !parent) return;
+    kit::armature::ArmatureDataManager::getInstance()->addArmatureFileInfo(makeExportJsonFilename(name));
+    kit::armature::Armature* armature = kit::armature::Armature::create(name);
+    parent->addChild(armature);
+    addNodeName(armature, name);
+    nextAction();
+  };
+
+  commands_["playArmature"] = [this](const Params& p) {
+    auto* armature = dynamic_cast<kit::armature::Armature*>(target(p));
+    if (!armature) return;
+    const bool wait = param(p, "nowait") != "1";
+    std::function<void()> onMovement = wait ? nextActionLater() : [] {};
+    qm_armSafePlay(armature, param(p, "animation"), qm_stoir(param(p, "d"), -1), qm_stoir(param(p, "loop"), -1),
+                   onMovement);
+    if (!wait) nextAction();
   };
 }

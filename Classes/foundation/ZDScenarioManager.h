@@ -28,10 +28,14 @@
 // or a custom command without listener, stops the script. Stopping is silent;
 // only XML parse errors are logged.
 //
-// The commands "play_action", "stop_action", "pause_action", "addArmature"
-// and "playArmature" (UI-editor timeline actions and armatures) are not
-// wired yet: they are not in the built-in table, so a script reaching one
-// stops there.
+// UI-editor animations ("play_action", "stop_action", "pause_action") are
+// looked up in the layout-animation manager under the layout "json" +
+// ".ExportJson" and the name "action"; a missing one is skipped. "addArmature"
+// reads the armature file "name" + ".ExportJson", adds the armature "name" to
+// the node at "parent" and registers it under "name". "playArmature" plays
+// the movement "animation" of the armature at "tg" and goes on each time the
+// movement completes or completes a loop; with "nowait" "1" it goes on at
+// once (also when the armature lacks the movement).
 //
 // Neither the root nor the registered nodes are owned. Timers and touch
 // callbacks that a step installs live on the scene's nodes; they do nothing

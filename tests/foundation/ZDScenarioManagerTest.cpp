@@ -7,18 +7,24 @@
 #include <vector>
 
 #include "foundation/QMSoundManager.h"
-#include "foundation/QMUserConfig.h"
 #include "foundation/ZDScenarioManager.h"
+#include "foundation/QMUtilsPlayback.h"
 #include "kit/Clock.h"
+#include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/Label.h"
 #include "kit/Log.h"
+#include "kit/Scene.h"
 #include "kit/Sprite.h"
+#include "kit/armature/Armature.h"
+#include "kit/ui/GUIReader.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextAtlas.h"
 #include "kit/ui/TextBMFont.h"
 #include "kit/ui/Widget.h"
-#include "tests/support/SceneTestFixture.h"
+#include "tests/support/AssetSamples.h"
+#include "tests/support/AssetTestFixture.h"
+#include "tests/support/SoundSupport.h"
 #include "tests/support/TouchInput.h"
 #include "tests/support/ZipFixture.h"
 
@@ -27,10 +33,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ZDScenarioManagerTest : public qmtest::SceneTest {
+// One step and whether the script goes on past it.
+struct StepCase {
+  const char* step;
+  bool goesOn;
+};
+
+class ZDScenarioManagerTest : public qmtest::AssetTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    AssetTest::SetUp();
+    scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
     manager = std::make_unique<ZDScenarioManager>(scene);
     manager->setCustomActionListener([this](const std::string& name, const ZDScenarioManager::Params& p) {
       customs.push_back(name);
@@ -40,7 +54,7 @@ class ZDScenarioManagerTest : public qmtest::SceneTest {
   }
   void TearDown() override {
     manager.reset();
-    SceneTest::TearDown();
+    AssetTest::TearDown();
   }
   // A 100 x 100 widget with its corner at `at`, added to the scene and registered.
   ui::Widget* makeWidget(const std::string& name, const Vec2& at) {
@@ -61,12 +75,25 @@ class ZDScenarioManagerTest : public qmtest::SceneTest {
   void start() {
     manager->run([this] { ++finished; });
   }
+  // Runs each step followed by a custom marker and checks whether the marker
+  // is reached within a few frames.
+  void expectGoesOn(const std::vector<StepCase>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.step);
+      customs.clear();
+      load(std::string(c.step) + "<custom_after/>");
+      start();
+      frames(30);
+      EXPECT_EQ(customs.size(), c.goesOn ? 1u : 0u);
+    }
+  }
   void tap(const Vec2& p) {
     qmtest::touchDown(p);
     clock.advanceMillis(50);
     qmtest::touchUp(p);
   }
 
+  kit::Scene* scene = nullptr;
   kit::clock::FakeClock clock;
   std::unique_ptr<ZDScenarioManager> manager;
   ui::Widget* box = nullptr;
@@ -263,10 +290,7 @@ TEST_F(ZDScenarioManagerTest, ElementTextIsTheValParameterUnlessAnAttributeSetsI
 }
 
 TEST_F(ZDScenarioManagerTest, MissingTargetsStopSomeCommandsAndNotOthers) {
-  struct Case {
-    const char* step;
-    bool goesOn;
-  } cases[] = {
+  expectGoesOn({
       {"<show tg=\"ghost\"/>", false},
       {"<hide tg=\"ghost\"/>", false},
       {"<moveto tg=\"ghost\" x=\"1\"/>", false},
@@ -286,15 +310,7 @@ TEST_F(ZDScenarioManagerTest, MissingTargetsStopSomeCommandsAndNotOthers) {
       {"<setDefaultTouchTarget tg=\"ghost\"/>", true},
       {"<setDefaultTextTarget tg=\"ghost\"/>", true},
       {"<no_such_command/>", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.step);
-    customs.clear();
-    load(std::string(c.step) + "<custom_after/>");
-    start();
-    frames(2);
-    EXPECT_EQ(customs.size(), c.goesOn ? 1u : 0u);
-  }
+  });
   // A custom command without listener stops as well.
   manager->setCustomActionListener(nullptr);
   load("<custom_x/><show tg=\"box\"/>");
@@ -376,16 +392,95 @@ TEST_F(ZDScenarioManagerTest, TextGoesToEveryKindOfTextNodeOrTheDefaultTarget) {
 }
 
 TEST_F(ZDScenarioManagerTest, PlaySeRequestsTheEffect) {
-  qmtest::writeFile(tempDir() / "DefaultUserConfig.json", "{\"bgm\":true,\"bgm_volume\":100,\"se\":true,\"se_volume\":100}");
-  QMUserConfig::createInstance((tempDir() / "DefaultUserConfig.json").string(),
-                               (tempDir() / "UserConfig.json").string(), "", "");
-  QMSoundManager::createInstance();
-  QMSoundManager::getInstance()->setScene(scene);
+  qmtest::startSoundWithEffectsOn(tempDir())->setScene(scene);
   load("<play_se name=\"SE_001\"/><custom_end/>");
   start();
   EXPECT_EQ(QMSoundManager::getInstance()->pendingEffects().count("SE_001.aac"), 1u);
   EXPECT_EQ(customs.size(), 1u);
   QMSoundManager::createInstance();
+}
+
+// --- layout animations and armatures ------------------------------------------------
+
+TEST_F(ZDScenarioManagerTest, LayoutActionsPlayPauseAndStopByLayoutAndName) {
+  qmtest::writeFile(tempDir() / "Home.ExportJson", qmtest::homeLayoutJson());
+  ui::Widget* home = ui::GUIReader::getInstance()->widgetFromJsonFile((tempDir() / "Home.ExportJson").string());
+  ASSERT_NE(home, nullptr);
+  scene->addChild(home);
+  Node* ok = home->getChildByName("g_ok");
+  ASSERT_NE(ok, nullptr);
+  load("<play_action json=\"Home\" action=\"出現\"/><custom_playing/>"
+       "<pause_action json=\"Home\" action=\"出現\"/><custom_paused/>"
+       "<stop_action json=\"Home\" action=\"出現\"/>"
+       "<play_action json=\"Nothing\" action=\"出現\"/><stop_action json=\"Home\" action=\"ない\"/>"
+       "<pause_action json=\"\" action=\"\"/><custom_end/>");
+  start();
+  EXPECT_EQ(customs, std::vector<std::string>{"custom_playing"});
+  EXPECT_TRUE(qm_isUIPlaying("Home.ExportJson", "出現"));
+  frames(15);
+  const Vec2 halfway = ok->getPosition();
+  EXPECT_GT(halfway.x, 0);
+  EXPECT_LT(halfway.x, 100);
+  manager->nextAction();
+  frames(15);
+  EXPECT_EQ(ok->getPosition(), halfway);
+  manager->nextAction();
+  EXPECT_FALSE(qm_isUIPlaying("Home.ExportJson", "出現"));
+  EXPECT_EQ(customs.back(), "custom_end");
+}
+
+TEST_F(ZDScenarioManagerTest, ArmaturesAreAddedRegisteredAndPlayed) {
+  FileUtils::getInstance()->addSearchPath(tempDir().string());
+  qmtest::writeFile(tempDir() / "Miner.ExportJson", qmtest::minerArmatureJson());
+  qmtest::writeFile(tempDir() / "miner0.plist", qmtest::minerAtlasPlist());
+  qmtest::writeFile(tempDir() / "miner0.png", qmtest::pngBytes(64, 32));
+
+  load("<addArmature name=\"Miner\" parent=\"box\"/>"
+       "<playArmature tg=\"Miner\" animation=\"dig\" d=\"0\" loop=\"0\"/><custom_dug/>"
+       "<playArmature tg=\"Miner\" animation=\"walk\" nowait=\"1\"/><custom_walking/>"
+       "<playArmature tg=\"Miner\" animation=\"walk\"/><custom_looped/>");
+  start();
+  auto* miner = dynamic_cast<armature::Armature*>(manager->getNode("Miner"));
+  ASSERT_NE(miner, nullptr);
+  EXPECT_EQ(miner->getParent(), box);
+  EXPECT_NE(miner->getBone("pick"), nullptr);
+  EXPECT_EQ(miner->getAnimation()->getCurrentMovementID(), "dig");
+  frames(5);
+  EXPECT_TRUE(customs.empty());
+  frames(1);
+  EXPECT_EQ(customs, std::vector<std::string>{"custom_dug"});
+
+  manager->nextAction();
+  EXPECT_EQ(customs.back(), "custom_walking");
+  EXPECT_EQ(miner->getAnimation()->getCurrentMovementID(), "walk");
+  frames(9);  // loops go by without advancing the script
+  EXPECT_EQ(customs.size(), 2u);
+
+  // Waiting on a looping movement goes on at every loop.
+  manager->nextAction();
+  frames(3);
+  EXPECT_EQ(customs.back(), "custom_looped");
+  EXPECT_EQ(finished, 0);
+  frames(3);
+  EXPECT_EQ(finished, 1);
+}
+
+TEST_F(ZDScenarioManagerTest, ArmatureStepsWithoutTheirNodesOrMovements) {
+  FileUtils::getInstance()->addSearchPath(tempDir().string());
+  qmtest::writeFile(tempDir() / "Miner.ExportJson", qmtest::minerArmatureJson());
+  load("<addArmature name=\"Miner\" parent=\"box\"/>");
+  start();
+  ASSERT_NE(manager->getNode("Miner"), nullptr);
+  expectGoesOn({
+      {"<addArmature name=\"\" parent=\"box\"/>", false},
+      {"<addArmature name=\"Miner\" parent=\"ghost\"/>", false},
+      {"<addArmature name=\"Nobody\" parent=\"box\"/>", true},
+      {"<playArmature tg=\"box\" animation=\"dig\" nowait=\"1\"/>", false},
+      {"<playArmature tg=\"ghost\" animation=\"dig\" nowait=\"1\"/>", false},
+      {"<playArmature tg=\"Miner\" animation=\"fly\"/>", false},
+      {"<playArmature tg=\"Miner\" animation=\"fly\" nowait=\"1\"/>", true},
+  });
+  EXPECT_EQ(box->getChildrenCount(), 2u);  // Miner and the empty Nobody
 }
 
 // --- touches --------------------------------------------------------------------------
