@@ -23,8 +23,10 @@
 // by child name.
 //
 // A step whose target is missing stops the script for show, hide, moveto,
-// moveby, fadeout, text, wait_touch_began and wait_tap; the other commands
-// skip their effect and go on. A command that is neither built in nor custom,
+// moveby, fadeout, text, wait_touch_began, wait_tap and playArmature (also a
+// target that is no armature), and for addArmature without "name" or
+// parent; "wait" stops without a root. The other commands skip their effect
+// and go on. A command that is neither built in nor custom,
 // or a custom command without listener, stops the script. Stopping is silent;
 // only XML parse errors are logged.
 //
