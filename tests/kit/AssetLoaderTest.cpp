@@ -11,6 +11,10 @@
 #include "kit/Sprite.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
+#include "kit/FileUtils.h"
+#include "kit/armature/ArmatureDataManager.h"
+#include "kit/ui/CSLoader.h"
+#include "tests/support/AssetSamples.h"
 #include "tests/support/AssetTestFixture.h"
 
 namespace {
@@ -153,6 +157,26 @@ TEST(AssetReader, PathPartsAndPngSize) {
   EXPECT_EQ(kit::directoryOfPath("a.png"), "");
   EXPECT_EQ(kit::imageSizeOfData(qmtest::pngBytes(300, 2)), kit::Size(300, 2));
   EXPECT_EQ(kit::imageSizeOfData("GIF89a not a png at all........"), kit::Size());
+}
+
+TEST_F(AssetLoaderTest, WithoutArchivePathsTheLoadersReadPlainFilesThroughTheSearchPaths) {
+  qmtest::writeFile(tempDir() / "assets/Miner.ExportJson", qmtest::minerArmatureJson());
+  qmtest::writeFile(tempDir() / "assets/Panel.csb",
+                    qmtest::binaryLayout(R"({"widget": {"class": "Widget", "name": "plain_root"},
+                      "animations": [{"name": "a", "timelines": []}]})"));
+  kit::FileUtils::getInstance()->addSearchPath((tempDir() / "assets").string());
+  EXPECT_TRUE(kit::armature::ArmatureDataManager::getInstance()->addArmatureFileInfo("Miner.ExportJson"));
+  EXPECT_EQ(kit::ui::CSLoader::createNode("Panel.csb")->getName(), "plain_root");
+  EXPECT_TRUE(kit::ui::CSLoader::createTimeline("Panel.csb")->IsAnimationInfoExists("a"));
+
+  // The same names are not looked for as plain files once an archive is set.
+  const std::string zip = makeArchive({{"other.txt", "x"}}, kPassword);
+  useArchiveEverywhere(zip, kPassword);
+  kit::armature::ArmatureDataManager::getInstance()->clear();
+  kit::ui::CSLoader::purgeTimelineCache();
+  EXPECT_FALSE(kit::armature::ArmatureDataManager::getInstance()->addArmatureFileInfo("Miner.ExportJson"));
+  EXPECT_EQ(kit::ui::CSLoader::createNode("Panel.csb")->getName(), "");
+  EXPECT_FALSE(kit::ui::CSLoader::createTimeline("Panel.csb")->IsAnimationInfoExists("a"));
 }
 
 }  // namespace
