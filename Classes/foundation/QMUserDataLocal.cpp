@@ -66,10 +66,11 @@ bool QMUserDataLocal::readDefaults(std::string& text) const {
                                 archivePassword_, bytes))
       return false;
     text.assign(bytes.begin(), bytes.end());
-    return true;
+    return !text.empty();
   }
   if (!files->isFileExist(defaultsFile_)) return false;
-  return files->readFile(defaultsFile_, text);
+  // An empty file gives no defaults either.
+  return files->readFile(defaultsFile_, text) && !text.empty();
 }
 
 bool QMUserDataLocal::readSaved(const std::string& path, picojson::object& out,

@@ -62,6 +62,7 @@ class QMUserDataLocal final : public IQMUserData {
   QMUserDataLocal(const std::string& archivePath, const std::string& defaultsFile,
                   const std::string& archivePassword, const std::string& userFilePath,
                   const std::string& encryptionKey);
+  // False when no defaults bytes could be read.
   bool readDefaults(std::string& text) const;
   // The saved document of a path, or false when it is no JSON object.
   bool readSaved(const std::string& path, picojson::object& out, bool* unreadable) const;

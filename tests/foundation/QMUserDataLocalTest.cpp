@@ -81,16 +81,29 @@ TEST_F(QMUserDataLocalTest, FirstStartGivesTheDefaults) {
 }
 
 TEST_F(QMUserDataLocalTest, WithoutDefaultsTheLoadStopsAndSaysSo) {
-  fs::remove(tempDir() / "DefaultUserData.json");
-  QMUserDataLocal* store = nullptr;
-  EXPECT_FALSE(reload(key, &store));
-  EXPECT_FALSE(store->lastLoadSucceeded());
-  EXPECT_TRUE(store->getRawUserData().empty());
+  saveDocumentNamed("saved");
+  struct Case {
+    const char* what;
+    bool present;
+    const char* bytes;
+  } cases[] = {
+      {"missing", false, ""},
+      {"empty", true, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(tempDir() / "DefaultUserData.json");
+    if (c.present) qmtest::writeFile(tempDir() / "DefaultUserData.json", c.bytes);
+    QMUserDataLocal* store = nullptr;
+    EXPECT_FALSE(reload(key, &store)) << c.what;
+    EXPECT_FALSE(store->lastLoadSucceeded()) << c.what;
+    EXPECT_TRUE(store->getRawUserData().empty()) << c.what;
+  }
 }
 
 TEST_F(QMUserDataLocalTest, DefaultsComeFromTheArchiveEntry) {
   auto archive = tempDir() / "arc01.zip";
-  ASSERT_TRUE(qmtest::makeZip(archive, {{"DefaultUserData.json", "{\"coin\":7}"}}, qmtest::ZipOptions("pw")));
+  ASSERT_TRUE(qmtest::makeZip(archive, {{"DefaultUserData.json", "{\"coin\":7}"}, {"Empty.json", ""}},
+                              qmtest::ZipOptions("pw")));
   struct Case {
     const char* what;
     std::string archivePath, entry, password;
@@ -100,6 +113,7 @@ TEST_F(QMUserDataLocalTest, DefaultsComeFromTheArchiveEntry) {
       {"wrong password", archive.string(), "DefaultUserData.json", "nope", false},
       {"entry name differs in case", archive.string(), "defaultuserdata.json", "pw", false},
       {"no archive", (tempDir() / "none.zip").string(), "DefaultUserData.json", "pw", false},
+      {"empty entry", archive.string(), "Empty.json", "pw", false},
   };
   for (const auto& c : cases) {
     QMUserDataLocal::createInstance(c.archivePath, c.entry, c.password, userPath(), key);
