@@ -9,6 +9,7 @@
 #include "foundation/QMCrypto.h"
 #include "foundation/QMDeviceInfo.h"
 #include "foundation/QMPlatformUtils.h"
+#include "foundation/QMPurchase.h"
 #include "foundation/QMSignature.h"
 #include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
@@ -119,6 +120,14 @@ TEST_F(JavaBridgesTest, BridgeCallsLeaveNoLocalReferencesBehind) {
   EXPECT_EQ(env->localRefCount(), before);
 }
 
+// The number of calls that reached the host's Java side during the call, as text.
+std::function<std::string()> callsReaching(std::function<void()> call) {
+  return [call] {
+    call();
+    return std::to_string(qmhost::recordedCalls().size());
+  };
+}
+
 // Each bridge looked up with its own signature: with the Java method gone
 // the call answers its neutral value and reaches nothing.
 TEST_F(JavaBridgesTest, MissingJavaMethodGivesTheNeutralAnswer) {
@@ -167,6 +176,24 @@ TEST_F(JavaBridgesTest, MissingJavaMethodGivesTheNeutralAnswer) {
          return std::to_string(qmhost::recordedCalls().size());
        },
        "0"},
+      {"QMPlatformUtils", "openURL", "(Ljava/lang/String;)V",
+       callsReaching([] { QMPlatformUtils::openURL("http://x/"); }), "0"},
+      {"QMPlatformUtils", "mailTo", "(Ljava/lang/String;)V",
+       callsReaching([] { QMPlatformUtils::mailTo("a@b", "s", "b"); }), "0"},
+      {"QMPlatformUtils", "setTextToClipBoard", "(Ljava/lang/String;)V",
+       callsReaching([] { QMPlatformUtils::setTextToClipBoard("t"); }), "0"},
+      {"QMPlatformUtils", "deleteLocalNotification", "(I)V",
+       callsReaching([] { QMPlatformUtils::deleteLocalNotification(10); }), "0"},
+      {"QMPlatformUtils", "openOfficialCommunity", "(Ljava/lang/String;Ljava/lang/String;)V",
+       callsReaching([] { QMPlatformUtils::openOfficialCommunity("page", "scheme://"); }), "0"},
+      {"QMPlatformUtils", "tweet", "(Ljava/lang/String;Ljava/lang/String;)V",
+       callsReaching([] { QMPlatformUtils::tweet("t", "OrbitDelver_OGP.jpg"); }), "0"},
+      {"QMPurchase", "setup", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+       callsReaching([] { QMPurchase::setup("k", "F", "C", "E"); }), "0"},
+      {"QMPurchase", "requestBilling", "(Ljava/lang/String;Ljava/lang/String;)V",
+       callsReaching([] { QMPurchase::requestBilling("product", "1"); }), "0"},
+      {"QMPurchase", "checkHasPurchase", "(Ljava/lang/String;)V",
+       callsReaching([] { QMPurchase::checkHasPurchase("t"); }), "0"},
   };
   for (const auto& c : cases) {
     std::string classPath = std::string("jp/quillmoor/proj7/") + c.className;
