@@ -164,6 +164,8 @@ void QMUIWindow::showWith(const Params* params) {
     return;
   }
   p->stopAllActions();
+  // A hide cut short here never reaches its end step: lift its filter.
+  removeFilters(p);
   if (showingActionType == "Instant") {
     p->setVisible(true);
     if (!params) {

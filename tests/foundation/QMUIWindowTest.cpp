@@ -226,6 +226,19 @@ TEST_F(QMUIWindowTest, PanelTakesNoTapWhileLeavingAndNoFilterStaysBehind) {
   EXPECT_EQ(log, (std::vector<std::string>{"ok"}));
 }
 
+TEST_F(QMUIWindowTest, ShowingAgainWhileLeavingLeavesThePanelTappable) {
+  window->setShowingActionType("Instant");
+  window->setHidingActionType("SlideFromBottom");
+  window->show();
+  window->hide();
+  advance(0.05);
+  window->show();  // the slide-out never ends
+  EXPECT_EQ(filters(), 0u);
+  advance(0.3);
+  tapPanel();
+  EXPECT_EQ(log, (std::vector<std::string>{"ok"}));
+}
+
 TEST_F(QMUIWindowTest, WindowDroppedDuringItsAnimationReportsNothingMore) {
   int didHide = 0;
   window->setDefalutHandlers(W::DID_HIDE, std::function<void()>([&] { ++didHide; }));
