@@ -181,7 +181,7 @@ Node* qm_doNumberCounting(Node* node, float duration, int64_t from, int64_t to) 
           return;
         }
         const double ratio = std::min(1.0, std::max(0.0, *elapsed / duration));
-        const double value = static_cast<double>(from) + static_cast<double>(to - from) * ratio;
+        const double value = static_cast<double>(from) + (static_cast<double>(to) - static_cast<double>(from)) * ratio;
         setNumberText(node, static_cast<int64_t>(value));
       },
       kCountingName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ TEST_F(QMUtilsNodeTest, NumberCountingShowsStartThenRisesAndEndsExactly) {
   EXPECT_EQ(label->getChildrenCount(), 0u);
   advance(0.5);
   EXPECT_EQ(label->getString(), "2000");
+  // A span wider than any 64-bit difference still counts through the middle.
+  qm_doNumberCounting(label, 1.0f, -9000000000000000000, 9000000000000000000);
+  advance(0.5);
+  EXPECT_LT(std::fabs(std::stod(label->getString())), 1e15);
 }
 
 TEST_F(QMUtilsNodeTest, NumberCountingWithoutDurationShowsTheEndAtOnce) {
