@@ -236,11 +236,12 @@ void ZDUserData::removePets(const StringList& userPetIds) {
   std::vector<StringMap> dictionaries;
   for (const char* key : kPetDictionaries) dictionaries.push_back(store->getDictionary(key));
   StringMap& species = dictionaries[0];
-  std::string friendPet = store->getString("friend_userPetId");
+  const std::string friendPet = store->getString("friend_userPetId");
+  bool friendPetRemoved = false;
   StringList sets = store->getArray("petSets");
   for (const std::string& userPetId : userPetIds) {
     species.erase(userPetId);
-    if (friendPet == userPetId) friendPet = "";
+    if (friendPet == userPetId) friendPetRemoved = true;
     std::replace(sets.begin(), sets.end(), userPetId, std::string());
   }
   for (size_t i = 1; i < dictionaries.size(); ++i) {
@@ -250,7 +251,9 @@ void ZDUserData::removePets(const StringList& userPetIds) {
     }
   }
   for (size_t i = 0; i < dictionaries.size(); ++i) store->setDictionary(kPetDictionaries[i], dictionaries[i]);
-  store->setString("friend_userPetId", friendPet);
+  // Written only when cleared: a missing entry reads as "undefined", which
+  // must not be stored as if it were a pet id.
+  if (friendPetRemoved) store->setString("friend_userPetId", "");
   store->setArray("petSets", sets);
   refreshKakuseiCache();
 }

@@ -250,6 +250,19 @@ TEST_F(ZDUserDataPetsTest, RemovePetsDropsThePetsAndEntriesOfPetsThatNoLongerExi
   EXPECT_TRUE(removed.empty());
 }
 
+TEST_F(ZDUserDataPetsTest, RemovePetsWritesTheFriendPetOnlyWhenItIsRemoved) {
+  // The document holds no "friend_userPetId"; the store reads it as "undefined".
+  for (const char* species : {"10000", "10010"}) user->addPet(species, "", 4, 4);
+  user->removePets({"1"});
+  EXPECT_EQ(store->getRawUserData().count("friend_userPetId"), 0u);
+
+  store->setString("friend_userPetId", "2");
+  user->removePets({"9"});
+  EXPECT_EQ(store->getString("friend_userPetId"), "2");
+  user->removePets({"2"});
+  EXPECT_EQ(store->getString("friend_userPetId"), "");
+}
+
 TEST_F(ZDUserDataPetsTest, PetSetsOfAnotherLengthArePaddedOrCutKeepingTheirEntries) {
   Strings twelve(12, "");
   twelve[0] = "1";
