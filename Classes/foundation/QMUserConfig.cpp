@@ -35,7 +35,8 @@ QMUserConfig::QMUserConfig(const std::string& defaultFile, const std::string& us
     read = files->readFile(defaultFile, defaults);
   }
   if (!read) return;
-  qm_parseStoredJSONObject(defaults, settings_);
+  if (!qm_parseStoredJSONObject(defaults, settings_)) return;
+  defaultsLoaded_ = true;
 
   std::string saved;
   picojson::object user;
@@ -99,5 +100,11 @@ void QMUserConfig::setDictionary(const std::string& key,
 }
 
 void QMUserConfig::save() {
+  if (!defaultsLoaded_) {
+    // Without defaults the player's file was never read: writing now would
+    // replace the saved settings with whatever little is in memory.
+    kit::log("%s", "QMUserConfig::save: no defaults were loaded; the settings file is kept");
+    return;
+  }
   kit::writeFileAtomically(userFilePath_, picojson::value(settings_).serialize());
 }

@@ -35,7 +35,8 @@ class QMUserConfig {
   void setDictionary(const std::string& key, const std::unordered_map<std::string, std::string>& value);
 
   // Writes every setting to the user file (through a temporary file renamed
-  // over it); an unwritable path keeps the old file.
+  // over it); an unwritable path keeps the old file, and so does a save when
+  // the defaults could not be loaded (the user file was not read then).
   void save();
 
  private:
@@ -45,6 +46,7 @@ class QMUserConfig {
 
   std::string userFilePath_;
   picojson::object settings_;
+  bool defaultsLoaded_ = false;
 
   static std::unique_ptr<QMUserConfig> instance_;
 };

@@ -118,3 +118,34 @@ TEST_F(QMUserConfigTest, SaveToAnUnwritablePathKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QMUserConfigTest, SaveWithoutLoadedDefaultsKeepsThePlayersFile) {
+  const std::string players = "{\"bgm\":false,\"bgm_volume\":5}";
+  struct Case {
+    const char* what;
+    bool defaults;
+    std::string defaultsText;
+  } cases[] = {
+      {"defaults missing", false, ""},
+      {"defaults empty", true, ""},
+      {"defaults not an object", true, "[1]"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(defaultsPath());
+    qmtest::writeFile(userPath(), players);
+    if (c.defaults) qmtest::writeFile(defaultsPath(), c.defaultsText);
+    QMUserConfig* config = load();
+    config->setBool("se", true);
+    config->save();
+    EXPECT_EQ(qmtest::readFile(userPath()), players) << c.what;
+  }
+  // Once the defaults are back, the player's values are read again.
+  qmtest::writeFile(defaultsPath(), kDefaults);
+  QMUserConfig* config = load();
+  EXPECT_FALSE(config->getBool("bgm"));
+  EXPECT_EQ(config->getInt("bgm_volume"), 5);
+}
+
+}  // namespace
