@@ -43,15 +43,19 @@ bool Scheduler::hasAnything(void* target) const {
   return false;
 }
 
+void Scheduler::adoptPausedState(void* target, bool paused) {
+  // A target keeps the paused state it has while anything stays scheduled.
+  if (hasAnything(target)) return;
+  if (paused)
+    pausedTargets_[target] = true;
+  else
+    pausedTargets_.erase(target);
+}
+
 void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat,
                          float delay, bool paused, const std::string& key) {
   if (!callback) return;
-  if (!hasAnything(target)) {
-    if (paused)
-      pausedTargets_[target] = true;
-    else
-      pausedTargets_.erase(target);
-  }
+  adoptPausedState(target, paused);
   if (Timer* existing = findTimer(key, target)) {
     existing->removed = true;
   }
@@ -104,12 +108,7 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const {
 
 void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback) {
   if (!callback) return;
-  if (!hasAnything(target)) {
-    if (paused)
-      pausedTargets_[target] = true;
-    else
-      pausedTargets_.erase(target);
-  }
+  adoptPausedState(target, paused);
   for (auto& u : updates_)
     if (!u->removed && u->target == target) u->removed = true;
   auto u = std::make_shared<Update>();

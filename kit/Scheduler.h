@@ -65,6 +65,7 @@ class Scheduler {
   struct Update;
   Timer* findTimer(const std::string& key, void* target) const;
   bool hasAnything(void* target) const;
+  void adoptPausedState(void* target, bool paused);
   void compact();
 
   std::vector<std::shared_ptr<Timer>> timers_;
