@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "kit/NumberCast.h"
+
 namespace kit {
 namespace {
 
@@ -100,7 +102,7 @@ void Value::copyFrom(const Value& other) {
 int64_t Value::asInt64() const {
   switch (type_) {
     case Type::INTEGER: return int_;
-    case Type::DOUBLE: return static_cast<int64_t>(double_);
+    case Type::DOUBLE: return saturatingCast<int64_t>(double_);
     case Type::BOOLEAN: return bool_ ? 1 : 0;
     case Type::STRING: return readNumber<int64_t>(string_);
     default: return 0;

@@ -2,7 +2,10 @@
 
 #include <picojson.h>
 
+#include <exception>
+
 #include "kit/AssetReader.h"
+#include "kit/NumberCast.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
 
@@ -70,17 +73,18 @@ AnimationData readAnimation(const picojson::value& v) {
   for (const auto& m : list(v, "movements")) {
     MovementData mv;
     mv.name = text(m, "name");
-    mv.frameCount = std::max(1, int(number(m, "frame_count", 1)));
-    mv.durationTo = int(number(m, "duration_to", 0));
+    mv.frameCount = std::max(1, saturatingInt(number(m, "frame_count", 1)));
+    mv.durationTo = saturatingInt(number(m, "duration_to", 0));
     mv.loop = flag(m, "loop");
     for (const auto& e : list(m, "events"))
-      mv.frameEvents.push_back({text(e, "bone"), int(number(e, "frame", 0)), text(e, "event")});
+      mv.frameEvents.push_back({text(e, "bone"), saturatingInt(number(e, "frame", 0)), text(e, "event")});
     const auto& bones = member(m, "bones");
     if (bones.is<picojson::object>()) {
       for (const auto& [bone, frames] : bones.get<picojson::object>()) {
         if (!frames.is<picojson::array>()) continue;
         for (const auto& f : frames.get<picojson::array>())
-          mv.displayFrames[bone].push_back({int(number(f, "frame", 0)), int(number(f, "display", 0))});
+          mv.displayFrames[bone].push_back(
+              {saturatingInt(number(f, "frame", 0)), saturatingInt(number(f, "display", 0))});
       }
     }
     a.movements.push_back(std::move(mv));
@@ -108,7 +112,12 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& file) {
   std::string content;
   if (!readAsset(loaders.armature, file, content)) return false;
   picojson::value root;
-  std::string err = picojson::parse(root, content);
+  std::string err;
+  try {
+    err = picojson::parse(root, content);
+  } catch (const std::exception&) {
+    return false;  // the parser throws on a number out of the double range, such as 1e400
+  }
   if (!err.empty() || !root.is<picojson::object>()) return false;
 
   auto& names = namesByFile_[file];

@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <cstring>
+#include <set>
 
 #include "kit/ArchiveSettings.h"
 #include "kit/AssetReader.h"
@@ -40,12 +41,18 @@ Node* CSLoader::createNode(const std::string& file) {
   LayoutTreeOptions options;
   options.newerFormat = true;
   options.offsetUnderPanels = loaders.binaryLayoutReader.qmEnableModefied;
-  options.loadNested = [](const std::string& nested) {
+  // A layout that nests itself, directly or through others, gets an empty
+  // node where it would recur.
+  static std::set<std::string> loading;
+  loading.insert(file);
+  options.loadNested = [](const std::string& nested) -> Node* {
+    if (loading.count(nested)) return nullptr;
     Node* node = createNode(nested);
     node->runAction(createTimeline(nested));
     return node;
   };
   Node* node = buildLayoutNode(root->value, options);
+  loading.erase(file);
   return node ? node : Node::create();
 }
 

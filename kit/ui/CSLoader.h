@@ -6,7 +6,8 @@
 // point, under panels only with the binary layout reader's modified switch;
 // timeline move frames are offset by the parent's anchor point with the
 // timeline reader's switch. Nested layouts (class "ProjectNode") are loaded
-// with their timeline running on them.
+// with their timeline running on them; a layout nested inside itself
+// (directly or through others) is an empty node at the place it recurs.
 #include <map>
 #include <string>
 

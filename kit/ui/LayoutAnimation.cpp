@@ -36,7 +36,7 @@ std::optional<T> valueAt(const std::vector<LayoutKeyFrame>& frames, double frame
       continue;
     }
     if (!before) return *v;
-    const float t = float((frame - before->frame) / double(k.frame - before->frame));
+    const float t = float((frame - before->frame) / (double(k.frame) - before->frame));
     const float e = eased(before->ease, t);
     const T a = *get(*before);
     return T(a + (*v - a) * e);

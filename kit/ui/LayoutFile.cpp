@@ -1,8 +1,11 @@
 #include "kit/ui/LayoutFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
+#include "kit/NumberCast.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Layout.h"
@@ -52,11 +55,21 @@ std::optional<Vec2> pair(const Json& o, const char* key) {
   return Vec2(float((*v)[0].GetDouble()), float((*v)[1].GetDouble()));
 }
 
+// [x, y, w, h] rectangles.
+std::optional<Rect> quad(const Json& o, const char* key) {
+  const Json* v = member(o, key);
+  if (!v || !v->IsArray() || v->Size() != 4) return std::nullopt;
+  for (const Json& n : v->GetArray())
+    if (!n.IsNumber()) return std::nullopt;
+  return Rect(float((*v)[0].GetDouble()), float((*v)[1].GetDouble()), float((*v)[2].GetDouble()),
+              float((*v)[3].GetDouble()));
+}
+
 std::optional<Color4B> colour(const Json& o, const char* key) {
   const Json* v = member(o, key);
   if (!v || !v->IsArray() || v->Size() < 3) return std::nullopt;
   auto at = [&](unsigned i, int def) {
-    return uint8_t(i < v->Size() && (*v)[i].IsNumber() ? (*v)[i].GetInt() & 0xff : def);
+    return uint8_t(i < v->Size() && (*v)[i].IsNumber() ? saturatingInt((*v)[i].GetDouble()) & 0xff : def);
   };
   return Color4B(at(0, 0), at(1, 0), at(2, 0), at(3, 255));
 }
@@ -92,8 +105,8 @@ void readSpecial(Node* node, const Json& o, const LayoutTreeOptions& options) {
     if (auto s = number(o, "font_size")) t->setFontSize(float(*s));
     if (auto c = colour(o, "text_color")) t->setTextColor(*c);
   } else if (auto* a = dynamic_cast<TextAtlas*>(node)) {
-    a->setProperty(text(o, "text"), file("char_map"), int(numberOr(o, "item_width", 0)),
-                   int(numberOr(o, "item_height", 0)), text(o, "start_char"));
+    a->setProperty(text(o, "text"), file("char_map"), saturatingInt(number(o, "item_width").value_or(0)),
+                   saturatingInt(number(o, "item_height").value_or(0)), text(o, "start_char"));
   } else if (auto* f = dynamic_cast<TextBMFont*>(node)) {
     f->setFntFile(file("fnt"));
     f->setString(text(o, "text"));
@@ -102,16 +115,14 @@ void readSpecial(Node* node, const Json& o, const LayoutTreeOptions& options) {
     if (!image.empty())
       i->loadTexture(image, framed ? ImageView::TextureResType::PLIST : ImageView::TextureResType::LOCAL);
     i->setScale9Enabled(flag(o, "scale9").value_or(false));
-    if (const Json* r = member(o, "cap_insets"); r && r->IsArray() && r->Size() == 4)
-      i->setCapInsets(Rect(float((*r)[0].GetDouble()), float((*r)[1].GetDouble()), float((*r)[2].GetDouble()),
-                           float((*r)[3].GetDouble())));
+    if (auto r = quad(o, "cap_insets")) i->setCapInsets(*r);
   }
   if (auto* l = dynamic_cast<Layout*>(node)) {
     if (auto c = colour(o, "background_color")) {
       l->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
       l->setBackGroundColor(Color3B(c->r, c->g, c->b));
     }
-    if (auto op = number(o, "background_opacity")) l->setBackGroundColorOpacity(uint8_t(int(*op) & 0xff));
+    if (auto op = number(o, "background_opacity")) l->setBackGroundColorOpacity(uint8_t(saturatingInt(*op) & 0xff));
     l->setBackGroundImage(picture("background_image"));
     l->setClippingEnabled(flag(o, "clipping").value_or(false));
   }
@@ -151,18 +162,18 @@ Node* build(const Json& o, const Node* parent, const LayoutTreeOptions& options)
     node = createOfClass(cls);
   }
   node->setName(text(o, "name"));
-  if (auto tag = number(o, "tag")) node->setTag(int(*tag));
+  if (auto tag = number(o, "tag")) node->setTag(saturatingInt(*tag));
   if (auto a = pair(o, "anchor")) node->setAnchorPoint(*a);
   if (auto s = pair(o, "size")) node->setContentSize(Size(s->x, s->y));
   place(node, o, parent, options);
   if (auto v = flag(o, "visible")) node->setVisible(*v);
-  if (auto z = number(o, "z_order")) node->setLocalZOrder(int(*z));
+  if (auto z = number(o, "z_order")) node->setLocalZOrder(saturatingInt(*z));
   if (auto s = pair(o, "scale")) node->setScale(s->x, s->y);
   if (auto r = number(o, "rotation")) node->setRotation(float(*r));
-  if (auto op = number(o, "opacity")) node->setOpacity(uint8_t(int(*op) & 0xff));
+  if (auto op = number(o, "opacity")) node->setOpacity(uint8_t(saturatingInt(*op) & 0xff));
   if (auto c = colour(o, "color")) node->setColor(Color3B(c->r, c->g, c->b));
   if (auto* w = dynamic_cast<Widget*>(node)) {
-    if (auto t = number(o, "action_tag")) w->setActionTag(int(*t));
+    if (auto t = number(o, "action_tag")) w->setActionTag(saturatingInt(*t));
     if (options.newerFormat) w->setCustomProperty(text(o, "custom_property"));
     if (auto f = flag(o, "flip_x")) w->setFlippedX(*f);
     if (auto f = flag(o, "flip_y")) w->setFlippedY(*f);
@@ -216,11 +227,11 @@ std::vector<LayoutAnimationData> readLayoutAnimations(const rapidjson::Value& do
     if (const Json* tls = member(a, "timelines"); tls && tls->IsArray()) {
       for (const Json& t : tls->GetArray()) {
         LayoutTimeline tl;
-        tl.actionTag = int(numberOr(t, "action_tag", 0));
+        tl.actionTag = saturatingInt(number(t, "action_tag").value_or(0));
         if (const Json* frames = member(t, "frames"); frames && frames->IsArray()) {
           for (const Json& f : frames->GetArray()) {
             LayoutKeyFrame k;
-            k.frame = int(numberOr(f, "frame", 0));
+            k.frame = saturatingInt(number(f, "frame").value_or(0));
             k.position = pair(f, "position");
             k.scale = pair(f, "scale");
             if (auto r = number(f, "rotation")) k.rotation = float(*r);
@@ -250,17 +261,19 @@ std::vector<std::string> readLayoutTextures(const rapidjson::Value& document) {
 }
 
 int layoutVersionNumber(const std::string& version) {
-  int weights[3] = {1000, 100, 1};
-  int total = 0;
+  const int64_t weights[3] = {1000, 100, 1};
+  int64_t total = 0;
   size_t start = 0;
   for (int part = 0; part < 3 && start <= version.size(); ++part) {
     size_t dot = version.find('.', start);
     std::string piece = version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    total += std::atoi(piece.c_str()) * weights[part];
+    // Parts too large for an int count as its nearest end, and so does the total.
+    const long long value = std::strtoll(piece.c_str(), nullptr, 10);
+    total += std::clamp<long long>(value, INT_MIN, INT_MAX) * weights[part];
     if (dot == std::string::npos) break;
     start = dot + 1;
   }
-  return total;
+  return int(std::clamp<int64_t>(total, INT_MIN, INT_MAX));
 }
 
 Node* findByActionTag(Node* root, int actionTag) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,25 @@ TEST_F(ArmatureTest, UnreadableFilesAndUnknownNamesGiveNoData) {
   EXPECT_TRUE(a->getBones().empty());
   a->getAnimation()->play("dig");
   EXPECT_FALSE(a->getAnimation()->isPlaying());
+}
+
+TEST_F(ArmatureTest, MalformedFilesGiveNoDataOrClampedNumbers) {
+  auto* m = ArmatureDataManager::getInstance();
+  kit::LoaderSettings::shared().armature.setZipInfo("", "");
+  // A number beyond the double range makes the parser throw.
+  qmtest::writeFile(tempDir() / "Huge.ExportJson", R"({"armatures": [{"name": "Huge", "bones": [{"x": 1e400}]}]})");
+  EXPECT_FALSE(m->addArmatureFileInfo((tempDir() / "Huge.ExportJson").string()));
+  EXPECT_EQ(m->getArmatureData("Huge"), nullptr);
+
+  qmtest::writeFile(tempDir() / "Wide.ExportJson", R"({"animations": [{"name": "Wide", "movements": [
+      {"name": "long", "frame_count": 1e300, "duration_to": -1e300,
+       "events": [{"bone": "b", "frame": 1e300, "event": "never"}]}]}]})");
+  ASSERT_TRUE(m->addArmatureFileInfo((tempDir() / "Wide.ExportJson").string()));
+  const auto* movement = m->getAnimationData("Wide")->getMovement("long");
+  ASSERT_NE(movement, nullptr);
+  EXPECT_EQ(movement->frameCount, INT_MAX);
+  EXPECT_EQ(movement->durationTo, INT_MIN);
+  EXPECT_EQ(movement->frameEvents.at(0).frame, INT_MAX);
 }
 
 TEST_F(ArmatureTest, MovementCompletesAfterItsBlendAndFrames) {

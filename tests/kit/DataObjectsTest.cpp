@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "kit/DataObjects.h"
 #include "kit/Value.h"
 
@@ -84,6 +87,20 @@ TEST(ValueTest, TextsReadAsNumbersAndBooleans) {
   EXPECT_FALSE(Value("").asBool());
   EXPECT_TRUE(Value("yes").asBool());
   EXPECT_EQ(Value(2.9).asInt(), 2);
+}
+
+TEST(ValueTest, RealsOutsideTheIntegerRangeReadAsItsEnds) {
+  struct Case {
+    double real;
+    int64_t whole;
+  } cases[] = {
+      {1e300, INT64_MAX},
+      {-1e300, INT64_MIN},
+      {9.3e18, INT64_MAX},
+      {std::nan(""), 0},
+      {-2.9, -2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Value(c.real).asInt64(), c.whole) << c.real;
 }
 
 TEST(ValueTest, CopiesAreDeepAndWrongKindsReadEmpty) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "kit/ArchiveSettings.h"
@@ -110,6 +111,33 @@ TEST_F(LayoutReaderTest, UnreadableLayoutsGiveNull) {
     EXPECT_EQ(readHome(text), nullptr);
   }
   EXPECT_EQ(kit::ui::GUIReader::getInstance()->widgetFromJsonFile("missing.ExportJson"), nullptr);
+}
+
+TEST_F(LayoutReaderTest, ValuesOfTheWrongKindOrRangeAreReadSafely) {
+  Widget* root = readHome(R"({"widget": {"class": "Layout", "tag": 1e300, "z_order": -1e300,
+      "action_tag": 3e9, "opacity": 1e20, "color": [1.5, 4e9, -2.5], "background_opacity": 1e300,
+      "children": [{"class": "ImageView", "name": "img", "cap_insets": [1, "2", 3, 4]},
+                   {"class": "TextAtlas", "name": "atlas", "item_width": 1e300, "item_height": -1e300}]},
+    "animations": [{"name": "far", "timelines": [{"action_tag": 3e9, "frames": [
+       {"frame": -1e300, "opacity": 0}, {"frame": 30, "opacity": 255}]}]}]})");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->getTag(), INT_MAX);
+  EXPECT_EQ(root->getLocalZOrder(), INT_MIN);
+  EXPECT_EQ(root->getActionTag(), INT_MAX);
+  EXPECT_EQ(root->getColor(), kit::Color3B(1, 255, 254));
+  ASSERT_NE(root->getChildByName("img"), nullptr);
+  EXPECT_EQ(root->getChildByName<kit::ui::ImageView>("img")->getCapInsets(), kit::Rect());
+  kit::ui::LayoutAnimation* far = kit::ui::LayoutAnimationManager::getInstance()->getActionByName("Home.ExportJson", "far");
+  ASSERT_NE(far, nullptr);
+  far->play();
+  frames(2);
+  EXPECT_TRUE(far->isPlaying());
+
+  struct Case {
+    const char* version;
+    int number;
+  } versions[] = {{"99999999999.0.0", INT_MAX}, {"-99999999999", INT_MIN}, {"1.99999999999", INT_MAX}};
+  for (const Case& c : versions) EXPECT_EQ(kit::ui::layoutVersionNumber(c.version), c.number) << c.version;
 }
 
 TEST_F(LayoutReaderTest, NamedAnimationPlaysToItsEndAndCallsBack) {
@@ -251,6 +279,44 @@ TEST_F(BinaryLayoutTest, TimelineIsCachedAndPlaysOnItsNode) {
   frames(2);
   EXPECT_EQ(ended, 1);
   EXPECT_FALSE(t->isPlaying());
+}
+
+TEST_F(BinaryLayoutTest, LayoutsNestedInThemselvesEndInAnEmptyNode) {
+  auto nesting = [](const char* name, const char* file) {
+    return qmtest::binaryLayout(std::string(R"({"widget": {"class": "Widget", "name": ")") + name +
+                                R"(", "children": [{"class": "ProjectNode", "name": "inner", "file": ")" + file +
+                                R"("}]}})");
+  };
+  useArchiveEverywhere(makeArchive({{"Self.csb", nesting("self", "Self.csb")},
+                                    {"Ping.csb", nesting("ping", "Pong.csb")},
+                                    {"Pong.csb", nesting("pong", "Ping.csb")}},
+                                   "loop-pw"),
+                       "loop-pw");
+  struct Case {
+    const char* file;
+    int depth;  // nodes named "inner" until the empty one
+  } cases[] = {{"Self.csb", 1}, {"Ping.csb", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    kit::Node* node = kit::ui::CSLoader::createNode(c.file);
+    for (int level = 0; level < c.depth; ++level) {
+      node = node->getChildByName("inner");
+      ASSERT_NE(node, nullptr);
+    }
+    EXPECT_EQ(node->getChildrenCount(), 0u);
+  }
+  // A layout nested twice side by side is no cycle.
+  useArchiveEverywhere(makeArchive({{"Pair.csb", qmtest::binaryLayout(R"({"widget": {"class": "Widget", "children": [
+                                        {"class": "ProjectNode", "name": "a", "file": "Badge.csb"},
+                                        {"class": "ProjectNode", "name": "b", "file": "Badge.csb"}]}})")},
+                                    {"Badge.csb", qmtest::binaryLayout(kBadge)}},
+                                   "pair-pw"),
+                       "pair-pw");
+  kit::Node* pair = kit::ui::CSLoader::createNode("Pair.csb");
+  for (const char* name : {"a", "b"}) {
+    ASSERT_NE(pair->getChildByName(name), nullptr) << name;
+    EXPECT_NE(pair->getChildByName(name)->getChildByName("dot"), nullptr) << name;
+  }
 }
 
 TEST_F(BinaryLayoutTest, NestedLayoutComesWithItsRunningTimeline) {
