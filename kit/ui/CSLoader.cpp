@@ -26,8 +26,7 @@ bool readBinaryLayout(const ArchiveSettings& settings, const std::string& file, 
   if (!readAsset(settings, file, bytes)) return false;
   const size_t magic = std::strlen(kBinaryLayoutMagic);
   if (bytes.compare(0, magic, kBinaryLayoutMagic) != 0) return false;
-  doc.Parse(bytes.c_str() + magic, bytes.size() - magic);
-  return !doc.HasParseError() && doc.IsObject();
+  return parseLayoutDocument(bytes.c_str() + magic, bytes.size() - magic, doc);
 }
 
 }  // namespace

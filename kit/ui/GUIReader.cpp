@@ -25,8 +25,7 @@ Widget* GUIReader::widgetFromJsonFile(const std::string& file) {
 Widget* GUIReader::widgetFromJsonText(const std::string& json, const std::string& basePath,
                                       const std::string& fileName) {
   rapidjson::Document doc;
-  doc.Parse(json.c_str(), json.size());
-  if (doc.HasParseError() || !doc.IsObject()) return nullptr;
+  if (!parseLayoutDocument(json.c_str(), json.size(), doc)) return nullptr;
   std::string version;
   if (auto it = doc.FindMember("version"); it != doc.MemberEnd() && it->value.IsString())
     version = it->value.GetString();

@@ -211,6 +211,27 @@ int LayoutAnimationData::lastFrame() const {
   return last;
 }
 
+bool parseLayoutDocument(const char* text, size_t size, rapidjson::Document& doc) {
+  // The parser and the tree builder recurse per level: measure first.
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxLayoutNesting) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  doc.Parse(text, size);
+  return !doc.HasParseError() && doc.IsObject();
+}
+
 Node* buildLayoutNode(const rapidjson::Value& widget, const LayoutTreeOptions& options) {
   return build(widget, nullptr, options);
 }

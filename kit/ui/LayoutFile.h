@@ -56,6 +56,14 @@ struct LayoutTreeOptions {
   std::function<Node*(const std::string& file)> loadNested;
 };
 
+// Layout texts nested deeper than this (objects and arrays counted alike)
+// are refused; real layouts stay far below it.
+inline constexpr int kMaxLayoutNesting = 512;
+
+// Parses the JSON text of a layout; false when it is no JSON object or is
+// nested deeper than kMaxLayoutNesting.
+bool parseLayoutDocument(const char* text, size_t size, rapidjson::Document& doc);
+
 // The node tree of one widget object; null for anything but an object.
 Node* buildLayoutNode(const rapidjson::Value& widget, const LayoutTreeOptions& options);
 

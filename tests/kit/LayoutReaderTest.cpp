@@ -140,6 +140,35 @@ TEST_F(LayoutReaderTest, ValuesOfTheWrongKindOrRangeAreReadSafely) {
   for (const Case& c : versions) EXPECT_EQ(kit::ui::layoutVersionNumber(c.version), c.number) << c.version;
 }
 
+// A widget chain `levels` deep (each level an object and its children array).
+std::string chainLayout(int levels) {
+  std::string json = R"({"widget": )";
+  for (int i = 0; i < levels; ++i) json += R"({"class": "Layout", "name": "link", "children": [)";
+  json += "{}";
+  for (int i = 0; i < levels; ++i) json += "]}";
+  return json + "}";
+}
+
+TEST_F(LayoutReaderTest, DeeplyNestedLayoutsAreRefused) {
+  struct Case {
+    std::string json;
+    bool read;
+  } cases[] = {
+      {chainLayout(200), true},
+      {chainLayout(300), false},
+      {R"({"widget": {}, "extra": )" + std::string(100000, '[') + std::string(100000, ']') + "}", false},
+      // Brackets inside texts do not count.
+      {R"({"widget": {"name": ")" + std::string(100000, '[') + R"(\""}})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 60));
+    EXPECT_EQ(readHome(c.json) != nullptr, c.read);
+    useArchiveEverywhere(makeArchive({{"Deep.csb", qmtest::binaryLayout(c.json)}}, "deep-pw"), "deep-pw");
+    EXPECT_EQ(!kit::ui::CSLoader::createNode("Deep.csb")->getName().empty(), c.read);  // else an empty node
+    kit::LoaderSettings::shared().reset();
+  }
+}
+
 TEST_F(LayoutReaderTest, NamedAnimationPlaysToItsEndAndCallsBack) {
   Widget* root = readHome(qmtest::homeLayoutJson());
   ASSERT_NE(root, nullptr);
