@@ -1,15 +1,22 @@
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "foundation/QMUtils.h"
 
 namespace {
 
-// The top-level value of the text; null when it is not JSON.
+// The top-level value of the text; null when it is not JSON. picojson throws
+// std::overflow_error for a number beyond the double range ("1e999"); such a
+// text counts as not JSON.
 picojson::value parseValue(const std::string& text) {
   picojson::value v;
-  const std::string err = picojson::parse(v, text);
-  if (!err.empty()) return picojson::value();
+  try {
+    const std::string err = picojson::parse(v, text);
+    if (!err.empty()) return picojson::value();
+  } catch (const std::overflow_error&) {
+    return picojson::value();
+  }
   return v;
 }
 

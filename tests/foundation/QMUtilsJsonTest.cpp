@@ -30,6 +30,23 @@ TEST(QMUtilsJsonTest, ParsingKeepsTheOutputUnlessTheTopLevelFits) {
   EXPECT_EQ(qm_strToJson("{\"res_code\":\"510\"}").at("res_code").get<std::string>(), "510");
 }
 
+// picojson throws for numbers beyond the double range; the readers must take
+// such a text as not JSON (and keep the output) instead of ending the program.
+TEST(QMUtilsJsonTest, NumbersBeyondTheDoubleRangeAreNotJSON) {
+  for (const char* text : {"{\"a\":1e999}", "{\"a\":-1e400}", "{\"a\":[1,{\"b\":2e308}]}",
+                           "[1e999]", "[0,-1e999]", "1e999"}) {
+    picojson::object obj{{"old", picojson::value("x")}};
+    picojson::array arr{picojson::value("x")};
+    EXPECT_EQ(qm_parseJSON(obj, text), 1) << text;
+    EXPECT_EQ(qm_parseJSON(arr, text), 1) << text;
+    EXPECT_EQ(obj.count("old"), 1u) << text;
+    EXPECT_EQ(arr.size(), 1u) << text;
+    EXPECT_TRUE(qm_strToJson(text).empty()) << text;
+  }
+  picojson::object obj;
+  EXPECT_EQ(qm_parseJSON(obj, "{\"a\":1.7e308}"), 0);  // the largest doubles still read
+}
+
 TEST(QMUtilsJsonTest, TextFormsOfEveryKind) {
   struct Case {
     const char* json;
