@@ -131,7 +131,7 @@ void QMUserDataLocal::loadInBackground(Callback callback) {
       refreshCaches();
       return;
     }
-    if (!ok && !encryptionKey_.empty() && backupExisted && !backupMoved) {
+    if (!ok && backupExisted && !backupMoved) {
       ok = readSaved(backupFilePath_, saved, &unreadable);
       if (!ok) setAside(backupFilePath_);
     }

@@ -342,6 +342,30 @@ TEST_F(QMUserDataLocalTest, WithoutAKeyTheFileIsPlainJson) {
   EXPECT_EQ(qmtest::readFile(userPath() + ".unreadable"), "not json");
 }
 
+// Plain files too: a user file that holds no object leaves the backup to be
+// loaded, so the previous save is neither replaced by the defaults nor
+// rotated away by the saves after it.
+TEST_F(QMUserDataLocalTest, WithoutAKeyADamagedUserFileFallsBackToTheBackup) {
+  for (const char* damaged : {"not json", "", "[1,2]", "{\"name\":\"trunc"}) {
+    for (const auto& entry : fs::directory_iterator(tempDir()))
+      if (entry.path().filename().string().rfind("ODUD", 0) == 0) fs::remove(entry.path());
+    QMUserDataLocal* store = nullptr;
+    for (const char* name : {"first", "second"}) {
+      ASSERT_TRUE(reload("", &store));
+      store->setString("name", name);
+      save(store);
+    }
+    qmtest::writeFile(userPath(), damaged);
+    ASSERT_TRUE(reload("", &store));
+    EXPECT_EQ(store->getString("name"), "first") << damaged;
+    EXPECT_EQ(qmtest::readFile(userPath() + ".unreadable"), damaged);
+    save(store);
+    save(store);
+    ASSERT_TRUE(reload("", &store));
+    EXPECT_EQ(store->getString("name"), "first") << damaged;
+  }
+}
+
 TEST_F(QMUserDataLocalTest, DecryptionMissingOnTheJavaSideFallsBackToTheBackupRoad) {
   saveDocumentNamed("first");
   saveDocumentNamed("second");
