@@ -63,11 +63,13 @@ time_t qm_getTimestampFromStrByFormat(const std::string& text, const std::string
 }
 
 int qm_getDayOfWeek(int year, int month, int day) {
-  if (month < 3) {
-    year -= 1;
-    month += 12;
+  // 64-bit sums: the years localtime gives for far times reach the int range.
+  int64_t y = year, m = month;
+  if (m < 3) {
+    y -= 1;
+    m += 12;
   }
-  return (year + year / 4 - year / 100 + year / 400 + day + (13 * month + 8) / 5) % 7;
+  return static_cast<int>((y + y / 4 - y / 100 + y / 400 + day + (13 * m + 8) / 5) % 7);
 }
 
 std::string qm_getDayStrOfWeek(int year, int month, int day) {

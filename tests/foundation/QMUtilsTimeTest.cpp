@@ -120,6 +120,12 @@ TEST_F(QMUtilsTimeTest, DaysOfTheWeek) {
   }
   EXPECT_EQ(qm_getDayStrOfWeek(kMarch15), "金");
   EXPECT_EQ(qm_getDayStrOfWeek(kNewYear2024 - 1), "日");
+  // Weekdays repeat every 400 years (146097 days); far times and the largest
+  // year keep to that instead of overflowing.
+  constexpr time_t k400Years = time_t{146097} * 86400;
+  EXPECT_EQ(qm_getDayStrOfWeek(kMarch15 + 4500000 * k400Years), "金");
+  EXPECT_EQ(qm_getDayOfWeek(2147483647, 12, 31), qm_getDayOfWeek(2047, 12, 31));
+  EXPECT_EQ(qm_getDayOfWeek(2047, 12, 31), 2);
 }
 
 TEST_F(QMUtilsTimeTest, DayCourseFollowsTheLocalDate) {
