@@ -27,6 +27,8 @@ bool QMStrings::loadDataFromZip(const std::string& archivePath, const std::strin
     return false;
   kit::RefPtr<kit::Dictionary> root(
       qm_createDictionaryFromContent(std::string(bytes.begin(), bytes.end())));
+  // An entry that is no property list counts as unreadable too.
+  if (!root) return false;
   return loadDataFromDictionary(root.get());
 }
 

@@ -17,7 +17,8 @@ class QMStrings {
   using Replacements = std::map<std::string, std::string>;
 
   static bool loadDataFromFile(const std::string& plistPath);
-  // When the entry cannot be read the texts loaded before stay.
+  // When the entry cannot be read, or holds no property-list dictionary (malformed or
+  // truncated XML, an empty root), the texts loaded before stay.
   static bool loadDataFromZip(const std::string& archivePath, const std::string& plistName,
                               const std::string& password);
   // Replaces every text; true when at least one text is loaded.

@@ -52,6 +52,30 @@ TEST_F(QMStringsTest, ArchiveLoadKeepsTheTextsWhenTheEntryCannotBeRead) {
   EXPECT_EQ(QMStrings::getString("s002"), "");
 }
 
+// The start-up texts of the plain file must survive an archive entry that is
+// read but holds no property list.
+TEST_F(QMStringsTest, ArchiveLoadKeepsTheTextsWhenTheEntryIsNoPropertyList) {
+  const std::string good = plist("<key>s001</key><string>zip</string>");
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"not XML", "\x89PNG\r\n\x1a\n"},
+      {"NUL inside", std::string("<plist><dict>\0</dict></plist>", 29)},
+      {"empty root", "<plist version=\"1.0\"><dict/></plist>"},
+      {"array root", "<plist version=\"1.0\"><array><string>x</string></array></plist>"},
+      {"nested too deep", "<plist><dict><key>Japanese</key>" + std::string(2000, '<') + "</dict></plist>"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto archive = tempDir() / ("bad" + std::to_string(n++) + ".zip");
+    ASSERT_TRUE(qmtest::makeZip(archive, {{"Strings.plist", c.content}}, qmtest::ZipOptions("pw")));
+    EXPECT_FALSE(QMStrings::loadDataFromZip(archive.string(), "Strings.plist", "pw")) << c.what;
+    EXPECT_EQ(QMStrings::getString("s002"), "一行目\n二行目") << c.what;
+  }
+}
+
 TEST_F(QMStringsTest, AnEmptyLoadEmptiesThePlainTable) {
   EXPECT_FALSE(QMStrings::loadDataFromFile((tempDir() / "missing.plist").string()));
   EXPECT_EQ(QMStrings::getString("s001"), "");
