@@ -143,6 +143,10 @@ void EventDispatcher::dispatch(EventTouch& event) {
   }
   std::vector<Node*> nodes;
   for (EventListener* l : snapshot) nodes.push_back(l->node_);
+  // So do the touches: a callback may end, cancel, begin again or clear the
+  // touch it is handling.
+  const std::vector<Touch*> touches = event.getTouches();
+  for (Touch* t : touches) t->retain();
 
   const auto code = event.getEventCode();
   std::vector<Touch*> remaining;
@@ -189,6 +193,7 @@ void EventDispatcher::dispatch(EventTouch& event) {
     }
   }
 
+  for (Touch* t : touches) t->release();
   for (Node* n : nodes)
     if (n) n->release();
   for (EventListener* l : snapshot) l->release();

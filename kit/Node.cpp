@@ -102,22 +102,28 @@ Node* Node::getChildByName(const std::string& name) const {
   return nullptr;
 }
 
-void Node::detachChild(Node* child, size_t index, bool cleanup) {
+void Node::detachChild(Node* child, bool cleanup) {
+  // onExit and clean-up may remove other children, or this one: hold the
+  // child and find its place again afterwards.
+  child->retain();
   if (child->running_) {
     child->onExitTransitionDidStart();
     child->onExit();
   }
   if (cleanup) child->cleanup();
-  child->parent_ = nullptr;
-  children_.erase(children_.begin() + static_cast<long>(index));
+  auto it = std::find(children_.begin(), children_.end(), child);
+  if (it != children_.end()) {
+    child->parent_ = nullptr;
+    children_.erase(it);
+    child->release();
+  }
   child->release();
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
   if (!child) return;
-  auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return;
-  detachChild(child, static_cast<size_t>(it - children_.begin()), cleanup);
+  if (std::find(children_.begin(), children_.end(), child) == children_.end()) return;
+  detachChild(child, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {

@@ -164,7 +164,7 @@ class Node : public Ref {
  protected:
   Node();
   void insertChild(Node* child, int localZOrder);
-  void detachChild(Node* child, size_t index, bool cleanup);
+  void detachChild(Node* child, bool cleanup);
   void sortChildren();
 
  private:
