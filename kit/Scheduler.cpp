@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace kit {
+namespace {
+// Frame times are floats; a little slack keeps 60 frames of 1/60 s at 1 s,
+// as for actions.
+constexpr double kTimeSlack = 1e-5;
+}  // namespace
 
 struct Scheduler::Timer {
   Callback callback;
@@ -12,7 +17,7 @@ struct Scheduler::Timer {
   unsigned repeat = 0;
   float delay = 0;
   bool useDelay = false;
-  float elapsed = 0;
+  double elapsed = 0;
   unsigned executed = 0;
   bool removed = false;
   bool fresh = true;  // added during this update: starts counting next frame
@@ -191,15 +196,15 @@ void Scheduler::update(float dt) {
     t.elapsed += dt;
     bool fire = false;
     if (t.useDelay) {
-      if (t.elapsed >= t.delay) {
+      if (t.elapsed + kTimeSlack >= t.delay) {
         fire = true;
         t.useDelay = false;
       }
-    } else if (t.elapsed >= t.interval) {
+    } else if (t.elapsed + kTimeSlack >= t.interval) {
       fire = true;
     }
     if (!fire) continue;
-    float passed = t.elapsed;
+    const float passed = static_cast<float>(t.elapsed);
     t.elapsed = 0;
     ++t.executed;
     const bool last = t.repeat != kRepeatForever && t.executed > t.repeat;

@@ -39,6 +39,31 @@ TEST_F(SchedulerTest, OnceAfterDelayFiresOnceWhenTheDelayHasPassed) {
   EXPECT_EQ(fired, 1);
 }
 
+TEST_F(SchedulerTest, DelaysAndIntervalsEndOnTheFrameTheirTimeHasPassed) {
+  // Frame times are 1/60 s floats; whole seconds must not slip a frame.
+  struct Case {
+    float delay, interval;
+    std::vector<int> frames;  // frames (from 1) on which the timer fires
+  };
+  const std::vector<Case> cases = {
+      {0.5f, -1, {30}},  {1.0f, -1, {60}},   {1.5f, -1, {90}},          {2.0f, -1, {120}},
+      {3.0f, -1, {180}}, {0, 1.0f, {60, 120, 180}}, {0, 0.5f, {30, 60, 90, 120, 150, 180}},
+      {1.0f, 0.25f, {60, 75, 90, 105, 120, 135, 150, 165, 180}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delay " << c.delay << " interval " << c.interval);
+    std::vector<int> fired;
+    int frame = 0;
+    if (c.interval < 0)
+      node->scheduleOnce([&](float) { fired.push_back(frame); }, c.delay, "t");
+    else
+      node->schedule([&](float) { fired.push_back(frame); }, c.interval, Scheduler::kRepeatForever, c.delay, "t");
+    for (frame = 1; frame <= 180; ++frame) frames(1);
+    EXPECT_EQ(fired, c.frames);
+    node->unschedule("t");
+  }
+}
+
 TEST_F(SchedulerTest, ZeroDelayFiresOnTheNextFrame) {
   int fired = 0;
   node->scheduleOnce([&](float) { ++fired; }, 0, "next");
