@@ -45,17 +45,31 @@ bool readRaw(unzFile file, uint64_t size, uint64_t limit, std::vector<unsigned c
   return true;
 }
 
-bool inflateRaw(const unsigned char* in, size_t inSize, std::vector<unsigned char>& out) {
+// Inflates exactly `expected` bytes. The output grows with what the stream
+// really gives, so a damaged size field cannot make us allocate far more than
+// the entry holds.
+bool inflateRaw(const unsigned char* in, size_t inSize, size_t expected,
+                std::vector<unsigned char>& out) {
+  constexpr size_t kFirstChunk = 256 * 1024;
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
   zs.next_in = const_cast<Bytef*>(in);
   zs.avail_in = static_cast<uInt>(inSize);
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&zs, Z_FINISH);
-  const bool complete = rc == Z_STREAM_END && zs.total_out == out.size();
+  out.resize(std::min(expected, std::max(kFirstChunk, 4 * inSize)));
+  size_t done = 0;
+  int rc = Z_OK;
+  for (;;) {
+    zs.next_out = out.data() + done;
+    zs.avail_out = static_cast<uInt>(out.size() - done);
+    rc = inflate(&zs, Z_FINISH);
+    done = out.size() - zs.avail_out;
+    if (rc != Z_BUF_ERROR && rc != Z_OK) break;
+    // Out of room: grow toward the expected size, or stop when it is reached.
+    if (zs.avail_out != 0 || out.size() >= expected) break;
+    out.resize(std::min(expected, 2 * out.size()));
+  }
   inflateEnd(&zs);
-  return complete;
+  return rc == Z_STREAM_END && done == expected;
 }
 
 }  // namespace
@@ -169,8 +183,8 @@ bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned c
     if (info.uncompressed_size > kMaxDeflateRatio * dataSize + 64 ||
         info.uncompressed_size > UINT_MAX || dataSize > UINT_MAX)
       return false;
-    out.resize(static_cast<size_t>(info.uncompressed_size));
-    if (!out.empty() && !inflateRaw(data, dataSize, out)) return false;
+    const size_t expected = static_cast<size_t>(info.uncompressed_size);
+    if (expected > 0 && !inflateRaw(data, dataSize, expected, out)) return false;
   }
   const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), out.data(), out.size());
   return crc == static_cast<uLong>(info.crc);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,52 @@ TEST_F(ZipReadTest, DamagedEntriesAreRefused) {
     const ReadResult r = readEntry(copy, c.entry, c.password);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.size, 0u);
+  }
+}
+
+// The highest resident memory of this process so far, in bytes.
+size_t peakResidentBytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// An uncompressed size that claims more (or less) than the deflated data
+// holds is refused, and the read allocates for what the data really gives,
+// not for the claim: a bit flip in a size field must not cost hundreds of
+// megabytes. A large intact entry still reads whole.
+TEST_F(ZipReadTest, UncompressedSizesTheDataDoesNotBackAreRefused) {
+  constexpr size_t kCentralSizeOffset = 24;
+  constexpr size_t kLocalSizeOffset = 22;
+  std::mt19937 random(7);
+  std::string noisy(600 * 1024, '\0');
+  for (char& c : noisy) c = "abcdefghijklmnop"[random() % 16];
+  const std::string big = repeated("row,value,", 200000);
+  const fs::path zip = tempDir() / "sizes.zip";
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"noisy.bin", noisy}, {"big.txt", big}}, ZipOptions(kPassword)));
+  EXPECT_EQ(readEntry(zip, "big.txt", kPassword).bytes, big);
+  const qmtest::ZipEntryLayout e = qmtest::zipEntryLayout(zip, "noisy.bin");
+  ASSERT_EQ(e.method, 8);
+  const struct {
+    const char* what;
+    uint32_t claimed;
+  } cases[] = {
+      {"one byte short", static_cast<uint32_t>(noisy.size() - 1)},
+      {"one byte more", static_cast<uint32_t>(noisy.size() + 1)},
+      {"half", static_cast<uint32_t>(noisy.size() / 2)},
+      {"a thousand times the data", static_cast<uint32_t>(1000 * e.compressedSize)},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path copy = copyOf(zip, "sizes" + std::to_string(n++) + ".zip");
+    qmtest::writeUint32At(copy, e.centralHeader + kCentralSizeOffset, c.claimed);
+    qmtest::writeUint32At(copy, e.localHeader + kLocalSizeOffset, c.claimed);
+    const size_t peakBefore = peakResidentBytes();
+    const ReadResult r = readEntry(copy, "noisy.bin", kPassword);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.size, 0u);
+    EXPECT_LT(peakResidentBytes() - peakBefore, size_t{64} << 20);
   }
 }
 
