@@ -178,11 +178,9 @@ ActionEase* ActionEase::clone() const {
 ActionEase* ActionEase::reverse() const {
   ActionInterval* r = inner_->reverse();
   if (!r) return nullptr;
-  float p0 = params_[0];
-  // A rate ease runs backwards with the inverse rate.
-  if ((kind_ == EaseKind::RateIn || kind_ == EaseKind::RateOut || kind_ == EaseKind::RateInOut) && p0 != 0)
-    p0 = 1 / p0;
-  return create(reversedEase(kind_), r, p0, params_[1], params_[2], params_[3]);
+  // In and out swap with the same parameters: a rate in becomes a rate out
+  // of the same rate (t^(1/rate)); an in-out keeps its rate, being symmetric.
+  return create(reversedEase(kind_), r, params_[0], params_[1], params_[2], params_[3]);
 }
 
 void ActionEase::startWithTarget(Node* target) {

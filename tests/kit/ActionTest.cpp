@@ -163,6 +163,35 @@ TEST_F(ActionTest, ReverseTimeAndReversePlayBackwards) {
   EXPECT_FLOAT_EQ(node->getScale(), 1);
 }
 
+TEST_F(ActionTest, ReversedEasesPlayTheMirroredCurve) {
+  // Half-way (or a quarter of the way) through the reverse of a 1 s ease on
+  // a move of 100 to the right, as a fraction of the way back.
+  struct Case {
+    const char* name;
+    std::function<ActionInterval*()> make;
+    float at;
+    float back;
+  };
+  auto move = [] { return MoveBy::create(1, Vec2(100, 0)); };
+  const std::vector<Case> cases = {
+      {"rate in", [&] { return EaseIn::create(move(), 2); }, 0.5f, std::sqrt(0.5f)},
+      {"rate out", [&] { return EaseOut::create(move(), 2); }, 0.5f, 0.25f},
+      {"rate in-out", [&] { return EaseInOut::create(move(), 2); }, 0.25f, 0.125f},
+      {"sine in", [&] { return EaseSineIn::create(move()); }, 0.5f, std::sin(3.14159265f / 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    node->setPosition(Vec2(100, 0));
+    ActionInterval* reversed = c.make()->reverse();
+    ASSERT_NE(reversed, nullptr);
+    node->runAction(reversed);
+    advance(c.at);
+    EXPECT_NEAR(node->getPositionX(), 100 - 100 * c.back, 0.05);
+    advance(1.0 - c.at);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 0);
+  }
+}
+
 TEST_F(ActionTest, CloneRunsIndependentlyOfTheOriginal) {
   auto* original = Sequence::create(MoveBy::create(0.5f, Vec2(10, 0)), nullptr);
   auto* other = Sprite::create();
