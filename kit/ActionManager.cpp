@@ -34,10 +34,17 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   action->startWithTarget(target);
 }
 
-void ActionManager::detach(Element& e, size_t index) {
+bool ActionManager::holds(const Action* action) const {
+  for (const auto& e : elements_)
+    if (std::find(e.actions.begin(), e.actions.end(), action) != e.actions.end()) return true;
+  return false;
+}
+
+void ActionManager::detach(Element& e, size_t index, bool stopIt) {
   Action* a = e.actions[index];
   if (!a) return;
   e.actions[index] = nullptr;
+  if (stopIt && a != stepping_ && a->getTarget()) a->stop();
   a->release();
 }
 
@@ -143,12 +150,19 @@ void ActionManager::update(float dt) {
       Action* a = e->actions[i];
       if (!a) continue;
       a->retain();
+      Action* outer = stepping_;
+      stepping_ = a;
       a->step(dt);
+      stepping_ = outer;
       e = find(target);
-      if (e && i < e->actions.size() && e->actions[i] == a && a->isDone()) {
-        a->stop();
-        e = find(target);
-        if (e && i < e->actions.size() && e->actions[i] == a) detach(*e, i);
+      if (e && i < e->actions.size() && e->actions[i] == a) {
+        if (a->isDone()) {
+          a->stop();
+          e = find(target);
+          if (e && i < e->actions.size() && e->actions[i] == a) detach(*e, i, false);
+        }
+      } else if (a->getTarget() && !holds(a)) {
+        a->stop();  // removed by its own step
       }
       a->release();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the actions of every node, frame by frame. A node with actions is
-// retained until its last action ends or is removed.
+// retained until its last action ends or is removed. An action is stopped
+// once, whether it ends or is removed.
 #include <cstddef>
 #include <vector>
 
@@ -38,11 +39,15 @@ class ActionManager {
   };
   Element* find(const Node* target);
   const Element* find(const Node* target) const;
-  void detach(Element& e, size_t index);
+  bool holds(const Action* action) const;
+  // Drops the action; one taken away before it is done is stopped first,
+  // unless it is the one stepping (it stops when its step returns).
+  void detach(Element& e, size_t index, bool stopIt = true);
   void compact();
 
   std::vector<Element> elements_;
   int updating_ = 0;
+  Action* stepping_ = nullptr;
 };
 
 }  // namespace kit

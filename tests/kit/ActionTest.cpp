@@ -264,6 +264,76 @@ TEST_F(ActionTest, InstantsAndBlinkChangeVisibilityFlipsAndTheTree) {
   EXPECT_EQ(seen, 1);  // the node lives until the frame ends
 }
 
+// A 1 s interval action that counts its stops.
+class StopCounter : public ActionInterval {
+ public:
+  static StopCounter* create(int* stops) {
+    auto* a = new StopCounter(stops);
+    a->autorelease();
+    return a;
+  }
+  StopCounter* clone() const override { return create(stops_); }
+  void stop() override {
+    ++*stops_;
+    ActionInterval::stop();
+  }
+
+ private:
+  explicit StopCounter(int* stops) : ActionInterval(1), stops_(stops) {}
+  int* stops_;
+};
+
+TEST_F(ActionTest, AnActionTakenAwayStopsOnceLikeOneThatEnds) {
+  // A blink inside a sequence, with a part that counts stops; each way of
+  // taking it away while the node is hidden gives the node its visibility
+  // back and stops the parts once.
+  struct Case {
+    const char* name;
+    std::function<void(Action*)> takeAway;
+  };
+  const std::vector<Case> cases = {
+      {"stopAllActions", [this](Action*) { node->stopAllActions(); }},
+      {"stopAction", [this](Action* a) { node->stopAction(a); }},
+      {"stopActionByTag", [this](Action*) { node->stopActionByTag(3); }},
+      {"stopAllActionsByTag", [this](Action*) { node->stopAllActionsByTag(3); }},
+      {"removed with clean-up", [this](Action*) { node->removeFromParent(); }},
+      {"from its own call", nullptr},
+  };
+  RefPtr<Sprite> keep(node);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!node->getParent()) scene->addChild(node);
+    node->setVisible(true);
+    int stops = 0;
+    bool fromInside = !c.takeAway;
+    auto* seq = Sequence::create(
+        Spawn::create(Blink::create(1, 2), StopCounter::create(&stops),
+                      Sequence::create(DelayTime::create(10.0f / 60), CallFunc::create([&, fromInside] {
+                                         if (fromInside) node->stopAllActions();
+                                       }),
+                                       nullptr),
+                      nullptr),
+        nullptr);
+    seq->setTag(3);
+    node->runAction(seq);
+    frames(10);
+    if (c.takeAway) {
+      EXPECT_FALSE(node->isVisible());
+      c.takeAway(seq);
+    }
+    EXPECT_TRUE(node->isVisible());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+    frames(60);
+    EXPECT_EQ(stops, 1);
+  }
+  // Ending on its own, the same part stops once too.
+  int stops = 0;
+  node->runAction(StopCounter::create(&stops));
+  frames(61);
+  EXPECT_EQ(stops, 1);
+}
+
 TEST_F(ActionTest, GridEffectsKeepTheirParametersAndDuration) {
   auto* t = Twirl::create(2, Size(12, 8), Vec2(5, 6), 3, 1.5f);
   EXPECT_FLOAT_EQ(t->getDuration(), 2);
