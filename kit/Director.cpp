@@ -43,13 +43,11 @@ void Director::replaceScene(Scene* scene) {
   scene->retain();
   stack_.back()->release();
   stack_.back() = scene;
-  sendCleanupToRunning_ = true;
   next_ = scene;
 }
 
 void Director::pushScene(Scene* scene) {
   if (!scene) return;
-  sendCleanupToRunning_ = false;
   scene->retain();
   stack_.push_back(scene);
   next_ = scene;
@@ -60,8 +58,9 @@ void Director::popScene() {
   Scene* top = stack_.back();
   stack_.pop_back();
   if (stack_.empty()) {
-    // Popping the last scene ends it at once.
-    if (running_ == top) {
+    // Popping the last scene ends the running one at once, whether it is
+    // the popped one or one that a pending change already took off.
+    if (running_) {
       running_->onExitTransitionDidStart();
       running_->onExit();
       running_->cleanup();
@@ -73,7 +72,6 @@ void Director::popScene() {
     return;
   }
   top->release();
-  sendCleanupToRunning_ = true;
   next_ = stack_.back();
 }
 
@@ -84,7 +82,9 @@ void Director::setNextScene() {
   if (running_) {
     running_->onExitTransitionDidStart();
     running_->onExit();
-    if (sendCleanupToRunning_) running_->cleanup();
+    // A scene still on the stack keeps its actions and schedules for when it
+    // runs again; one that left the stack ends.
+    if (std::find(stack_.begin(), stack_.end(), running_) == stack_.end()) running_->cleanup();
     running_->release();
   }
   running_ = next;

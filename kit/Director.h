@@ -90,7 +90,6 @@ class Director {
   std::unique_ptr<EventDispatcher> dispatcher_;
   Scene* running_ = nullptr;
   Scene* next_ = nullptr;
-  bool sendCleanupToRunning_ = false;
   std::vector<Scene*> stack_;  // retained
   Size frameSize_{540, 960};
   Size designSize_{540, 960};

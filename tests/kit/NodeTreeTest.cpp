@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "kit/Director.h"
 #include "kit/Node.h"
 #include "kit/Scene.h"
@@ -183,6 +186,76 @@ TEST_F(NodeTreeTest, ReplaceSceneTakesEffectAtTheEndOfTheNextFrame) {
   frames(1);
   EXPECT_EQ(d->getRunningScene(), second);
   EXPECT_TRUE(second->isRunning());
+}
+
+TEST_F(NodeTreeTest, SceneStackChangesInOneFrameCleanUpOnlyScenesThatLeaveTheStack) {
+  // The base scene ticks every frame; the changes are made within one frame.
+  // A scene still on the stack keeps its schedules for when it runs again; a
+  // scene that left it ends.
+  struct Case {
+    const char* name;
+    std::function<void(Director*)> change;
+    size_t stack;
+    bool baseRunsAgain;  // after popping back to it
+  };
+  const std::vector<Case> cases = {
+      {"push then replace the pushed one",
+       [](Director* d) {
+         d->pushScene(Scene::create());
+         d->replaceScene(Scene::create());
+       },
+       2, true},
+      {"push then pop", [](Director* d) {
+         d->pushScene(Scene::create());
+         d->popScene();
+       },
+       1, true},
+      {"replace then push",
+       [](Director* d) {
+         d->replaceScene(Scene::create());
+         d->pushScene(Scene::create());
+       },
+       2, false},
+      {"replace then pop the last", [](Director* d) {
+         d->replaceScene(Scene::create());
+         d->popScene();
+       },
+       0, false},
+  };
+  auto* d = Director::getInstance();
+  int alive = 0, ticks = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->reset();
+    alive = 0;
+    auto* base = Scene::create();
+    RefPtr<TrackedNode> tracker(TrackedNode::create(&alive));
+    base->addChild(tracker.get());
+    d->runWithScene(base);
+    tracker->schedule([&](float) { ++ticks; }, "tick");
+    frames(1);
+    c.change(d);
+    frames(1);
+    EXPECT_EQ(d->getSceneStackSize(), c.stack);
+    EXPECT_EQ(tracker->cleanups, c.baseRunsAgain ? 0 : 1);
+    if (c.baseRunsAgain) {
+      while (d->getSceneStackSize() > 1) {
+        d->popScene();
+        frames(1);
+      }
+      EXPECT_EQ(d->getRunningScene(), base);
+      ticks = 0;
+      frames(3);
+      EXPECT_EQ(ticks, 3);
+    } else {
+      EXPECT_FALSE(tracker->isRunning());
+      if (c.stack == 0) {
+        EXPECT_EQ(d->getRunningScene(), nullptr);
+      }
+      tracker.reset();
+      EXPECT_EQ(alive, 0);
+    }
+  }
 }
 
 TEST_F(NodeTreeTest, FixedHeightPolicyWidensTheWindowOnWideScreens) {
