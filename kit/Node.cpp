@@ -73,8 +73,9 @@ void Node::insertChild(Node* child, int localZOrder) {
   child->orderOfArrival_ = nextArrival();
   children_.push_back(child);
   sortChildren();
-  if (cascadeOpacity_) child->updateDisplayedOpacity(displayedOpacity_);
-  if (cascadeColor_) child->updateDisplayedColor(displayedColor_);
+  // The child may come from a parent that faded or tinted it.
+  child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
+  child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::white());
   if (running_) {
     child->onEnter();
     child->onEnterTransitionDidFinish();

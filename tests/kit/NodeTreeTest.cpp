@@ -139,6 +139,19 @@ TEST_F(NodeTreeTest, CascadingOpacityAndColourMultiplyIntoChildren) {
   parent->setColor(Color3B(255, 0, 128));
   EXPECT_EQ(child->getDisplayedColor(), Color3B(255, 0, 128));
   EXPECT_EQ(child->getColor(), Color3B::white());
+
+  // Moved from a faded, tinted parent to one that does not cascade, the
+  // child shows its own opacity and colour again.
+  parent->setOpacity(0);
+  ASSERT_EQ(child->getDisplayedOpacity(), 0);
+  RefPtr<Node> keep(child);
+  child->removeFromParent();
+  auto* plain = Node::create();
+  plain->setOpacity(10);
+  plain->setColor(Color3B(0, 0, 0));
+  plain->addChild(child);
+  EXPECT_EQ(child->getDisplayedOpacity(), 128);
+  EXPECT_EQ(child->getDisplayedColor(), Color3B::white());
 }
 
 TEST_F(NodeTreeTest, TransformsConvertBetweenSpaces) {
