@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -89,6 +90,30 @@ TEST_F(ActionTest, SequenceRunsPartsInTurnAndCallsAtTheirTime) {
   EXPECT_EQ(node->getPosition(), Vec2(-1, -1));
   EXPECT_FALSE(node->isVisible());
   EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, CompositesCallOnTheFrameTheirTimeIsReached) {
+  // Calls inside sequences, repeats and spawns, at 60 frames a second.
+  std::vector<int> at;
+  int frame = 0;
+  auto mark = [&] { return CallFunc::create([&] { at.push_back(frame); }); };
+  node->runAction(Sequence::create(DelayTime::create(0.25f), mark(), DelayTime::create(0.25f), mark(),
+                                   DelayTime::create(0.5f), mark(), nullptr));                  // 15, 30, 60
+  node->runAction(Repeat::create(Sequence::create(DelayTime::create(1.0f), mark(), nullptr), 3));  // 60, 120, 180
+  node->runAction(Sequence::create(Repeat::create(Sequence::create(DelayTime::create(0.5f), mark(), nullptr), 2),
+                                   mark(), nullptr));  // 30, 60, 60
+  node->runAction(Spawn::create(DelayTime::create(2.0f), Sequence::create(DelayTime::create(1.5f), mark(), nullptr),
+                                nullptr));  // 90
+  for (frame = 1; frame <= 200; ++frame) frames(1);
+  std::sort(at.begin(), at.end());
+  EXPECT_EQ(at, (std::vector<int>{15, 30, 30, 60, 60, 60, 60, 90, 120, 180}));
+
+  // Forever, the cadence does not drift.
+  at.clear();
+  node->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.25f), mark(), nullptr)));
+  for (frame = 1; frame <= 600; ++frame) frames(1);
+  ASSERT_EQ(at.size(), 40u);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], static_cast<int>(15 * (i + 1)));
 }
 
 TEST_F(ActionTest, SpawnLastsAsLongAsItsLongestPart) {

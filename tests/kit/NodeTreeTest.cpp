@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/ActionInterval.h"
 #include "kit/Director.h"
 #include "kit/Node.h"
 #include "kit/Scene.h"
@@ -114,14 +115,33 @@ TEST_F(NodeTreeTest, RemovalWithoutCleanupKeepsSchedulesForALaterReAdd) {
   scene->addChild(node);
   int ticks = 0;
   node->schedule([&](float) { ++ticks; }, "tick");
+  node->runAction(MoveBy::create(1, Vec2(60, 0)));
   node->retain();
   node->removeFromParentAndCleanup(false);
   frames(2);
   EXPECT_EQ(ticks, 0);  // paused while off the scene
+  EXPECT_EQ(node->getPositionX(), 0);
   scene->addChild(node);
   frames(1);
   EXPECT_EQ(ticks, 1);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 1);
   node->release();
+
+  // Started on a node whose tree is not on the scene yet, they wait for it.
+  auto* holder = Node::create();
+  auto* late = Node::create();
+  holder->addChild(late);
+  late->runAction(MoveBy::create(0.5f, Vec2(30, 0)));
+  int fired = 0;
+  late->scheduleOnce([&](float) { ++fired; }, 0.1f, "once");
+  RefPtr<Node> keep(holder);
+  frames(60);
+  EXPECT_EQ(late->getPositionX(), 0);
+  EXPECT_EQ(fired, 0);
+  scene->addChild(holder);
+  frames(30);
+  EXPECT_FLOAT_EQ(late->getPositionX(), 30);
+  EXPECT_EQ(fired, 1);
 }
 
 TEST_F(NodeTreeTest, CascadingOpacityAndColourMultiplyIntoChildren) {

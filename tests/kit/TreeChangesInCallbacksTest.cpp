@@ -10,6 +10,7 @@
 
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
+#include "kit/ActionManager.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/EventListener.h"
@@ -260,6 +261,35 @@ TEST_F(TreeChangesInCallbacksTest, ReplacingTheSceneTwiceInOneFrameRunsOnlyTheLa
   b->release();
   d->reset();
   EXPECT_EQ(more, 2);
+}
+
+TEST_F(TreeChangesInCallbacksTest, TheDirectorCanBeResetFromAnActionOrATouch) {
+  auto* d = Director::getInstance();
+  auto* child = Node::create();
+  scene->addChild(child);
+  child->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create([d] { d->reset(); }),
+                                    MoveBy::create(0.1f, Vec2(1, 1)), nullptr));
+  advance(0.5);
+  EXPECT_EQ(d->getRunningScene(), nullptr);
+  EXPECT_EQ(d->getActionManager()->getNumberOfRunningActions(), 0u);
+
+  auto* next = Scene::create();
+  d->runWithScene(next);
+  auto* first = EventListenerTouchOneByOne::create();
+  first->onTouchBegan = [d](Touch*, Event*) {
+    d->reset();
+    return true;
+  };
+  int behind = 0;
+  auto* all = EventListenerTouchAllAtOnce::create();
+  all->onTouchesBegan = [&](const std::vector<Touch*>&, Event*) { ++behind; };
+  dispatcher().addEventListenerWithSceneGraphPriority(first, next);
+  dispatcher().addEventListenerWithSceneGraphPriority(all, next);
+  qmtest::touchDown(Vec2(1, 1));
+  qmtest::touchUp(Vec2(1, 1));
+  frames(1);
+  EXPECT_EQ(behind, 0);  // removed by the reset
+  EXPECT_EQ(dispatcher().listenerCount(), 0u);
 }
 
 TEST_F(TreeChangesInCallbacksTest, ObjectsAutoreleasedWhileThePoolDrainsWaitForTheNextDrain) {
