@@ -161,7 +161,8 @@ void Node::reorderChild(Node* child, int localZOrder) {
 }
 
 void Node::setLocalZOrder(int z) {
-  if (parent_)
+  // The same z-order again keeps the node's place among its equals.
+  if (parent_ && z != localZOrder_)
     parent_->reorderChild(this, z);
   else
     localZOrder_ = z;

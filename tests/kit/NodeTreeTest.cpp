@@ -63,6 +63,8 @@ TEST_F(NodeTreeTest, ChildrenAreOrderedByZThenByArrivalAndFoundByNameOrTag) {
   EXPECT_EQ(root->getChildByName(""), nullptr);
   root->reorderChild(b, 1);  // same z as a and c: goes last
   EXPECT_EQ(root->getChildren()[2], b);
+  a->setLocalZOrder(1);  // unchanged: keeps its place
+  EXPECT_EQ(root->getChildren(), (std::vector<Node*>{a, c, b}));
   root->removeChildByName("a");
   root->removeChildByTag(7);
   ASSERT_EQ(root->getChildrenCount(), 1u);
