@@ -68,7 +68,7 @@ std::vector<QMCSVData::Row> zddh_getAvailableQuestDailyList(const QMCSVData* dai
       for (const std::string& day : qm_split(qm_mvss(row, "日付", ""), ':')) {
         if (qm_stoir(day, -1) == local.tm_mday) byDate = &row;
       }
-      const std::string& weekdays = qm_mvss(row, "曜日", "");
+      const std::string weekdays = qm_mvss(row, "曜日", "");  // a copy: the default is a temporary
       if (!byWeekday && !weekday.empty() && listHolds(weekdays, weekday)) byWeekday = &row;
     }
     if (byDate) {

@@ -87,6 +87,13 @@ TEST_F(ZDDataHelperQuestTest, DailySlotsOfTheDay) {
   EXPECT_TRUE(zddh_getAvailableQuestDailyList(nullptr, now()).empty());
 }
 
+// A table without the weekday column (or rows cut short) still gives the
+// rows chosen by date; the missing weekday reads as none.
+TEST_F(ZDDataHelperQuestTest, DailyTableWithoutTheWeekdayColumn) {
+  auto noWeekday = table("MstQuestDailyNoWeekday.csv", "id,出現枠,日付\n101,1,15\n201,2\n301,3,1\n");
+  EXPECT_EQ(ids(zddh_getAvailableQuestDailyList(noWeekday.get(), now())), std::vector<std::string>{"101"});
+}
+
 TEST_F(ZDDataHelperQuestTest, DailyProgressCountsOnlyToday) {
   const ZDDailyQuestData progress = {{"301_date", day(0)}, {"301_val", "2"}, {"501_date", day(-1)},
                                      {"501_val", "9"},     {"103_date", day(0)}, {"103_val", "1"},
