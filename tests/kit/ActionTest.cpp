@@ -264,6 +264,23 @@ TEST_F(ActionTest, EasesShapeProgressAndEndExactly) {
   node->runAction(EaseExponentialIn::create(MoveTo::create(0.2f, Vec2(0, 0))));
   frames(12);
   EXPECT_FLOAT_EQ(node->getPositionY(), 0);
+
+  // Every curve starts at 0, and every eased action ends on its target on
+  // the frame its time is up.
+  for (int k = 0; k < static_cast<int>(EaseKind::Bezier); ++k) {
+    const auto kind = static_cast<EaseKind>(k);
+    SCOPED_TRACE(k);
+    const bool rate = kind == EaseKind::RateIn || kind == EaseKind::RateOut || kind == EaseKind::RateInOut;
+    const bool elastic =
+        kind == EaseKind::ElasticIn || kind == EaseKind::ElasticOut || kind == EaseKind::ElasticInOut;
+    const float p[4] = {rate ? 2.0f : elastic ? 0.3f : 0.0f, 0, 0, 0};
+    EXPECT_NEAR(easeValue(kind, 0, p), 0, 1e-6);
+    node->setPosition(Vec2());
+    node->runAction(ActionEase::create(kind, MoveBy::create(0.5f, Vec2(100, 0)), p[0]));
+    frames(30);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 100);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+  }
 }
 
 TEST_F(ActionTest, InstantsAndBlinkChangeVisibilityFlipsAndTheTree) {
