@@ -1,5 +1,7 @@
 #include "kit/AppConfig.h"
 
+#include "kit/JsonText.h"
+
 #include <picojson.h>
 
 #include <cstdlib>
@@ -42,8 +44,7 @@ bool parse(const std::string& path, AppConfig& out) {
   std::ostringstream ss;
   ss << in.rdbuf();
   picojson::value root;
-  std::string err = picojson::parse(root, ss.str());
-  if (!err.empty() || !root.is<picojson::object>()) return false;
+  if (!parseJsonText(ss.str(), root) || !root.is<picojson::object>()) return false;
   const auto& o = root.get<picojson::object>();
   AppConfig c;
   c.versionCode = text(o, "version_code", c.versionCode);

@@ -1,5 +1,7 @@
 #include "foundation/QMKeyMaterial.h"
 
+#include "kit/JsonText.h"
+
 #include <picojson.h>
 
 #include <fstream>
@@ -58,7 +60,7 @@ bool QMKeyMaterial::readFile(const std::string& path, QMKeyMaterial& out, std::s
   std::ostringstream ss;
   ss << in.rdbuf();
   picojson::value root;
-  if (!picojson::parse(root, ss.str()).empty() || !root.is<picojson::object>())
+  if (!kit::parseJsonText(ss.str(), root) || !root.is<picojson::object>())
     return fail(error, "the key file is not a JSON object");
   const auto& o = root.get<picojson::object>();
   auto table = o.find("key_array_2");

@@ -3,20 +3,15 @@
 #include <stdexcept>
 
 #include "foundation/QMUtils.h"
+#include "kit/JsonText.h"
 
 namespace {
 
-// The top-level value of the text; null when it is not JSON. picojson throws
-// std::overflow_error for a number beyond the double range ("1e999"); such a
-// text counts as not JSON.
+// The top-level value of the text; null when it is not JSON (a number beyond
+// the double range included).
 picojson::value parseValue(const std::string& text) {
   picojson::value v;
-  try {
-    const std::string err = picojson::parse(v, text);
-    if (!err.empty()) return picojson::value();
-  } catch (const std::overflow_error&) {
-    return picojson::value();
-  }
+  kit::parseJsonText(text, v);
   return v;
 }
 

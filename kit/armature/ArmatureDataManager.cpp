@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "kit/AssetReader.h"
+#include "kit/JsonText.h"
 #include "kit/NumberCast.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
@@ -112,13 +113,7 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& file) {
   std::string content;
   if (!readAsset(loaders.armature, file, content)) return false;
   picojson::value root;
-  std::string err;
-  try {
-    err = picojson::parse(root, content);
-  } catch (const std::exception&) {
-    return false;  // the parser throws on a number out of the double range, such as 1e400
-  }
-  if (!err.empty() || !root.is<picojson::object>()) return false;
+  if (!parseJsonText(content, root) || !root.is<picojson::object>()) return false;
 
   auto& names = namesByFile_[file];
   for (const auto& a : list(root, "armatures")) {

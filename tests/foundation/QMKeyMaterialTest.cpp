@@ -65,6 +65,7 @@ TEST_F(QMKeyMaterialTest, RejectsMalformedKeyFilesAndKeepsTheOutputUntouched) {
     std::string content;
   } cases[] = {
       {"not JSON", "{key_array_2"},
+      {"number beyond the double range", "{\"key_array_2\":1e999}"},
       {"an array", "[]"},
       {"no store table", "{\"key_array_2\":" + goodTable + ",\"xor_key\":\"" + goodMask + "\"}"},
       {"59 entries", keyFileText(tableOf(59, 80), goodMask, goodStore)},
