@@ -7,23 +7,20 @@
 #include "kit/Log.h"
 #include "kit/Node.h"
 #include "kit/Scene.h"
-#include "tests/support/KitTestFixture.h"
+#include "tests/support/SceneTestFixture.h"
 
 namespace {
 
 // A running scene with one child layer that callbacks can hang under.
-class QMUtilsScheduleTest : public qmtest::KitTest {
+class QMUtilsScheduleTest : public qmtest::SceneTest {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
-    scene = kit::Scene::create();
-    kit::Director::getInstance()->runWithScene(scene);
+    SceneTest::SetUp();
     layer = kit::Node::create();
     scene->addChild(layer);
   }
   uint64_t frameNow() const { return kit::Director::getInstance()->getTotalFrames(); }
 
-  kit::Scene* scene = nullptr;
   kit::Node* layer = nullptr;
 };
 

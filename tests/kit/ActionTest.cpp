@@ -12,22 +12,19 @@
 #include "kit/Director.h"
 #include "kit/Scene.h"
 #include "kit/Sprite.h"
-#include "tests/support/KitTestFixture.h"
+#include "tests/support/SceneTestFixture.h"
 
 using namespace kit;
 
 namespace {
 
-class ActionTest : public qmtest::KitTest {
+class ActionTest : public qmtest::SceneTest {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    SceneTest::SetUp();
     node = Sprite::create();
     scene->addChild(node);
   }
-  Scene* scene = nullptr;
   Sprite* node = nullptr;
 };
 

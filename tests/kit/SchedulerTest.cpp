@@ -8,22 +8,19 @@
 #include "kit/Node.h"
 #include "kit/Scene.h"
 #include "kit/Scheduler.h"
-#include "tests/support/KitTestFixture.h"
+#include "tests/support/SceneTestFixture.h"
 
 using namespace kit;
 
 namespace {
 
-class SchedulerTest : public qmtest::KitTest {
+class SchedulerTest : public qmtest::SceneTest {
  protected:
   void SetUp() override {
-    KitTest::SetUp();
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    SceneTest::SetUp();
     node = Node::create();
     scene->addChild(node);
   }
-  Scene* scene = nullptr;
   Node* node = nullptr;
 };
 

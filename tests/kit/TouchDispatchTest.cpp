@@ -8,7 +8,7 @@
 #include "kit/EventListener.h"
 #include "kit/Scene.h"
 #include "kit/Touch.h"
-#include "tests/support/KitTestFixture.h"
+#include "tests/support/SceneTestFixture.h"
 #include "tests/support/TouchInput.h"
 
 using namespace kit;
@@ -18,13 +18,8 @@ using qmtest::touchUp;
 
 namespace {
 
-class TouchDispatchTest : public qmtest::KitTest {
+class TouchDispatchTest : public qmtest::SceneTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
-  }
   EventDispatcher& dispatcher() { return *Director::getInstance()->getEventDispatcher(); }
 
   // An all-at-once listener on the node that logs "<name>:<phase>".
@@ -52,7 +47,6 @@ class TouchDispatchTest : public qmtest::KitTest {
     return l;
   }
 
-  Scene* scene = nullptr;
   std::vector<std::string> log;
 };
 

@@ -17,7 +17,7 @@
 #include "kit/Ref.h"
 #include "kit/Scene.h"
 #include "kit/Touch.h"
-#include "tests/support/KitTestFixture.h"
+#include "tests/support/SceneTestFixture.h"
 #include "tests/support/TouchInput.h"
 
 using namespace kit;
@@ -70,15 +70,9 @@ class SceneProbe : public Scene {
   int* entries_;
 };
 
-class TreeChangesInCallbacksTest : public qmtest::KitTest {
+class TreeChangesInCallbacksTest : public qmtest::SceneTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
-  }
   EventDispatcher& dispatcher() { return *Director::getInstance()->getEventDispatcher(); }
-  Scene* scene = nullptr;
 };
 
 TEST_F(TreeChangesInCallbacksTest, RemovingASiblingFromOnExitKeepsTheOtherChildren) {

@@ -11,7 +11,7 @@
 #include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
-#include "tests/support/KitTestFixture.h"
+#include "tests/support/SceneTestFixture.h"
 #include "tests/support/TouchInput.h"
 
 using namespace kit;
@@ -22,13 +22,8 @@ using qmtest::touchUp;
 
 namespace {
 
-class WidgetTest : public qmtest::KitTest {
+class WidgetTest : public qmtest::SceneTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
-  }
   // A 100 x 100 button with its lower-left corner at `corner`.
   Button* button(const Vec2& corner, const std::string& name, int z = 0) {
     Button* b = Button::create();
@@ -41,7 +36,6 @@ class WidgetTest : public qmtest::KitTest {
     });
     return b;
   }
-  Scene* scene = nullptr;
   std::vector<std::string> log;
 };
 
