@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "kit/FileUtils.h"
 
 namespace kit::plist {
 namespace {
@@ -66,12 +66,6 @@ bool parse(tinyxml2::XMLDocument& doc, const char* data, size_t size) {
   return doc.Parse(data, size) == tinyxml2::XML_SUCCESS;
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 ValueMap mapFromBuffer(const char* data, size_t size) {
@@ -91,12 +85,12 @@ ValueVector vectorFromBuffer(const char* data, size_t size) {
 }
 
 ValueMap mapFromFile(const std::string& path) {
-  const std::string text = readWholeFile(path);
+  const std::string text = FileUtils::getInstance()->getStringFromFile(path);
   return mapFromBuffer(text.data(), text.size());
 }
 
 ValueVector vectorFromFile(const std::string& path) {
-  const std::string text = readWholeFile(path);
+  const std::string text = FileUtils::getInstance()->getStringFromFile(path);
   return vectorFromBuffer(text.data(), text.size());
 }
 
