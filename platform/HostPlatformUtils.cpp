@@ -6,7 +6,7 @@
 
 #include "kit/AppConfig.h"
 #include "kit/JniHelper.h"
-#include "platform/HostHex.h"
+#include "kit/Hex.h"
 #include "platform/HostJavaSide.h"
 
 namespace qmhost {
@@ -25,7 +25,7 @@ struct Md5 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!ok || EVP_DigestFinal_ex(ctx, digest, &length) != 1) return "";
-    return toHex(digest, length);
+    return kit::toHex(digest, length);
   }
   EVP_MD_CTX* ctx;
   bool ok = false;

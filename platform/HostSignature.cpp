@@ -4,7 +4,7 @@
 #include <openssl/hmac.h>
 
 #include "kit/JniHelper.h"
-#include "platform/HostHex.h"
+#include "kit/Hex.h"
 #include "platform/HostJavaSide.h"
 
 namespace qmhost {
@@ -15,7 +15,7 @@ std::string hmacSha256Hex(const std::string& message, const std::string& key) {
   if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
             reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &macLength))
     return "";
-  return toHex(mac, macLength);
+  return kit::toHex(mac, macLength);
 }
 
 void installSignature() {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kit/Hex.h"
+
 namespace {
 
 constexpr size_t kMinEntries = 48;
@@ -15,17 +17,6 @@ bool usable(const std::vector<std::string>& table, const std::string& mask) {
 }
 
 uint8_t byteAt(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i % s.size()]); }
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 uint32_t fnv1a(const std::string& text) {
   uint32_t h = 2166136261u;
@@ -47,7 +38,7 @@ std::string qm_makeSecretKeyForSignature(const std::string& message,
   std::string key(32, '\0');
   for (size_t k = 0; k < key.size(); ++k)
     key[k] = static_cast<char>(byteAt(entry, k) ^ byteAt(entry, k + 40) ^ byteAt(mask, index * 11 + k));
-  return hex(key);
+  return kit::toHex(key);
 }
 
 std::string qm_makeSecretKeyForAES(const std::vector<std::string>& keyTable, const std::string& mask) {
@@ -57,7 +48,7 @@ std::string qm_makeSecretKeyForAES(const std::vector<std::string>& keyTable, con
   std::string key(32, '\0');
   for (size_t k = 0; k < key.size(); ++k)
     key[k] = static_cast<char>(byteAt(a, k) ^ byteAt(b, 79 - k) ^ byteAt(mask, 211 + k));
-  return hex(key);
+  return kit::toHex(key);
 }
 
 std::string qm_makeSecretKeyForZipEncryption(const std::vector<std::string>& keyTable,

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qmhost {
+namespace kit {
 // Lower-case hexadecimal text of bytes.
 inline std::string toHex(const unsigned char* bytes, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -14,4 +14,8 @@ inline std::string toHex(const unsigned char* bytes, size_t size) {
   }
   return out;
 }
-}  // namespace qmhost
+
+inline std::string toHex(const std::string& bytes) {
+  return toHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+}  // namespace kit
