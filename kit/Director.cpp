@@ -7,6 +7,7 @@
 #include "kit/Ref.h"
 #include "kit/Scene.h"
 #include "kit/Scheduler.h"
+#include "kit/physics/PhysicsWorld.h"
 
 namespace kit {
 namespace {
@@ -134,6 +135,7 @@ void Director::step(float dt) {
   if (!paused_) {
     actions_->update(dt);
     scheduler_->update(dt);
+    if (running_ && running_->getPhysicsWorld()) running_->getPhysicsWorld()->update(dt);
   }
   setNextScene();
   AutoreleasePool::instance().clear();

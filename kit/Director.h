@@ -60,8 +60,9 @@ class Director {
   void resume() { paused_ = false; }
   bool isPaused() const { return paused_; }
 
-  // One frame: the main-thread queue, actions and schedules (unless paused),
-  // a pending scene change, then the autorelease pool.
+  // One frame: the main-thread queue, actions, schedules and the running
+  // scene's physics world (unless paused), a pending scene change, then the
+  // autorelease pool.
   void step(float dt);
   // Steps whole frames of the animation interval until `seconds` have passed.
   void advance(double seconds);
