@@ -271,7 +271,16 @@ TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
   timed.mtime = std::mktime(&local);
   const fs::path zip = tempDir() / "timed.zip";
   ASSERT_TRUE(qmtest::makeZip(zip, {{"timed.txt", content}}, timed));
-  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", "other content"}}, ZipOptions(kPassword)));
+  // "other.txt" gets a time whose check byte cannot equal its CRC's high
+  // byte, so only the CRC can let it through.
+  const std::string other = "other content";
+  const uint32_t otherCrc = crc32(0, reinterpret_cast<const Bytef*>(other.data()), other.size());
+  local.tm_hour = (static_cast<int>(otherCrc >> 27) + 1) % 23;
+  local.tm_min = 0;
+  local.tm_isdst = -1;
+  ZipOptions untimed(kPassword);
+  untimed.mtime = std::mktime(&local);
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", other}}, untimed));
 
   auto clearDescriptorFlag = [&](const std::string& entry) {
     const auto e = qmtest::zipEntryLayout(zip, entry);
