@@ -6,7 +6,7 @@
 #include "foundation/QMStrings.h"
 #include "foundation/QMUtils.h"
 #include "kit/Label.h"
-#include "play/ZDFieldObject.h"
+#include "data/ZDFieldObjectIds.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ std::string zddh_getPlayerItemIconImageName(const std::string& id) {
   if (zddh_isPlayerItemMineral(id)) {
     const std::string mineral = zddh_getMineralDataFromPlayerItemId(id).first;
     int m = qm_stoir(mineral, 0);
-    if (ZDFieldObject::isKouseki(m) || ZDFieldObject::isKyoukaSeki(m) || ZDFieldObject::isJewel(m)) {
+    if (ZDFieldObjectIds::isKouseki(m) || ZDFieldObjectIds::isKyoukaSeki(m) || ZDFieldObjectIds::isJewel(m)) {
       return "fobj" + mineral + ".png";
     }
   }

@@ -10,7 +10,7 @@
 #include "foundation/QMGameParameter.h"
 #include "foundation/QMStrings.h"
 #include "kit/FileUtils.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "UserDataStoreFixture.h"
 
 namespace qmtest {
 

@@ -6,7 +6,7 @@
 
 #include "ZDGameCommon.h"
 #include "foundation/QMGameParameter.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "UserDataStoreFixture.h"
 
 namespace {
 

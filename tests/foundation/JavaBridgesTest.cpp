@@ -15,7 +15,7 @@
 #include "kit/JniHelper.h"
 #include "kit/Log.h"
 #include "platform/HostJavaSide.h"
-#include "tests/support/HostJavaSideFixture.h"
+#include "tests/support/foundation/HostJavaSideFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "kit/AppConfig.h"
 #include "kit/Log.h"
 #include "platform/HostPurchase.h"
-#include "tests/support/HostJavaSideFixture.h"
+#include "tests/support/foundation/HostJavaSideFixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
 #include "kit/Log.h"
-#include "tests/support/HostJavaSideFixture.h"
+#include "tests/support/foundation/HostJavaSideFixture.h"
 #include "tests/support/ZipFixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/QMKeyMaterial.h"
 #include "foundation/QMSecretKeys.h"
 #include "foundation/QMUserDataLocal.h"
-#include "tests/support/HostJavaSideFixture.h"
+#include "tests/support/foundation/HostJavaSideFixture.h"
 
 namespace {
 

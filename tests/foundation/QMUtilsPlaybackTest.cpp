@@ -13,7 +13,7 @@
 #include "kit/ui/GUIReader.h"
 #include "tests/support/AssetSamples.h"
 #include "tests/support/AssetTestFixture.h"
-#include "tests/support/SoundSupport.h"
+#include "tests/support/foundation/SoundSupport.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "kit/ui/Widget.h"
 #include "tests/support/AssetSamples.h"
 #include "tests/support/AssetTestFixture.h"
-#include "tests/support/SoundSupport.h"
+#include "tests/support/foundation/SoundSupport.h"
 #include "tests/support/TouchInput.h"
 #include "tests/support/ZipFixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // One field map: the grid of object ids of a field's floors, read from a CSV
 // file without a header (every 5 values one row of a floor, every 25 one
-// floor). Inline, so the data library's field master reads maps without
-// linking the play library.
+// floor). The field master lists a field's minerals from it, and the dig
+// builds its floors from it.
 #include <string>
 #include <vector>
 

@@ -16,7 +16,7 @@
 #include "foundation/QMUserDataLocal.h"
 #include "kit/Clock.h"
 #include "platform/HostJavaSide.h"
-#include "tests/support/HostJavaSideFixture.h"
+#include "tests/support/foundation/HostJavaSideFixture.h"
 
 namespace qmtest {
 

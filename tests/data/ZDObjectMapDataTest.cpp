@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "play/ZDObjectMapData.h"
+#include "data/ZDObjectMapData.h"
 #include "tests/support/KitTestFixture.h"
 #include "tests/support/ZipFixture.h"
 
