@@ -1,12 +1,12 @@
 #include "data/ZDDataHelperPlayer.h"
 
 #include "ZDGameCommon.h"
+#include "data/ZDFieldObjectIds.h"
 #include "data/ZDMstQuest.h"
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
 #include "foundation/QMUtils.h"
-#include "data/ZDFieldObjectIds.h"
+#include "foundation/services/QMCSVData.h"
 
 // --- player level -----------------------------------------------------------------------
 

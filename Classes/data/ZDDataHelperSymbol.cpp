@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "ZDGameCommon.h"
+#include "data/ZDFieldObjectIds.h"
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
 #include "foundation/QMUtils.h"
-#include "data/ZDFieldObjectIds.h"
+#include "foundation/services/QMCSVData.h"
 
 namespace {
 

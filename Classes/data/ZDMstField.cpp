@@ -3,10 +3,10 @@
 #include <set>
 
 #include "ZDGameCommon.h"
-#include "foundation/QMDebugConfig.h"
-#include "foundation/QMUtils.h"
 #include "data/ZDFieldObjectIds.h"
 #include "data/ZDObjectMapData.h"
+#include "foundation/QMUtils.h"
+#include "foundation/services/QMDebugConfig.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMCSVLoader.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMCSVLoader.h"
 #include "kit/FileUtils.h"
 
 class ZDObjectMapData {

@@ -1,12 +1,12 @@
 #include "data/ZDPlayerItem.h"
 
 #include "ZDGameCommon.h"
-#include "foundation/QMCSVData.h"
-#include "foundation/QMGameParameter.h"
-#include "foundation/QMStrings.h"
-#include "foundation/QMUtils.h"
-#include "kit/Label.h"
 #include "data/ZDFieldObjectIds.h"
+#include "foundation/QMUtils.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
+#include "kit/Label.h"
 
 namespace {
 

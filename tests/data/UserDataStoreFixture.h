@@ -10,10 +10,10 @@
 #include <string>
 
 #include "data/ZDUserData.h"
-#include "foundation/QMKeyMaterial.h"
-#include "foundation/QMSecretKeys.h"
-#include "foundation/QMStrings.h"
-#include "foundation/QMUserDataLocal.h"
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/services/QMStrings.h"
+#include "foundation/services/QMUserDataLocal.h"
 #include "kit/Clock.h"
 #include "platform/HostJavaSide.h"
 #include "tests/support/foundation/HostJavaSideFixture.h"

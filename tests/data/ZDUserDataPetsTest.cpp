@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ZDGameCommon.h"
-#include "foundation/QMGameParameter.h"
 #include "UserDataStoreFixture.h"
+#include "ZDGameCommon.h"
+#include "foundation/services/QMGameParameter.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMCrypto.h"
 #include "UserDataStoreFixture.h"
+#include "foundation/bridges/QMCrypto.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // the test-only key file) in force.
 #include <string>
 
-#include "foundation/QMKeyMaterial.h"
-#include "kit/AppConfig.h"
+#include "foundation/bridges/QMAppConfig.h"
+#include "foundation/bridges/QMKeyMaterial.h"
 #include "kit/JniHelper.h"
 #include "platform/HostJavaSide.h"
 #include "tests/support/KitTestFixture.h"
@@ -23,13 +23,13 @@ class HostJavaSideTest : public KitTest {
     kit::JniHelper::unregisterAllStaticMethods();
     qmhost::installJavaSide();
     qmhost::clearRecordedCalls();
-    ASSERT_TRUE(kit::AppConfig::loadFromFile(testAppConfigPath()));
+    ASSERT_TRUE(QMAppConfig::loadFromFile(testAppConfigPath()));
     QMKeyMaterial::reloadDeployment();
   }
   void TearDown() override {
     kit::JniHelper::unregisterAllStaticMethods();
     qmhost::installJavaSide();
-    kit::AppConfig::resetToDefaults();
+    QMAppConfig::resetToDefaults();
     QMKeyMaterial::reloadDeployment();
     KitTest::TearDown();
   }

@@ -3,8 +3,8 @@
 // asked to play: user settings with "se" on, and a fresh sound manager.
 #include <filesystem>
 
-#include "foundation/QMSoundManager.h"
-#include "foundation/QMUserConfig.h"
+#include "foundation/services/QMSoundManager.h"
+#include "foundation/services/QMUserConfig.h"
 #include "tests/support/KitTestFixture.h"
 
 namespace qmtest {
