@@ -8,7 +8,7 @@
 
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMCSVLoader.h"
-#include "kit/FileUtils.h"
+#include "kit/AssetReader.h"
 
 class ZDObjectMapData {
  public:
@@ -28,11 +28,8 @@ class ZDObjectMapData {
     list.clear();
     loadFailed = true;
     QMCSVLoader loader;
-    auto* files = kit::FileUtils::getInstance();
-    bool read = archivePath.empty()
-                    ? loader.load(files->fullPathForFilename(fileName))
-                    : loader.loadFromZip(files->fullPathForFilename(archivePath), fileName, key);
-    if (!read) return;
+    std::string content;
+    if (!kit::readArchiveOrFile(archivePath, key, fileName, content) || !loader.loadFromData(content)) return;
     loadFailed = false;
     for (const auto& line : loader.getData()) {
       std::vector<int> row;

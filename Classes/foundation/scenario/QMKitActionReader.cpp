@@ -8,8 +8,8 @@
 #include "kit/ActionEase.h"
 #include "kit/ActionGrid.h"
 #include "kit/ActionInstant.h"
+#include "kit/AssetReader.h"
 #include "kit/EaseNames.h"
-#include "kit/FileUtils.h"
 #include "kit/Log.h"
 
 namespace {
@@ -66,17 +66,13 @@ bool QMKitActionReader::loadFromXML(const std::string& path) {
 }
 
 bool QMKitActionReader::reload() {
-  kit::FileUtils* fu = kit::FileUtils::getInstance();
+  kit::DataFileOptions options;
+  options.resolveArchivePath = false;
+  options.emptyFileIsMissing = true;
   std::string text;
-  if (archivePath_.empty()) {
-    const std::string full = fu->fullPathForFilename(xmlName_);
-    if (full.empty() || !fu->readFile(full, text) || text.empty()) return false;
-  } else {
-    std::vector<unsigned char> bytes;
-    if (!fu->readFileFromZip(archivePath_, xmlName_, qm_decodeStrByXOR(passwordMasked_, passwordSeed_), bytes))
-      return false;
-    text.assign(bytes.begin(), bytes.end());
-  }
+  if (!kit::readArchiveOrFile(archivePath_, qm_decodeStrByXOR(passwordMasked_, passwordSeed_), xmlName_, text,
+                              options))
+    return false;
   auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
   if (doc->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
     kit::log("QMKitActionReader: %s", doc->ErrorStr());

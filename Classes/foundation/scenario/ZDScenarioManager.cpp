@@ -8,6 +8,7 @@
 #include "foundation/utils/QMUtilsNode.h"
 #include "foundation/utils/QMUtilsPlayback.h"
 #include "kit/ActionInterval.h"
+#include "kit/AssetReader.h"
 #include "kit/FileUtils.h"
 #include "kit/Label.h"
 #include "kit/Log.h"
@@ -114,9 +115,11 @@ void ZDScenarioManager::parseXML(const char* text, size_t size) {
 
 void ZDScenarioManager::loadFromXMLFileOfZip(const std::string& zipPath, const std::string& filename,
                                              const std::string& password) {
-  std::vector<unsigned char> data;
-  if (!kit::FileUtils::getInstance()->readFileFromZip(zipPath, filename, password, data)) return;
-  parseXML(reinterpret_cast<const char*>(data.data()), data.size());
+  kit::DataFileOptions asGiven;
+  asGiven.resolveArchivePath = false;
+  std::string text;
+  if (!kit::readArchiveEntry(zipPath, password, filename, text, asGiven)) return;
+  parseXML(text.data(), text.size());
 }
 
 void ZDScenarioManager::loadFromXMLFile(const std::string& path) {

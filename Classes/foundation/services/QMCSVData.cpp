@@ -4,7 +4,7 @@
 
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMCSVLoader.h"
-#include "kit/FileUtils.h"
+#include "kit/AssetReader.h"
 
 std::string QMCSVData::zipFilename;
 std::vector<unsigned char> QMCSVData::zipPasswordMasked;
@@ -34,14 +34,11 @@ void QMCSVData::reload() {
   loadFailed = true;
 
   QMCSVLoader loader;
-  if (!zipFilename.empty()) {
-    if (!kit::FileUtils::getInstance()->isFileExist(zipFilename)) return;
-    if (!loader.loadFromZip(zipFilename, fileName,
-                            qm_decodeStrByXOR(zipPasswordMasked, zipPasswordSeed)))
-      return;
-  } else {
-    if (!loader.load(kit::FileUtils::getInstance()->fullPathForFilename(fileName))) return;
-  }
+  std::string content;
+  if (!kit::readArchiveOrFile(zipFilename, qm_decodeStrByXOR(zipPasswordMasked, zipPasswordSeed), fileName,
+                              content) ||
+      !loader.loadFromData(content))
+    return;
   loadFailed = false;
 
   auto& data = loader.getData();

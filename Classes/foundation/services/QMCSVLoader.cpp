@@ -1,5 +1,6 @@
 #include "foundation/services/QMCSVLoader.h"
 
+#include "kit/AssetReader.h"
 #include "kit/FileUtils.h"
 
 bool QMCSVLoader::load(const std::string& path) {
@@ -11,12 +12,8 @@ bool QMCSVLoader::load(const std::string& path) {
 
 bool QMCSVLoader::loadFromZip(const std::string& zipPath, const std::string& entryName,
                               const std::string& password) {
-  auto* fu = kit::FileUtils::getInstance();
-  if (!fu->isFileExist(zipPath)) return false;
-  std::vector<unsigned char> bytes;
-  if (!fu->readFileFromZip(fu->fullPathForFilename(zipPath), entryName, password, bytes))
-    return false;
-  return loadFromData(std::string(bytes.begin(), bytes.end()));
+  std::string content;
+  return kit::readArchiveEntry(zipPath, password, entryName, content) && loadFromData(content);
 }
 
 bool QMCSVLoader::loadFromData(const std::string& content) {

@@ -1,6 +1,7 @@
 #include "foundation/services/QMStrings.h"
 
 #include "foundation/QMUtils.h"
+#include "kit/AssetReader.h"
 #include "kit/DataObjects.h"
 #include "kit/FileUtils.h"
 #include "kit/PropertyList.h"
@@ -21,12 +22,9 @@ bool QMStrings::loadDataFromFile(const std::string& plistPath) {
 
 bool QMStrings::loadDataFromZip(const std::string& archivePath, const std::string& plistName,
                                 const std::string& password) {
-  auto* files = kit::FileUtils::getInstance();
-  std::vector<unsigned char> bytes;
-  if (!files->readFileFromZip(files->fullPathForFilename(archivePath), plistName, password, bytes))
-    return false;
-  kit::RefPtr<kit::Dictionary> root(
-      qm_createDictionaryFromContent(std::string(bytes.begin(), bytes.end())));
+  std::string content;
+  if (!kit::readArchiveEntry(archivePath, password, plistName, content)) return false;
+  kit::RefPtr<kit::Dictionary> root(qm_createDictionaryFromContent(content));
   // An entry that is no property list counts as unreadable too.
   if (!root) return false;
   return loadDataFromDictionary(root.get());

@@ -2,6 +2,7 @@
 
 #include "foundation/QMUtils.h"
 #include "foundation/utils/QMUtilsJson.h"
+#include "kit/AssetReader.h"
 #include "kit/AtomicFile.h"
 #include "kit/FileUtils.h"
 #include "kit/Log.h"
@@ -25,16 +26,7 @@ QMUserConfig::QMUserConfig(const std::string& defaultFile, const std::string& us
     : userFilePath_(userFilePath) {
   auto* files = kit::FileUtils::getInstance();
   std::string defaults;
-  bool read = false;
-  if (!archivePath.empty()) {
-    std::vector<unsigned char> bytes;
-    read = files->readFileFromZip(files->fullPathForFilename(archivePath), defaultFile, archivePassword,
-                                  bytes);
-    defaults.assign(bytes.begin(), bytes.end());
-  } else if (files->isFileExist(defaultFile)) {
-    read = files->readFile(defaultFile, defaults);
-  }
-  if (!read) return;
+  if (!kit::readArchiveOrFile(archivePath, archivePassword, defaultFile, defaults)) return;
   if (!qm_parseStoredJSONObject(defaults, settings_)) return;
   defaultsLoaded_ = true;
 

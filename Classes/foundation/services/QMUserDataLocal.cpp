@@ -7,6 +7,7 @@
 #include "foundation/QMUtils.h"
 #include "foundation/bridges/QMCrypto.h"
 #include "foundation/utils/QMUtilsJson.h"
+#include "kit/AssetReader.h"
 #include "kit/AtomicFile.h"
 #include "kit/FileUtils.h"
 #include "kit/Log.h"
@@ -58,19 +59,11 @@ QMUserDataLocal::QMUserDataLocal(const std::string& archivePath, const std::stri
       encryptionKey_(encryptionKey) {}
 
 bool QMUserDataLocal::readDefaults(std::string& text) const {
-  auto* files = kit::FileUtils::getInstance();
-  if (!archivePath_.empty()) {
-    if (!files->isFileExist(archivePath_)) return false;
-    std::vector<unsigned char> bytes;
-    if (!files->readFileFromZip(files->fullPathForFilename(archivePath_), defaultsFile_,
-                                archivePassword_, bytes))
-      return false;
-    text.assign(bytes.begin(), bytes.end());
-    return !text.empty();
-  }
-  if (!files->isFileExist(defaultsFile_)) return false;
   // An empty file gives no defaults either.
-  return files->readFile(defaultsFile_, text) && !text.empty();
+  kit::DataFileOptions options;
+  options.emptyFileIsMissing = true;
+  options.emptyEntryIsMissing = true;
+  return kit::readArchiveOrFile(archivePath_, archivePassword_, defaultsFile_, text, options);
 }
 
 bool QMUserDataLocal::readSaved(const std::string& path, picojson::object& out,

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "kit/AssetReader.h"
-#include "kit/FileUtils.h"
 
 QMGUIReader* QMGUIReader::getInstance() {
   static QMGUIReader* reader = new QMGUIReader();
@@ -13,7 +12,9 @@ QMGUIReader* QMGUIReader::getInstance() {
 kit::ui::Widget* QMGUIReader::widgetFromZipJsonFile(const std::string& archivePath, const std::string& layoutFile,
                                                    const std::string& password) {
   basePath_ = kit::directoryOfPath(layoutFile);
-  std::vector<unsigned char> bytes;
-  if (!kit::FileUtils::getInstance()->readFileFromZip(archivePath, layoutFile, password, bytes)) return nullptr;
-  return widgetFromJsonText(std::string(bytes.begin(), bytes.end()), basePath_, layoutFile);
+  kit::DataFileOptions asGiven;
+  asGiven.resolveArchivePath = false;
+  std::string text;
+  if (!kit::readArchiveEntry(archivePath, password, layoutFile, text, asGiven)) return nullptr;
+  return widgetFromJsonText(text, basePath_, layoutFile);
 }
