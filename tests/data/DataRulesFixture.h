@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "UserDataStoreFixture.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMStrings.h"
 #include "kit/FileUtils.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace qmtest {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "UserDataStoreFixture.h"
 #include "ZDGameCommon.h"
 #include "foundation/services/QMGameParameter.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 

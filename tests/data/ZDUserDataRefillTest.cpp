@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "UserDataStoreFixture.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 
