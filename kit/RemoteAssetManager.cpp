@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,15 @@ void RemoteAssetManager::run(std::shared_ptr<Shared> shared, std::unique_ptr<Job
     }
     post(shared, Code::NEW_VERSION_FOUND, "", "", 0, false);
     names = remote.changedSince(job->local);
+    // An unchanged asset whose file the storage folder lacks (the folder was
+    // emptied) is fetched as well.
+    for (const auto& [name, asset] : remote.getAssets()) {
+      std::error_code missing;
+      if (std::find(names.begin(), names.end(), name) == names.end() &&
+          !std::filesystem::exists(std::filesystem::path(job->storagePath) / name, missing))
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
   }
 
   std::error_code ec;

@@ -7,7 +7,8 @@
 //
 // update() fetches the remote manifest named by the local one on a worker
 // thread; when its version text differs it downloads every asset whose
-// digest changed, each to a temporary file in the storage folder, checks the
+// digest changed or whose file the storage folder lacks, each to a temporary
+// file in the storage folder, checks the
 // file's MD5 digest and renames it into place. When every asset is in place
 // the remote manifest becomes the local one. Events go, on the main thread
 // (through the scheduler's main-thread queue, drained by the director's

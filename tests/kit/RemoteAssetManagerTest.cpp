@@ -100,6 +100,8 @@ class RemoteAssetManagerTest : public qmtest::KitTest {
     qmtest::writeFile(remote / "a.txt", "new a");
     qmtest::writeFile(remote / "dir/b.txt", "b");
     qmtest::writeFile(remote / "c d.bin", "c");
+    // The storage folder holds the unchanged asset already.
+    qmtest::writeFile(storage / "dir/b.txt", "b");
   }
   void TearDown() override {
     if (listener) Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
@@ -178,7 +180,6 @@ TEST_F(RemoteAssetManagerTest, DownloadsTheChangedAssetsAndAdoptsTheRemoteManife
   EXPECT_EQ(server->paths(), (std::vector<std::string>{"/project_manifest_android.json", "/a.txt", "/c d.bin"}));
   EXPECT_EQ(qmtest::readFile(storage / "a.txt"), "new a");
   EXPECT_EQ(qmtest::readFile(storage / "c d.bin"), "c");
-  EXPECT_FALSE(fs::exists(storage / "dir/b.txt"));
   EXPECT_FALSE(leftovers());
   EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2");
 
@@ -192,6 +193,19 @@ TEST_F(RemoteAssetManagerTest, DownloadsTheChangedAssetsAndAdoptsTheRemoteManife
   EXPECT_EQ(codes(), (std::vector<Code>{Code::ALREADY_UP_TO_DATE}));
   EXPECT_FLOAT_EQ(seen[0].percent, 100);
   EXPECT_EQ(server->paths(), (std::vector<std::string>{"/project_manifest_android.json"}));
+}
+
+TEST_F(RemoteAssetManagerTest, EmptiedStorageGetsEveryAssetAgain) {
+  // The stored manifest went with the folder, so the package's counts; its
+  // unchanged dir/b.txt is fetched because the folder lacks it.
+  fs::remove_all(storage);
+  make();
+  manager->update();
+  finish();
+  EXPECT_EQ(codes().back(), Code::UPDATE_FINISHED);
+  EXPECT_EQ(server->paths(),
+            (std::vector<std::string>{"/project_manifest_android.json", "/a.txt", "/c d.bin", "/dir/b.txt"}));
+  EXPECT_EQ(qmtest::readFile(storage / "dir/b.txt"), "b");
 }
 
 TEST_F(RemoteAssetManagerTest, DigestMismatchKeepsTheOldFileUntilTheFailedAssetsComeRight) {
