@@ -14,7 +14,10 @@ PhysicsBody::PhysicsBody() : body_(cpBodyNew(1, 1)) { cpBodySetUserData(body_, t
 
 PhysicsBody::~PhysicsBody() {
   if (world_) world_->removeBody(this);
-  for (PhysicsShape* s : shapes_) s->release();
+  for (PhysicsShape* s : shapes_) {
+    s->body_ = nullptr;
+    s->release();
+  }
   cpBodyFree(body_);
 }
 
@@ -59,7 +62,7 @@ PhysicsBody* PhysicsBody::createPolygon(const Vec2* points, int count, const Phy
 }
 
 PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape) {
-  if (!shape || shape->body_) return shape;
+  if (!shape || shape->shape_) return shape;  // a shape serves one body, once
   shape->retain();
   shape->attach(this, body_);
   shape->applyFilter(category_, collision_);

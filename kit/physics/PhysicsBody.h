@@ -37,7 +37,8 @@ class PhysicsBody : public Ref {
                                     const Vec2& offset = Vec2());
   ~PhysicsBody() override;
 
-  // --- shapes (retained); a null shape is ignored
+  // --- shapes (retained); a null shape, or one that belongs to a body
+  // already, is ignored
   PhysicsShape* addShape(PhysicsShape* shape);
   const std::vector<PhysicsShape*>& getShapes() const { return shapes_; }
 

@@ -207,6 +207,10 @@ TEST(PhysicsBodyTest, MassComesFromShapesUnlessGiven) {
   EXPECT_EQ(given->getMass(), 4);
   EXPECT_EQ(given->getMoment(), 250);
   EXPECT_EQ(given->getShapes().size(), 1u);
+  // A shape belongs to one body.
+  PhysicsBody* other = PhysicsBody::create();
+  other->addShape(given->getShapes()[0]);
+  EXPECT_TRUE(other->getShapes().empty());
   AutoreleasePool::instance().clear();
 }
 
