@@ -1,5 +1,5 @@
 #pragma once
-// Fixture for the shared scene UI: the user-data store of UserDataStoreTest,
+// Fixture for the shared scene UI (for the tests of shell and the scenes above): the user-data store of UserDataStoreTest,
 // empty asset caches, the event bus recording what is sent, sound effects
 // switched on, a small text table, and a running scene into which tests load
 // the shared layout "Ui_Common01" read out of a password-protected archive
@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ZDGameCommon.h"
 #include "foundation/QMGUIReader.h"
 #include "foundation/QMGameEvent.h"
 #include "foundation/QMSoundManager.h"
@@ -21,6 +22,7 @@
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
 #include "kit/ui/Widget.h"
+#include "shell/ZDSceneHelperResources.h"
 #include "tests/support/AssetTestFixture.h"
 #include "tests/support/SoundSupport.h"
 #include "tests/support/TouchInput.h"
@@ -55,7 +57,6 @@ inline std::string sceneUiStrings() {
 
 class SceneUiTest : public UserDataStoreTest {
  protected:
-  static constexpr const char* kArchivePassword = "Ui-Common-Test-Pw";
   using WidgetMap = std::unordered_map<std::string, kit::ui::Widget*>;
 
   void SetUp() override {
@@ -79,22 +80,25 @@ class SceneUiTest : public UserDataStoreTest {
     UserDataStoreTest::TearDown();
   }
 
-  // Packs sample/ui/ and the extra entries into the archive "arc01.zip" of
-  // the archive folder "arc/" of the writable path, where the game looks for
-  // its data archive, and returns its path.
+  // Packs sample/ui/ and the extra entries with the game's archive password
+  // into a new "arc01.zip" in the archive folder "arc/" of the writable path,
+  // where the game looks for its data archive, and returns its path.
   std::string packArchive(const std::vector<ZipEntry>& extra = {}) {
     std::vector<ZipEntry> entries = sampleUiEntries();
     entries.insert(entries.end(), extra.begin(), extra.end());
     const auto path = tempDir() / "arc" / "arc01.zip";
+    std::filesystem::remove(path);
     std::filesystem::create_directories(path.parent_path());
-    EXPECT_TRUE(makeZip(path, entries, ZipOptions(kArchivePassword)));
+    EXPECT_TRUE(makeZip(path, entries, ZipOptions(password())));
+    zdsh_dropZipTableOfContents(path.string());
     return path.string();
   }
+  static std::string password() { return zd_getArchivePassword(); }
 
   // Reads the layout from the archive, adds its root to the scene and enters
   // its "g_" widgets into `widgets`; null when it cannot be read.
   kit::ui::Widget* loadLayout(const std::string& archive, const std::string& entry) {
-    kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(archive, entry, kArchivePassword);
+    kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(archive, entry, password());
     if (!root) return nullptr;
     scene->addChild(root);
     qm_addGlobalWidgetName(widgets, root);
