@@ -52,6 +52,7 @@ inline std::string sceneUiStrings() {
          "<key>s045</key><string>端末の時刻を確認してください</string>"
          "<key>s265</key><string>採掘効果</string>"
          "<key>s266</key><string>バトル効果</string>"
+         "<key>s275</key><string>__name__＋__num__</string>"
          "</dict></dict></plist>";
 }
 
