@@ -6,21 +6,35 @@
 
 namespace kit {
 
-bool readArchiveEntry(const ArchiveSettings& settings, const std::string& entryName, std::string& out) {
+bool readArchiveEntry(const std::string& archivePath, const std::string& password, const std::string& entryName,
+                      std::string& out, const DataFileOptions& options) {
   out.clear();
-  if (!settings.usesArchive()) return false;
   FileUtils* fu = FileUtils::getInstance();
-  std::string zip = fu->fullPathForFilename(settings.zipFilename);
+  const std::string zip = options.resolveArchivePath ? fu->fullPathForFilename(archivePath) : archivePath;
   if (zip.empty()) return false;
   std::vector<unsigned char> bytes;
-  if (!fu->readFileFromZip(zip, entryName, settings.password(), bytes)) return false;
+  if (!fu->readFileFromZip(zip, entryName, password, bytes)) return false;
+  if (bytes.empty() && options.emptyEntryIsMissing) return false;
   out.assign(bytes.begin(), bytes.end());
   return true;
 }
 
+bool readArchiveOrFile(const std::string& archivePath, const std::string& password, const std::string& file,
+                       std::string& out, const DataFileOptions& options) {
+  if (!archivePath.empty()) return readArchiveEntry(archivePath, password, file, out, options);
+  if (!FileUtils::getInstance()->readFile(file, out)) return false;
+  if (out.empty() && options.emptyFileIsMissing) return false;
+  return true;
+}
+
+bool readArchiveEntry(const ArchiveSettings& settings, const std::string& entryName, std::string& out) {
+  out.clear();
+  if (!settings.usesArchive()) return false;
+  return readArchiveEntry(settings.zipFilename, settings.password(), entryName, out);
+}
+
 bool readAsset(const ArchiveSettings& settings, const std::string& file, std::string& out) {
-  if (settings.usesArchive()) return readArchiveEntry(settings, file, out);
-  return FileUtils::getInstance()->readFile(file, out);
+  return readArchiveOrFile(settings.zipFilename, settings.password(), file, out);
 }
 
 std::string lastPathComponent(const std::string& path) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMGameParameter.h"
+#include "foundation/services/QMGameParameter.h"
 #include "kit/ArchiveSettings.h"
 #include "kit/FileUtils.h"
 #include "kit/Label.h"
@@ -18,7 +18,7 @@
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "tests/support/AssetTestFixture.h"
-#include "tests/support/SceneUiFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
 
 using namespace kit;
 using kit::ui::ImageView;

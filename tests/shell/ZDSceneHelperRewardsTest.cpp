@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "data/ZDMstPet.h"
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperRewards.h"
-#include "tests/support/SceneUiFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
 
 using namespace kit;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMPositionSwitchingMotionDirector.h"
-#include "foundation/QMScrollMotionDirector.h"
-#include "foundation/QMUITapHelper.h"
+#include "foundation/ui/QMPositionSwitchingMotionDirector.h"
+#include "foundation/ui/QMScrollMotionDirector.h"
+#include "foundation/ui/QMUITapHelper.h"
 #include "kit/ClippingNode.h"
 #include "kit/Sprite.h"
 #include "kit/ui/Button.h"
@@ -14,7 +14,7 @@
 #include "kit/ui/Scale9Sprite.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperWidgets.h"
-#include "tests/support/SceneUiFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
 
 using namespace kit;
 
