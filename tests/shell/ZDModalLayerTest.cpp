@@ -18,15 +18,10 @@ class ModalLayerTest : public qmtest::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    button = ui::Button::create();
-    button->setAnchorPoint(Vec2(0, 0));
-    button->setContentSize(Size(100, 100));
-    button->setPosition(Vec2(100, 100));
-    button->setTouchEnabled(true);
+    button = qmtest::addButtonAt(scene, Vec2(100, 100), Size(100, 100));
     button->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {
       if (type == ui::Widget::TouchEventType::BEGAN) ++buttonTouches;
     });
-    scene->addChild(button);
   }
   void touchAt(const Vec2& p) {
     qmtest::touchDown(p);
