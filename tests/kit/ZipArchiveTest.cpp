@@ -271,16 +271,15 @@ TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
   timed.mtime = std::mktime(&local);
   const fs::path zip = tempDir() / "timed.zip";
   ASSERT_TRUE(qmtest::makeZip(zip, {{"timed.txt", content}}, timed));
-  // "other.txt" gets a time whose check byte cannot equal its CRC's high
-  // byte, so only the CRC can let it through.
-  const std::string other = "other content";
-  const uint32_t otherCrc = crc32(0, reinterpret_cast<const Bytef*>(other.data()), other.size());
-  local.tm_hour = (static_cast<int>(otherCrc >> 27) + 1) % 23;
+  // The other entry's time must not give its CRC's high byte by chance (it
+  // would at some minutes of the day if it took the current time).
+  const std::string otherContent = "other content";
+  const uint32_t otherCrc = crc32(0, reinterpret_cast<const Bytef*>(otherContent.data()), otherContent.size());
+  local.tm_hour = (otherCrc >> 24) == 0 ? 1 : 0;
   local.tm_min = 0;
-  local.tm_isdst = -1;
-  ZipOptions untimed(kPassword);
-  untimed.mtime = std::mktime(&local);
-  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", other}}, untimed));
+  ZipOptions otherTime(kPassword);
+  otherTime.mtime = std::mktime(&local);
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", otherContent}}, otherTime));
 
   auto clearDescriptorFlag = [&](const std::string& entry) {
     const auto e = qmtest::zipEntryLayout(zip, entry);
