@@ -166,8 +166,13 @@ void zdsh_doDiaIncHttpRequest(const std::string& presentId, zdsh_DiaIncCallback 
 }
 
 void zdsh_doDiaPurchaseHttpRequest(const std::string& receipt, zdsh_DiaPurchaseCallback onDone) {
-  const std::vector<std::string> pieces = qm_split(receipt, ',');
-  if (pieces.size() != 2) {
+  // The signature is Base64 and holds no ","; the purchase data is JSON and
+  // may hold many, so the receipt splits at its last ",".
+  const size_t comma = receipt.rfind(',');
+  const std::vector<std::string> pieces =
+      comma == std::string::npos ? std::vector<std::string>{receipt}
+                                 : std::vector<std::string>{receipt.substr(0, comma), receipt.substr(comma + 1)};
+  if (pieces.size() != 2 || pieces[0].empty() || pieces[1].empty()) {
     if (onDone) onDone(ZDGameCommon::ERROR_CODE_INVALID_RECEIPT, -1);
     return;
   }

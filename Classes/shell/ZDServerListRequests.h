@@ -53,6 +53,6 @@ void zdsh_doDiaDecHttpRequest(const std::string& type, int num, const std::strin
                               zdsh_DiaDecCallback onDone);
 // Receives the crystals and gacha medals of a present.
 void zdsh_doDiaIncHttpRequest(const std::string& presentId, zdsh_DiaIncCallback onDone);
-// Sends one stored receipt ("purchase data,signature"); a receipt that is
-// not exactly two pieces is not sent and answers (8, -1).
+// Sends one stored receipt ("purchase data,signature", split at the last
+// ","); a receipt without both pieces is not sent and answers (8, -1).
 void zdsh_doDiaPurchaseHttpRequest(const std::string& receipt, zdsh_DiaPurchaseCallback onDone);

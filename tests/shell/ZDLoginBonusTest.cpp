@@ -7,6 +7,7 @@
 namespace {
 
 using qmtest::ServerClientTest;
+using namespace qmtest;
 
 // Basic bonuses every 1 and 7 days, extra bonuses on day 10 and day 3.
 const char* const kTable =

@@ -9,6 +9,7 @@
 namespace {
 
 using qmtest::ServerClientTest;
+using namespace qmtest;
 using Code = ZDGameCommon::ERROR_CODE;
 
 class ZDServerBackupTest : public ServerClientTest {

@@ -8,6 +8,7 @@
 namespace {
 
 using qmtest::ServerClientTest;
+using namespace qmtest;
 using Code = ZDGameCommon::ERROR_CODE;
 
 class ZDServerListRequestsTest : public ServerClientTest {
@@ -165,7 +166,7 @@ TEST_F(ZDServerListRequestsTest, PurchaseAnswersHaveNoMaintenanceTest) {
 }
 
 TEST_F(ZDServerListRequestsTest, ReceiptsOfAnotherShapeAreNeverSent) {
-  for (const char* receipt : {"a,b,c", "only-data", ""}) {
+  for (const char* receipt : {",signature-only", "data-only,", "no-comma", ""}) {
     int calls = 0;
     zdsh_doDiaPurchaseHttpRequest(receipt, [&](Code code, int dia) {
       ++calls;

@@ -7,6 +7,7 @@
 namespace {
 
 using qmtest::ServerClientTest;
+using namespace qmtest;
 using Code = ZDGameCommon::ERROR_CODE;
 
 class ZDServerRequestTest : public ServerClientTest {};

@@ -6,6 +6,7 @@
 namespace {
 
 using qmtest::ServerClientTest;
+using namespace qmtest;
 using Code = ZDGameCommon::ERROR_CODE;
 
 class ZDServerSyncTest : public ServerClientTest {
