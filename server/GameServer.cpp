@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "foundation/QMSecretKeys.h"
-#include "foundation/QMSignatureText.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/bridges/QMSignatureText.h"
 #include "platform/HostSignature.h"
 #include "server/Endpoints.h"
 #include "server/RequestPath.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/QMKeyMaterial.h"
+#include "foundation/bridges/QMKeyMaterial.h"
 #include "server/PlayerStore.h"
 #include "server/ServerSwitches.h"
 

@@ -1,7 +1,7 @@
 // Backups for a move to another device, the present box and profile uploads.
 #include <gmock/gmock.h>
 
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 
 using namespace qmtest;
 

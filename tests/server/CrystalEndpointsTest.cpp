@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "foundation/QMUtils.h"
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 
 using namespace qmtest;
 using qmserver::Fault;

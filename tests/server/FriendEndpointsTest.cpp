@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "server/Endpoints.h"
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 
 using namespace qmtest;
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 #include "tests/support/KitTestFixture.h"
 
 using namespace qmtest;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 #include "tests/support/KitTestFixture.h"
 
 using namespace qmtest;

@@ -1,9 +1,9 @@
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 
 #include <httplib.h>
 
-#include "foundation/QMSecretKeys.h"
-#include "foundation/QMSignatureText.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/bridges/QMSignatureText.h"
 #include "platform/HostSignature.h"
 #include "foundation/QMUtils.h"
 #include "tests/support/KitTestFixture.h"

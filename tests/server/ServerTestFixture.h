@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/QMKeyMaterial.h"
+#include "foundation/bridges/QMKeyMaterial.h"
 #include "server/GameServer.h"
 
 namespace qmtest {

@@ -1,7 +1,7 @@
 // The sync answer and what the sync stores.
 #include <gmock/gmock.h>
 
-#include "tests/server/ServerTestFixture.h"
+#include "ServerTestFixture.h"
 
 using namespace qmtest;
 using qmserver::Fault;
