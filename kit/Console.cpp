@@ -17,6 +17,7 @@
 #include "kit/Director.h"
 #include "kit/Log.h"
 #include "kit/Scheduler.h"
+#include "kit/SocketSend.h"
 
 namespace kit {
 namespace {
@@ -180,18 +181,7 @@ bool Console::isListening() const { return state_->listening; }
 int Console::getPort() const { return state_->port; }
 
 bool Console::sendText(int socket, const std::string& text) {
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t sent = ::send(socket, data, left, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += sent;
-    left -= static_cast<size_t>(sent);
-  }
-  return true;
+  return sendAllToSocket(socket, text.data(), text.size());
 }
 
 void Console::State::serve(const std::shared_ptr<State>& self) {
