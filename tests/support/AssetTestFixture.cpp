@@ -9,7 +9,6 @@
 
 namespace qmtest {
 
-namespace {
 void resetAssetState() {
   kit::LoaderSettings::shared().reset();
   kit::TextureCache::getInstance()->removeAllTextures();
@@ -19,7 +18,6 @@ void resetAssetState() {
   kit::ui::LayoutAnimationManager::getInstance()->releaseAllActions();
   kit::ui::CSLoader::purgeTimelineCache();
 }
-}  // namespace
 
 void AssetTest::SetUp() {
   KitTest::SetUp();

@@ -11,6 +11,10 @@
 
 namespace qmtest {
 
+// Loader settings, texture, sprite-frame, armature, layout-animation and
+// timeline caches emptied.
+void resetAssetState();
+
 class AssetTest : public KitTest {
  protected:
   void SetUp() override;
