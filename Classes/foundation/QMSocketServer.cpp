@@ -177,7 +177,7 @@ void QMSocketServer::recvLoop(int id, std::shared_ptr<ClientSocket> socket) {
     recvQueues[id].emplace_back(buffer, static_cast<size_t>(received));
   }
   socket.reset();
-  endClient(id);
+  endClient(id, false);
   finishClientThread(id);
 }
 
@@ -197,7 +197,7 @@ void QMSocketServer::sendLoop(int id, std::shared_ptr<ClientSocket> socket) {
       queue->second.pop_front();
     }
     if (!sendText(socket->fd, text)) {
-      endClient(id);
+      endClient(id, true);
       break;
     }
   }
@@ -205,7 +205,7 @@ void QMSocketServer::sendLoop(int id, std::shared_ptr<ClientSocket> socket) {
   finishClientThread(id);
 }
 
-void QMSocketServer::endClient(int id) {
+void QMSocketServer::endClient(int id, bool sendFailed) {
   ClientEventListener listener;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -220,10 +220,13 @@ void QMSocketServer::endClient(int id) {
     if (reported || closed) return;
     reported = true;
     listener = clientEventListener;
+    // A peer that went away while no listener was set keeps its entry (and
+    // its place); a failed send drops it either way.
+    if (!listener) {
+      if (sendFailed) clients.erase(id);
+      return;
+    }
   }
-  // Without a listener nobody heard of the disconnection: the client entry
-  // stays.
-  if (!listener) return;
   listener(CLIENT_EVENT_DATA{CLIENT_DISCONNECTED, CLIENT_DATA{id}});
   std::lock_guard<std::mutex> lock(mutex);
   clients.erase(id);

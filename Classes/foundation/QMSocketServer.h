@@ -119,7 +119,7 @@ class QMSocketServer {
   void notifyLoop(std::string datagram, int udpPort, int repeatCount, int intervalSeconds);
   // The client's connection is over: its socket is shut down and dropped, and
   // the first of its two threads to get here reports the disconnection.
-  void endClient(int id);
+  void endClient(int id, bool sendFailed);
   void reapFinishedClientThreads();
   void finishClientThread(int id);
   bool isWorkerThread() const;
