@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "foundation/QMKeyMaterial.h"
-#include "foundation/QMPlatformUtils.h"
-#include "foundation/QMSecretKeys.h"
-#include "kit/AppConfig.h"
+#include "foundation/bridges/QMAppConfig.h"
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "foundation/bridges/QMPlatformUtils.h"
+#include "foundation/bridges/QMSecretKeys.h"
 #include "kit/FileUtils.h"
 
 // ---------------------------------------------------------------------------
@@ -180,9 +180,9 @@ const std::unordered_map<std::string, std::set<std::string>> ZDGameCommon::FIELD
 // ---------------------------------------------------------------------------
 // Deployment settings and key material
 // ---------------------------------------------------------------------------
-std::string ZDGameCommon::API_DOMAIN() { return kit::AppConfig::current().apiDomain; }
-std::string ZDGameCommon::STORE_URL() { return kit::AppConfig::current().storeUrl; }
-std::string ZDGameCommon::APPLE_APP_ID() { return kit::AppConfig::current().appleAppId; }
+std::string ZDGameCommon::API_DOMAIN() { return QMAppConfig::current().apiDomain; }
+std::string ZDGameCommon::STORE_URL() { return QMAppConfig::current().storeUrl; }
+std::string ZDGameCommon::APPLE_APP_ID() { return QMAppConfig::current().appleAppId; }
 
 const std::vector<std::string>& ZDGameCommon::KEY_ARRAY_2() { return QMKeyMaterial::deployment().keyArray2; }
 const std::string& ZDGameCommon::XOR_KEY() { return QMKeyMaterial::deployment().xorKey; }

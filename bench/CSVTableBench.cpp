@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMCSVData.h"
-#include "foundation/QMCSVLoader.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMCSVLoader.h"
 #include "kit/FileUtils.h"
 #include "tests/support/KitTestFixture.h"
 

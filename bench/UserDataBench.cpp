@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/QMUserDataLocal.h"
+#include "foundation/services/QMUserDataLocal.h"
 #include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
 #include "platform/HostJavaSide.h"

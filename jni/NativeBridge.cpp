@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/QMGameEvent.h"
+#include "foundation/services/QMGameEvent.h"
 #include "kit/Director.h"
 #include "kit/Scheduler.h"
 

@@ -1,13 +1,35 @@
 #pragma once
-// How the asset loaders get the bytes of a file: out of the loader family's
-// password-protected archive when it has an archive path, from a plain file
-// through the search paths otherwise.
+// How loaders get the bytes of a data file: out of a password-protected
+// archive when an archive path is set, from a plain file through the search
+// paths otherwise. The kit's asset loaders and the game's loaders all read
+// through here; what differs between them are the options.
 #include <string>
 
 #include "kit/ArchiveSettings.h"
-#include "kit/Geometry.h"
 
 namespace kit {
+
+struct DataFileOptions {
+  // The archive path is looked up through the search paths (true) or opened
+  // as it is given (false).
+  bool resolveArchivePath = true;
+  // An empty plain file, or an empty archive entry, reads as missing.
+  bool emptyFileIsMissing = false;
+  bool emptyEntryIsMissing = false;
+};
+
+// Reads the entry of exactly this name from the archive at archivePath with
+// the password. False (and `out` empty) when the path is "" or the archive
+// cannot be found or opened, the entry is missing, the password does not open
+// it or the entry is damaged.
+bool readArchiveEntry(const std::string& archivePath, const std::string& password, const std::string& entryName,
+                      std::string& out, const DataFileOptions& options = {});
+
+// The entry `file` of the archive when archivePath is not "", else the plain
+// file `file` through the search paths. False (and `out` empty) when it is
+// missing or cannot be read.
+bool readArchiveOrFile(const std::string& archivePath, const std::string& password, const std::string& file,
+                       std::string& out, const DataFileOptions& options = {});
 
 // Reads the entry of exactly this name from the family's archive. The archive
 // path is resolved through the file utilities. False (and `out` empty) when
@@ -23,9 +45,5 @@ bool readAsset(const ArchiveSettings& settings, const std::string& file, std::st
 std::string lastPathComponent(const std::string& path);
 // The path up to and including its last "/" ("" without one).
 std::string directoryOfPath(const std::string& path);
-
-// The pixel size stated in the bytes of a PNG image (its IHDR chunk); zero
-// for bytes of any other kind.
-Size imageSizeOfData(const std::string& bytes);
 
 }  // namespace kit

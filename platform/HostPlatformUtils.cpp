@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/AppConfig.h"
-#include "kit/JniHelper.h"
+#include "foundation/bridges/QMAppConfig.h"
 #include "kit/Hex.h"
+#include "kit/JniHelper.h"
 #include "platform/HostJavaSide.h"
 
 namespace qmhost {
@@ -63,12 +63,12 @@ void installPlatformUtils() {
   JniHelper::registerStaticMethod(kClass, "getVersionCode", "()Ljava/lang/String;",
                                   [](JNIEnv* env, const std::vector<jvalue>&) {
                                     return JniHelper::object(JniHelper::newStringUTF(
-                                        env, kit::AppConfig::current().versionCode));
+                                        env, QMAppConfig::current().versionCode));
                                   });
   JniHelper::registerStaticMethod(kClass, "getVersionName", "()Ljava/lang/String;",
                                   [](JNIEnv* env, const std::vector<jvalue>&) {
                                     return JniHelper::object(JniHelper::newStringUTF(
-                                        env, kit::AppConfig::current().versionName));
+                                        env, QMAppConfig::current().versionName));
                                   });
   JniHelper::registerStaticMethod(
       kClass, "md5", "(Ljava/lang/String;)Ljava/lang/String;", [](JNIEnv* env, const std::vector<jvalue>& a) {

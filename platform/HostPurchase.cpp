@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/bridges/QMAppConfig.h"
 #include "jni/NativeBridge.h"
-#include "kit/AppConfig.h"
 #include "kit/Clock.h"
 #include "kit/JniHelper.h"
 #include "kit/Log.h"
@@ -44,7 +44,7 @@ void post(const std::string& event, const std::string& param) {
   env->DeleteLocalRef(p);
 }
 
-std::string finishParameter(const kit::AppConfig::Purchase& config, const std::string& productId,
+std::string finishParameter(const QMAppConfig::Purchase& config, const std::string& productId,
                             const std::string& payload, int order) {
   std::string receipt = config.receipt;
   if (receipt.empty()) {
@@ -104,7 +104,7 @@ void installPurchase() {
       [](JNIEnv*, const std::vector<jvalue>& a) {
         std::string productId = text(a[0]), payload = text(a[1]);
         recordCall("QMPurchase", "requestBilling", {productId, payload});
-        auto config = kit::AppConfig::current().purchase;
+        auto config = QMAppConfig::current().purchase;
         std::lock_guard<std::mutex> lock(store().mutex);
         Store& s = store();
         if (!s.isSetUp) {

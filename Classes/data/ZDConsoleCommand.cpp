@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
-#include "foundation/QMGameParameter.h"
-#include "foundation/QMUserDataLocal.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMUserDataLocal.h"
 #include "foundation/QMUtils.h"
 
 namespace {

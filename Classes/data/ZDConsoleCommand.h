@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMConsoleCommand.h"
+#include "foundation/services/QMConsoleCommand.h"
 
 class ZDConsoleCommand {
  public:

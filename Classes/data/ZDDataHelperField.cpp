@@ -4,8 +4,8 @@
 
 #include "data/ZDMstField.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMCSVData.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "data/ZDMstKouka.h"
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
-#include "foundation/QMGameParameter.h"
-#include "foundation/QMStrings.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/ZDPlayData.h"
-#include "social/PetData.h"
+#include "data/PetData.h"
 
 class QMCSVData;
 

@@ -1,12 +1,12 @@
 #include "data/ZDDataHelperPlayer.h"
 
 #include "ZDGameCommon.h"
+#include "data/ZDFieldObjectIds.h"
 #include "data/ZDMstQuest.h"
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
 #include "foundation/QMUtils.h"
-#include "play/ZDFieldObject.h"
+#include "foundation/services/QMCSVData.h"
 
 // --- player level -----------------------------------------------------------------------
 
@@ -50,7 +50,7 @@ int64_t zddh_calcScore(const QMCSVData* mineralTable, const QMCSVData* symbolTab
     if (itemId.size() <= 3) continue;
     const std::string mineral = itemId.substr(0, 3);
     const int n = qm_stoir(mineral, 0);
-    if (!ZDFieldObject::isKouseki(n) && !ZDFieldObject::isJewel(n)) continue;
+    if (!ZDFieldObjectIds::isKouseki(n) && !ZDFieldObjectIds::isJewel(n)) continue;
     score += zddh_calcMineralScore(mineralTable, mineral, qm_stoir(itemId.substr(3, 1), 0), qm_stoir(count, 0));
   }
 

@@ -5,8 +5,8 @@
 #include "ZDGameCommon.h"
 #include "data/ZDMstQuest.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMDebugConfig.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMDebugConfig.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 
 class ZDMstQuest;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "ZDGameCommon.h"
+#include "data/ZDFieldObjectIds.h"
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
-#include "foundation/QMCSVData.h"
 #include "foundation/QMUtils.h"
-#include "play/ZDFieldObject.h"
+#include "foundation/services/QMCSVData.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const std::set<std::string>& zddh_getSymbolIdSets(const QMCSVData* mineralTable)
   const auto& totals = userDictionary("total_num");
   for (const QMCSVData::Row& row : mineralTable->getDataAll()) {
     const std::string id = qm_mvss(row, "id", "");
-    if (!ZDFieldObject::isKouseki(qm_stoir(id, 0))) continue;
+    if (!ZDFieldObjectIds::isKouseki(qm_stoir(id, 0))) continue;
     const auto own = allSteps.find(id);
     const std::vector<int>& steps = own == allSteps.end() ? base->second : own->second;
     const int total = totalNum(totals, id);
@@ -82,7 +82,7 @@ int zddh_getToolSpdPerupBySymbol(const std::string& toolId) {
   if (kind == ZDGameCommon::SYMBOLS_TOOLS_SPEED_UP_PER.end()) return 0;
   const int index = qm_stoir(toolId.substr(1, 2), 0);
   const std::string mineral = "1" + qm_zerofill(2, std::max(0, index - 1));
-  if (!ZDFieldObject::isKouseki(qm_stoir(mineral, 0))) return 0;
+  if (!ZDFieldObjectIds::isKouseki(qm_stoir(mineral, 0))) return 0;
   const auto& symbols = userDictionary("symbols");
   for (int level = std::min<int>(3, kind->second.size()); level >= 1; --level) {
     if (symbols.count(mineral + qm_zerofill(2, level)) > 0) return kind->second[level - 1];

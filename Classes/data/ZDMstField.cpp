@@ -3,10 +3,10 @@
 #include <set>
 
 #include "ZDGameCommon.h"
-#include "foundation/QMDebugConfig.h"
+#include "data/ZDFieldObjectIds.h"
+#include "data/ZDObjectMapData.h"
 #include "foundation/QMUtils.h"
-#include "play/ZDFieldObject.h"
-#include "play/ZDObjectMapData.h"
+#include "foundation/services/QMDebugConfig.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int kLockedQuestLevel = 100000;
 // The mineral id n is collected when it is an ore, or a jewel and jewels are
 // asked for.
 bool isCollected(int n, bool withJewels) {
-  return ZDFieldObject::isKouseki(n) || (withJewels && ZDFieldObject::isJewel(n));
+  return ZDFieldObjectIds::isKouseki(n) || (withJewels && ZDFieldObjectIds::isJewel(n));
 }
 
 std::vector<ZDMstField::Row> sortedRowsWhere(const QMCSVData& table, const std::string& column,
@@ -84,7 +84,7 @@ std::vector<std::string> ZDMstField::getFieldMineral(const std::string& fieldId,
   if (known == ZDGameCommon::FIELD_KOUSEKI_DATA.end()) return getFieldMineralFromFile(fieldId, withJewels);
   std::vector<std::string> minerals;
   for (const auto& id : known->second) {
-    if (withJewels || !ZDFieldObject::isJewel(qm_stoir(id, 0))) minerals.push_back(id);
+    if (withJewels || !ZDFieldObjectIds::isJewel(qm_stoir(id, 0))) minerals.push_back(id);
   }
   return minerals;
 }

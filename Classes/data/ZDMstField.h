@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 
 class ZDMstField {
  public:

@@ -3,7 +3,7 @@
 // that is not in the table restores nothing.
 #include <memory>
 
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 
 class ZDMstItem {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 
 class ZDMstKouka {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 
 class ZDMstPet {
  public:

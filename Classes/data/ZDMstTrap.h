@@ -3,7 +3,7 @@
 // it takes from the player.
 #include <memory>
 
-#include "foundation/QMCSVData.h"
+#include "foundation/services/QMCSVData.h"
 
 class ZDMstTrap {
  public:

@@ -1,12 +1,12 @@
 #include "data/ZDPlayerItem.h"
 
 #include "ZDGameCommon.h"
-#include "foundation/QMCSVData.h"
-#include "foundation/QMGameParameter.h"
-#include "foundation/QMStrings.h"
+#include "data/ZDFieldObjectIds.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
 #include "kit/Label.h"
-#include "play/ZDFieldObject.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ std::string zddh_getPlayerItemIconImageName(const std::string& id) {
   if (zddh_isPlayerItemMineral(id)) {
     const std::string mineral = zddh_getMineralDataFromPlayerItemId(id).first;
     int m = qm_stoir(mineral, 0);
-    if (ZDFieldObject::isKouseki(m) || ZDFieldObject::isKyoukaSeki(m) || ZDFieldObject::isJewel(m)) {
+    if (ZDFieldObjectIds::isKouseki(m) || ZDFieldObjectIds::isKyoukaSeki(m) || ZDFieldObjectIds::isJewel(m)) {
       return "fobj" + mineral + ".png";
     }
   }

@@ -5,9 +5,9 @@
 
 #include "ZDGameCommon.h"
 #include "data/ZDUserDataHelpers.h"
-#include "foundation/QMDebugConfig.h"
-#include "foundation/QMUserDataLocal.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMDebugConfig.h"
+#include "foundation/services/QMUserDataLocal.h"
 #include "kit/Log.h"
 
 std::unique_ptr<ZDUserData> ZDUserData::instance;

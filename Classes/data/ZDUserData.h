@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/ZDPlayData.h"
-#include "foundation/IQMUserData.h"
+#include "foundation/services/IQMUserData.h"
 
 class ZDUserData {
  public:

@@ -5,8 +5,8 @@
 #include "ZDGameCommon.h"
 #include "data/ZDUserData.h"
 #include "data/ZDUserDataHelpers.h"
-#include "foundation/QMGameParameter.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMGameParameter.h"
 
 namespace {
 

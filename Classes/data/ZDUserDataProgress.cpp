@@ -3,8 +3,8 @@
 #include "ZDGameCommon.h"
 #include "data/ZDUserData.h"
 #include "data/ZDUserDataHelpers.h"
-#include "foundation/QMDebugConfig.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMDebugConfig.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "ZDGameCommon.h"
 #include "data/ZDUserData.h"
 #include "data/ZDUserDataHelpers.h"
-#include "foundation/QMAlertDialog.h"
-#include "foundation/QMStrings.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAlertDialog.h"
+#include "foundation/services/QMStrings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/ZDLoginBonus.h"
 
 #include "data/ZDUserData.h"
-#include "foundation/QMGameParameter.h"
+#include "foundation/services/QMGameParameter.h"
 #include "foundation/QMUtils.h"
 
 namespace {

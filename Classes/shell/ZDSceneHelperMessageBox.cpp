@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "foundation/QMGameEvent.h"
-#include "foundation/QMStrings.h"
-#include "foundation/QMUITapHelper.h"
-#include "foundation/QMUtilsNode.h"
-#include "foundation/QMUtilsPlayback.h"
+#include "foundation/services/QMGameEvent.h"
+#include "foundation/services/QMStrings.h"
+#include "foundation/ui/QMUITapHelper.h"
+#include "foundation/utils/QMUtilsNode.h"
+#include "foundation/utils/QMUtilsPlayback.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/LayoutAnimation.h"
 #include "kit/ui/Text.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "data/ZDDataHelperPlayer.h"
-#include "foundation/QMPositionSwitchingMotionDirector.h"
-#include "foundation/QMScrollMotionDirector.h"
-#include "foundation/QMSoundManager.h"
-#include "foundation/QMUITapHelper.h"
+#include "foundation/ui/QMPositionSwitchingMotionDirector.h"
+#include "foundation/ui/QMScrollMotionDirector.h"
+#include "foundation/services/QMSoundManager.h"
+#include "foundation/ui/QMUITapHelper.h"
 #include "foundation/QMUtils.h"
-#include "foundation/QMUtilsNode.h"
+#include "foundation/utils/QMUtilsNode.h"
 #include "kit/ActionInterval.h"
 #include "kit/ClippingNode.h"
 #include "kit/Label.h"

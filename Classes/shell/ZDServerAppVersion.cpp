@@ -1,6 +1,6 @@
 #include "shell/ZDServerAppVersion.h"
 
-#include "foundation/QMPlatformUtils.h"
+#include "foundation/bridges/QMPlatformUtils.h"
 #include "shell/ZDServerReactions.h"
 
 zdsh_AppVersionData zdsh_readAppVersionAnswer(const picojson::object& root) {

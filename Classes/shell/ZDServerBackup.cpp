@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "data/ZDUserData.h"
-#include "foundation/QMUserDataLocal.h"
+#include "foundation/services/QMUserDataLocal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/ZDUserData.h"
-#include "foundation/QMDebugConfig.h"
+#include "foundation/services/QMDebugConfig.h"
 #include "foundation/QMUtils.h"
 #include "shell/ZDServerListRequests.h"
 #include "shell/ZDServerReactions.h"

@@ -1,8 +1,8 @@
 #include "shell/ZDServerPurchase.h"
 
 #include "data/ZDUserData.h"
-#include "foundation/QMGameEvent.h"
-#include "foundation/QMPurchase.h"
+#include "foundation/services/QMGameEvent.h"
+#include "foundation/bridges/QMPurchase.h"
 #include "foundation/QMUtils.h"
 #include "shell/ZDServerListRequests.h"
 

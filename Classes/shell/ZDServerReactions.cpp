@@ -1,6 +1,6 @@
 #include "shell/ZDServerReactions.h"
 
-#include "foundation/QMStrings.h"
+#include "foundation/services/QMStrings.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 

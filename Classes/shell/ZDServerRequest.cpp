@@ -1,11 +1,11 @@
 #include "shell/ZDServerRequest.h"
 
 #include "data/ZDUserData.h"
-#include "foundation/QMKeyMaterial.h"
-#include "foundation/QMPlatformUtils.h"
-#include "foundation/QMSecretKeys.h"
-#include "foundation/QMSignature.h"
-#include "foundation/QMSignatureText.h"
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "foundation/bridges/QMPlatformUtils.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/bridges/QMSignature.h"
+#include "foundation/bridges/QMSignatureText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "shell/ZDServerSync.h"
 
 #include "data/ZDUserData.h"
-#include "foundation/QMDebugConfig.h"
-#include "foundation/QMPlatformUtils.h"
+#include "foundation/services/QMDebugConfig.h"
+#include "foundation/bridges/QMPlatformUtils.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "foundation/QMCSVData.h"
-#include "foundation/QMGameParameter.h"
-#include "foundation/QMStrings.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
 #include "kit/FileUtils.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace qmtest {
 

@@ -3,17 +3,17 @@
 #include <filesystem>
 
 #include "ZDGameCommon.h"
-#include "foundation/QMCSVData.h"
-#include "foundation/QMKeyMaterial.h"
-#include "foundation/QMSecretKeys.h"
-#include "kit/AppConfig.h"
+#include "foundation/bridges/QMAppConfig.h"
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/services/QMCSVData.h"
 #include "kit/FileUtils.h"
 
 namespace qmtest {
 
 void GameDataArchiveTest::SetUp() {
   KitTest::SetUp();
-  ASSERT_TRUE(kit::AppConfig::loadFromFile((fixturesDir() / "keys" / "TEST-ONLY-app-config.json").string()));
+  ASSERT_TRUE(QMAppConfig::loadFromFile((fixturesDir() / "keys" / "TEST-ONLY-app-config.json").string()));
   QMKeyMaterial::reloadDeployment();
   kit::FileUtils::getInstance()->setWritablePath(tempDir().string() + "/");
 }
@@ -21,7 +21,7 @@ void GameDataArchiveTest::SetUp() {
 void GameDataArchiveTest::TearDown() {
   QMCSVData::setZipInfo("", "");
   kit::FileUtils::getInstance()->reset();
-  kit::AppConfig::resetToDefaults();
+  QMAppConfig::resetToDefaults();
   QMKeyMaterial::reloadDeployment();
   KitTest::TearDown();
 }

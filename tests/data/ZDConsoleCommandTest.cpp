@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/data/DataRulesFixture.h"
+#include "DataRulesFixture.h"
 #include "kit/Console.h"
 #include "tests/support/ConsoleClient.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ZDGameCommon.h"
-#include "foundation/QMKeyMaterial.h"
-#include "kit/AppConfig.h"
+#include "foundation/bridges/QMAppConfig.h"
+#include "foundation/bridges/QMKeyMaterial.h"
 #include "kit/FileUtils.h"
 #include "tests/support/KitTestFixture.h"
 
@@ -111,7 +111,7 @@ class ZDGameCommonPathTest : public qmtest::KitTest {
  protected:
   void TearDown() override {
     kit::FileUtils::getInstance()->reset();
-    kit::AppConfig::resetToDefaults();
+    QMAppConfig::resetToDefaults();
     KitTest::TearDown();
   }
 };
@@ -136,7 +136,7 @@ TEST_F(ZDGameCommonPathTest, DeploymentSettingsComeFromTheAppConfiguration) {
   qmtest::writeFile(config,
                     R"({"api_domain": "api.test.invalid", "store_url": "https://store.test.invalid/app",)"
                     R"( "apple_app_id": 123456789})");
-  ASSERT_TRUE(kit::AppConfig::loadFromFile(config.string()));
+  ASSERT_TRUE(QMAppConfig::loadFromFile(config.string()));
   EXPECT_EQ(ZDGameCommon::API_DOMAIN(), "api.test.invalid");
   EXPECT_EQ(ZDGameCommon::STORE_URL(), "https://store.test.invalid/app");
   EXPECT_EQ(ZDGameCommon::APPLE_APP_ID(), "123456789");
@@ -145,13 +145,13 @@ TEST_F(ZDGameCommonPathTest, DeploymentSettingsComeFromTheAppConfiguration) {
 TEST_F(ZDGameCommonPathTest, KeyMaterialComesFromTheDeploymentKeyFile) {
   EXPECT_TRUE(ZDGameCommon::KEY_ARRAY_2().empty());
   EXPECT_EQ(zd_getArchivePassword(), "");
-  ASSERT_TRUE(kit::AppConfig::loadFromFile((qmtest::fixturesDir() / "keys" / "TEST-ONLY-app-config.json").string()));
+  ASSERT_TRUE(QMAppConfig::loadFromFile((qmtest::fixturesDir() / "keys" / "TEST-ONLY-app-config.json").string()));
   QMKeyMaterial::reloadDeployment();
   EXPECT_EQ(ZDGameCommon::KEY_ARRAY_2().size(), 60u);
   EXPECT_EQ(ZDGameCommon::XOR_KEY().size(), 748u);
   EXPECT_EQ(ZDGameCommon::STORE_KEY_TABLE().size(), 392u);
   EXPECT_EQ(zd_getArchivePassword().size(), 20u);
-  kit::AppConfig::resetToDefaults();
+  QMAppConfig::resetToDefaults();
   QMKeyMaterial::reloadDeployment();
 }
 

@@ -6,9 +6,9 @@
 
 #include "GameDataArchiveFixture.h"
 #include "data/ZDPlayerItem.h"
-#include "foundation/QMCSVData.h"
-#include "foundation/QMGameParameter.h"
-#include "foundation/QMStrings.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
 #include "kit/Label.h"
 #include "kit/Log.h"
 

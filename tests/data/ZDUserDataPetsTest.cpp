@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ZDGameCommon.h"
-#include "foundation/QMGameParameter.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "foundation/services/QMGameParameter.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ZDGameCommon.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/support/UserDataStoreFixture.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMCrypto.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "foundation/bridges/QMCrypto.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ZDGameCommon.h"
 #include "kit/Log.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace {
 

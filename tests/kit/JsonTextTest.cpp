@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "kit/AppConfig.h"
 #include "kit/JsonText.h"
 #include "tests/support/KitTestFixture.h"
 
@@ -22,24 +21,6 @@ TEST(JsonTextTest, NumbersBeyondTheDoubleRangeAreNotJson) {
       EXPECT_TRUE(v.is<picojson::null>()) << c.text;
     }
   }
-}
-
-class AppConfigFileTest : public qmtest::KitTest {
- protected:
-  void TearDown() override {
-    kit::AppConfig::resetToDefaults();
-    KitTest::TearDown();
-  }
-};
-
-TEST_F(AppConfigFileTest, AConfigurationWithANumberBeyondTheDoubleRangeIsRefused) {
-  auto good = tempDir() / "good.json";
-  qmtest::writeFile(good, "{\"version_code\":\"7\"}");
-  ASSERT_TRUE(kit::AppConfig::loadFromFile(good.string()));
-  auto bad = tempDir() / "bad.json";
-  qmtest::writeFile(bad, "{\"version_code\":\"8\",\"purchase\":{\"delay_ms\":1e999}}");
-  EXPECT_FALSE(kit::AppConfig::loadFromFile(bad.string()));
-  EXPECT_EQ(kit::AppConfig::current().versionCode, "7");
 }
 
 }  // namespace

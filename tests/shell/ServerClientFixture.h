@@ -5,20 +5,20 @@
 // way the server signs them.
 #include <string>
 
-#include "foundation/QMKeyMaterial.h"
-#include "foundation/QMSecretKeys.h"
-#include "foundation/QMSignature.h"
-#include "kit/AppConfig.h"
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/bridges/QMSignature.h"
+#include "foundation/bridges/QMAppConfig.h"
 #include "shell/ZDServerRequest.h"
-#include "tests/support/SceneUiFixture.h"
-#include "tests/support/UserDataStoreFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
+#include "tests/support/data/UserDataStoreFixture.h"
 
 namespace qmtest {
 
 inline void setServerAddress(const std::string& address) {
-  kit::AppConfig config = kit::AppConfig::current();
+  QMAppConfig config = QMAppConfig::current();
   config.apiDomain = address;
-  kit::AppConfig::setCurrent(config);
+  QMAppConfig::setCurrent(config);
 }
 
 inline std::string signatureOf(const std::string& text) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "foundation/QMGameParameter.h"
+#include "foundation/services/QMGameParameter.h"
 #include "shell/ZDLoginBonus.h"
-#include "tests/shell/ServerClientFixture.h"
+#include "ServerClientFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperConnecting.h"
-#include "tests/support/SceneUiFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
 
 using namespace kit;
 

@@ -6,7 +6,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperMessageBox.h"
-#include "tests/support/SceneUiFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
 
 using namespace kit;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QMPositionSwitchingMotionDirector.h"
-#include "foundation/QMScrollMotionDirector.h"
-#include "foundation/QMUITapHelper.h"
+#include "foundation/ui/QMPositionSwitchingMotionDirector.h"
+#include "foundation/ui/QMScrollMotionDirector.h"
+#include "foundation/ui/QMUITapHelper.h"
 #include "kit/ClippingNode.h"
 #include "kit/Sprite.h"
 #include "kit/ui/Button.h"
@@ -14,7 +14,8 @@
 #include "kit/ui/Scale9Sprite.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperWidgets.h"
-#include "tests/support/SceneUiFixture.h"
+#include "tests/support/SceneTestFixture.h"
+#include "tests/support/shell/SceneUiFixture.h"
 
 using namespace kit;
 
@@ -22,14 +23,7 @@ namespace {
 
 class SceneHelperWidgetsTest : public qmtest::SceneUiTest {
  protected:
-  ui::Button* addButton() {
-    ui::Button* b = ui::Button::create();
-    b->setContentSize(Size(100, 60));
-    b->setPosition(Vec2(200, 300));
-    b->setTouchEnabled(true);
-    scene->addChild(b);
-    return b;
-  }
+  ui::Button* addButton() { return qmtest::addButtonAt(scene, Vec2(150, 270), Size(100, 60)); }
   static ui::ListView* listWith(int items) {
     ui::ListView* list = ui::ListView::create();
     list->setContentSize(Size(300, 200));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/ZDServerBackup.h"
-#include "tests/shell/ServerClientFixture.h"
+#include "ServerClientFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "shell/ZDServerListRequests.h"
-#include "tests/shell/ServerClientFixture.h"
+#include "ServerClientFixture.h"
 
 namespace {
 

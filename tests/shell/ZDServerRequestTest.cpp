@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "foundation/QMSignatureText.h"
+#include "foundation/bridges/QMSignatureText.h"
 #include "shell/ZDServerRequest.h"
-#include "tests/shell/ServerClientFixture.h"
+#include "ServerClientFixture.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(ZDServerRequestTest, JsonAnswerTestsRunInTheirFixedOrder) {
 }
 
 TEST_F(ZDServerRequestTest, AnAnswerIsNeverTakenWhenNoSignatureCanBeComputed) {
-  kit::AppConfig::resetToDefaults();  // no key file
+  QMAppConfig::resetToDefaults();  // no key file
   QMKeyMaterial::reloadDeployment();
   picojson::object root;
   QMStringMap headers;

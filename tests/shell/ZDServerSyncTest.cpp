@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/ZDServerSync.h"
-#include "tests/shell/ServerClientFixture.h"
+#include "ServerClientFixture.h"
 
 namespace {
 

@@ -26,8 +26,7 @@ class AssetTest : public KitTest {
   static void useArchiveEverywhere(const std::string& archive, const std::string& password);
 };
 
-// The first 24 bytes of a PNG image of that size (enough for its size to be
-// read), followed by filler.
+// A PNG image of that size (RGBA, a pattern of pixels), encoded by libpng.
 std::string pngBytes(unsigned width, unsigned height);
 
 }  // namespace qmtest

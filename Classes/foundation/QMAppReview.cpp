@@ -1,8 +1,0 @@
-#include "foundation/QMAppReview.h"
-
-void QMAppReview::appLaunched(const std::string&, const std::string&, const std::string&,
-                              const std::string&, const std::string&, const std::string&, int) {}
-
-void QMAppReview::appEnteredForeground() {}
-
-void QMAppReview::userDidSignificantEvent() {}

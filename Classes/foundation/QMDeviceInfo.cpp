@@ -1,3 +1,0 @@
-#include "foundation/QMDeviceInfo.h"
-
-bool QMDeviceInfo::isSimulator() { return false; }

@@ -1,6 +1,0 @@
-#include "foundation/QMEnv.h"
-
-QMEnv* QMEnv::getInstance() {
-  static QMEnv env;
-  return &env;
-}

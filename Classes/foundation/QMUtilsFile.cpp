@@ -1,4 +1,0 @@
-#include "foundation/QMUtils.h"
-#include "kit/FileUtils.h"
-
-std::string qm_getWritablePath() { return kit::FileUtils::getInstance()->getWritablePath(); }

@@ -1,8 +1,0 @@
-#include "foundation/QMZipFilenames.h"
-
-#include "kit/ZipArchive.h"
-
-std::vector<std::string> qm_getFilenamesInZip(const std::string& zipPath) {
-  kit::ZipArchive archive(zipPath);
-  return archive.entryNames();
-}

@@ -1,0 +1,3 @@
+#include "foundation/bridges/QMDeviceInfo.h"
+
+bool QMDeviceInfo::isSimulator() { return false; }

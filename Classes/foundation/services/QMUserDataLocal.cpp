@@ -1,0 +1,253 @@
+#include "foundation/services/QMUserDataLocal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "foundation/QMUtils.h"
+#include "foundation/bridges/QMCrypto.h"
+#include "foundation/utils/QMUtilsJson.h"
+#include "kit/AssetReader.h"
+#include "kit/AtomicFile.h"
+#include "kit/FileUtils.h"
+#include "kit/Log.h"
+
+std::unique_ptr<QMUserDataLocal> QMUserDataLocal::instance_;
+
+namespace {
+
+const IQMUserData::StringList& emptyList() {
+  static const IQMUserData::StringList list;
+  return list;
+}
+
+const IQMUserData::StringMap& emptyMap() {
+  static const IQMUserData::StringMap map;
+  return map;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+void QMUserDataLocal::createInstance(const std::string& archivePath, const std::string& defaultsFile,
+                                     const std::string& archivePassword,
+                                     const std::string& userFilePath, const std::string& encryptionKey) {
+  instance_.reset();
+  instance_.reset(
+      new QMUserDataLocal(archivePath, defaultsFile, archivePassword, userFilePath, encryptionKey));
+}
+
+QMUserDataLocal* QMUserDataLocal::getInstance() {
+  if (!instance_) kit::log("%s", "[QMAssert]\nyou must call createInstance() first.");
+  return instance_.get();
+}
+
+bool QMUserDataLocal::isInstanceCreated() { return instance_ != nullptr; }
+
+QMUserDataLocal::QMUserDataLocal(const std::string& archivePath, const std::string& defaultsFile,
+                                 const std::string& archivePassword, const std::string& userFilePath,
+                                 const std::string& encryptionKey)
+    : archivePath_(archivePath),
+      defaultsFile_(defaultsFile),
+      archivePassword_(archivePassword),
+      userFilePath_(userFilePath),
+      backupFilePath_(userFilePath + "B"),
+      encryptionKey_(encryptionKey) {}
+
+bool QMUserDataLocal::readDefaults(std::string& text) const {
+  // An empty file gives no defaults either.
+  kit::DataFileOptions options;
+  options.emptyFileIsMissing = true;
+  options.emptyEntryIsMissing = true;
+  return kit::readArchiveOrFile(archivePath_, archivePassword_, defaultsFile_, text, options);
+}
+
+bool QMUserDataLocal::readSaved(const std::string& path, picojson::object& out,
+                                bool* unreadable) const {
+  *unreadable = false;
+  std::string text;
+  if (!encryptionKey_.empty()) {
+    text = QMCrypto::getStringFromAES256File(path, encryptionKey_);
+  } else if (!kit::FileUtils::getInstance()->readFile(path, text)) {
+    *unreadable = true;
+    return false;
+  }
+  return qm_parseStoredJSONObject(text, out);
+}
+
+void QMUserDataLocal::setAside(const std::string& path) const {
+  if (!exists(path)) return;
+  std::string target = path + ".unreadable";
+  for (int n = 2; exists(target); ++n) target = path + ".unreadable." + std::to_string(n);
+  if (kit::renameFileDurably(path, target))
+    kit::log("QMUserDataLocal: an unreadable user-data file was set aside as %s",
+             std::filesystem::path(target).filename().c_str());
+  else
+    kit::log("QMUserDataLocal: an unreadable user-data file could not be set aside");
+}
+
+void QMUserDataLocal::refreshCaches() {
+  for (auto& [key, list] : listCache_) {
+    auto it = document_.find(key);
+    list = it == document_.end() ? StringList() : qm_getStringArrayFromJSONValue(it->second);
+  }
+  for (auto& [key, map] : dictionaryCache_) {
+    auto it = document_.find(key);
+    map = it == document_.end() ? StringMap() : qm_getStringUnorderedMapFromJSONValue(it->second);
+  }
+}
+
+void QMUserDataLocal::loadInBackground(Callback callback) {
+  lastLoadSucceeded_ = false;
+  document_.clear();
+  refreshCaches();
+
+  std::string defaults;
+  if (!readDefaults(defaults)) return;
+  qm_parseStoredJSONObject(defaults, document_);
+
+  const bool backupExisted = exists(backupFilePath_);
+  bool backupMoved = false;
+  if (!exists(userFilePath_) && backupExisted)
+    backupMoved = kit::renameFileDurably(backupFilePath_, userFilePath_);
+
+  if (exists(userFilePath_)) {
+    picojson::object saved;
+    bool unreadable = false;
+    bool ok = readSaved(userFilePath_, saved, &unreadable);
+    if (!ok) setAside(userFilePath_);
+    if (unreadable) {
+      refreshCaches();
+      return;
+    }
+    if (!ok && backupExisted && !backupMoved) {
+      ok = readSaved(backupFilePath_, saved, &unreadable);
+      if (!ok) setAside(backupFilePath_);
+    }
+    if (ok)
+      for (auto& [key, value] : saved) document_[key] = std::move(value);
+  }
+  refreshCaches();
+  updateSignature();
+  lastLoadSucceeded_ = true;
+  if (callback) callback();
+}
+
+bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& text) const {
+  if (!encryptionKey_.empty()) return QMCrypto::writeFileWithAES256FromString(text, path, encryptionKey_);
+  return kit::writeFileAtomically(path, text);
+}
+
+void QMUserDataLocal::saveInBackground(Callback callback) {
+  if (checkSignature()) {
+    const std::string text = picojson::value(document_).serialize();
+    const std::string newPath = userFilePath_ + ".new";
+    bool ok = writeNewFile(newPath, text);
+    if (ok && exists(userFilePath_)) {
+      std::error_code ec;
+      std::filesystem::remove(backupFilePath_, ec);
+      ok = std::rename(userFilePath_.c_str(), backupFilePath_.c_str()) == 0;
+    }
+    if (ok) ok = std::rename(newPath.c_str(), userFilePath_.c_str()) == 0;
+    // One flush of the folder makes both renames durable.
+    kit::syncFolderOf(userFilePath_);
+    if (!ok) {
+      std::error_code ec;
+      std::filesystem::remove(newPath, ec);
+      kit::log("QMUserDataLocal: the user data could not be saved");
+    }
+  }
+  if (callback) callback();
+}
+
+unsigned char* QMUserDataLocal::getFileData(size_t* size) {
+  if (size) *size = 0;
+  std::string bytes;
+  if (!kit::FileUtils::getInstance()->readFile(userFilePath_, bytes)) return nullptr;
+  auto* buffer = new unsigned char[bytes.size() ? bytes.size() : 1];
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  if (size) *size = bytes.size();
+  return buffer;
+}
+
+bool QMUserDataLocal::writeToFile(const unsigned char* bytes, size_t length) {
+  if (!bytes && length > 0) return false;
+  std::string data(reinterpret_cast<const char*>(bytes), length);
+  return kit::writeFileAtomically(userFilePath_, data);
+}
+
+const picojson::value& QMUserDataLocal::member(const std::string& key) const {
+  static const picojson::value null;
+  auto it = document_.find(key);
+  return it == document_.end() ? null : it->second;
+}
+
+int QMUserDataLocal::getInt(const std::string& key) { return qm_getIntFromJSONValue(member(key)); }
+
+int64_t QMUserDataLocal::getInt64(const std::string& key) {
+  return qm_getInt64FromJSONValue(member(key));
+}
+
+std::string QMUserDataLocal::getString(const std::string& key) {
+  return qm_getStringFromJSONValue(member(key));
+}
+
+bool QMUserDataLocal::getBool(const std::string& key) { return qm_getBoolFromJSONValue(member(key)); }
+
+const IQMUserData::StringList& QMUserDataLocal::getArray(const std::string& key) {
+  auto cached = listCache_.find(key);
+  auto it = document_.find(key);
+  if (it == document_.end()) return cached == listCache_.end() ? emptyList() : cached->second;
+  if (cached != listCache_.end()) return cached->second;
+  return listCache_.emplace(key, qm_getStringArrayFromJSONValue(it->second)).first->second;
+}
+
+const IQMUserData::StringMap& QMUserDataLocal::getDictionary(const std::string& key) {
+  auto cached = dictionaryCache_.find(key);
+  auto it = document_.find(key);
+  if (it == document_.end()) return cached == dictionaryCache_.end() ? emptyMap() : cached->second;
+  if (cached != dictionaryCache_.end()) return cached->second;
+  return dictionaryCache_.emplace(key, qm_getStringUnorderedMapFromJSONValue(it->second)).first->second;
+}
+
+void QMUserDataLocal::setInt(const std::string& key, int value) {
+  document_[key] = picojson::value(static_cast<int64_t>(value));
+  updateSignature();
+}
+
+void QMUserDataLocal::setInt64(const std::string& key, int64_t value) {
+  document_[key] = picojson::value(std::to_string(value));
+  updateSignature();
+}
+
+void QMUserDataLocal::setString(const std::string& key, const std::string& value) {
+  document_[key] = picojson::value(value);
+  updateSignature();
+}
+
+void QMUserDataLocal::setBool(const std::string& key, bool value) {
+  document_[key] = picojson::value(value);
+  updateSignature();
+}
+
+void QMUserDataLocal::setArray(const std::string& key, const StringList& value) {
+  document_[key] = qm_makeJSONStringArray(value);
+  // Assigned in place: references handed out before stay valid.
+  listCache_[key] = value;
+  updateSignature();
+}
+
+void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& value) {
+  document_[key] = qm_makeJSONStringObject(value);
+  dictionaryCache_[key] = value;
+  updateSignature();
+}
+
+void QMUserDataLocal::setRawData(const picojson::object& document) {
+  document_ = document;
+  refreshCaches();
+}

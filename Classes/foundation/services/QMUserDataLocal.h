@@ -1,0 +1,86 @@
+#pragma once
+// The user-data store over one JSON object kept in an encrypted file of the
+// writable folder, with a backup copy of the previous save. A defaults
+// document (a plain file or an entry of the data archive) supplies every key
+// a new player starts with; the saved members override and extend it.
+//
+// Files beside the user file "U": "UB" the previous save, "U.new" a save in
+// progress, "U.unreadable" (then ".unreadable.2", ...) a user or backup file
+// that could not be read: it is set aside untouched and the store never
+// rotates or deletes it.
+#include <memory>
+#include <picojson.h>
+
+#include "foundation/services/IQMUserData.h"
+
+class QMUserDataLocal final : public IQMUserData {
+ public:
+  // Replaces any existing store with a new, empty one; no file is read yet.
+  // An encryption key of "" keeps the user file as plain JSON.
+  static void createInstance(const std::string& archivePath, const std::string& defaultsFile,
+                             const std::string& archivePassword, const std::string& userFilePath,
+                             const std::string& encryptionKey);
+  // The store, or null after the library's assertion line.
+  static QMUserDataLocal* getInstance();
+  static bool isInstanceCreated();
+
+  // Without defaults the load stops: the document stays empty and the
+  // callback is not called (see lastLoadSucceeded).
+  void loadInBackground(Callback callback) override;
+  unsigned char* getFileData(size_t* size) override;
+  int getInt(const std::string& key) override;
+  int64_t getInt64(const std::string& key) override;
+  std::string getString(const std::string& key) override;
+  bool getBool(const std::string& key) override;
+  // References into the caches: they stay valid and follow later sets and loads.
+  const StringList& getArray(const std::string& key) override;
+  const StringMap& getDictionary(const std::string& key) override;
+  void setInt(const std::string& key, int value) override;
+  void setInt64(const std::string& key, int64_t value) override;
+  void setString(const std::string& key, const std::string& value) override;
+  void setBool(const std::string& key, bool value) override;
+  void setArray(const std::string& key, const StringList& value) override;
+  void setDictionary(const std::string& key, const StringMap& value) override;
+  // Writes the new document beside the user file first; only when that
+  // write succeeded does the user file become the backup and the new file
+  // the user file. The callback is called in every case.
+  void saveInBackground(Callback callback) override;
+  bool writeToFile(const unsigned char* bytes, size_t length) override;
+
+  const picojson::object& getRawUserData() const { return document_; }
+  // Replaces the whole document.
+  void setRawData(const picojson::object& document);
+  // Whether the last load found its defaults and ran to its end.
+  bool lastLoadSucceeded() const { return lastLoadSucceeded_; }
+  const std::string& getUserFilePath() const { return userFilePath_; }
+  const std::string& getBackupFilePath() const { return backupFilePath_; }
+
+  void updateSignature() {}
+  bool checkSignature() { return true; }
+
+ private:
+  QMUserDataLocal(const std::string& archivePath, const std::string& defaultsFile,
+                  const std::string& archivePassword, const std::string& userFilePath,
+                  const std::string& encryptionKey);
+  // False when no defaults bytes could be read.
+  bool readDefaults(std::string& text) const;
+  // The saved document of a path, or false when it is no JSON object.
+  bool readSaved(const std::string& path, picojson::object& out, bool* unreadable) const;
+  void setAside(const std::string& path) const;
+  bool writeNewFile(const std::string& path, const std::string& text) const;
+  void refreshCaches();
+  const picojson::value& member(const std::string& key) const;
+
+  std::string archivePath_;
+  std::string defaultsFile_;
+  std::string archivePassword_;
+  std::string userFilePath_;
+  std::string backupFilePath_;
+  std::string encryptionKey_;
+  picojson::object document_;
+  std::unordered_map<std::string, StringList> listCache_;
+  std::unordered_map<std::string, StringMap> dictionaryCache_;
+  bool lastLoadSucceeded_ = false;
+
+  static std::unique_ptr<QMUserDataLocal> instance_;
+};

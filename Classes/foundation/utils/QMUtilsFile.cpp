@@ -1,0 +1,4 @@
+#include "foundation/utils/QMUtilsFile.h"
+#include "kit/FileUtils.h"
+
+std::string qm_getWritablePath() { return kit::FileUtils::getInstance()->getWritablePath(); }

@@ -1,0 +1,137 @@
+# The layer check: every #include "..." of every folder in the layer table must
+# reach its own folder or a layer the folder declares (a library: the layers
+# it names; a program: those and everything below them). An include reaching
+# a layer above, or one beside that is not declared, or a folder outside the
+# table fails the check with one line per include.
+#
+#   cmake -DQM_SOURCE_DIR=<tree> -DQM_LAYERS=<build>/qm_layers.txt -P cmake/CheckLayers.cmake
+#
+# The table is written by the configure step (qm_layer_check in
+# cmake/QmLibraries.cmake). Lines whose folder does not exist are passed over.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT QM_SOURCE_DIR OR NOT QM_LAYERS)
+  message(FATAL_ERROR "usage: cmake -DQM_SOURCE_DIR=<tree> -DQM_LAYERS=<table> -P CheckLayers.cmake")
+endif()
+
+file(STRINGS "${QM_LAYERS}" lines)
+set(names "")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "|" ";" fields "${line}")
+  list(GET fields 0 kind)
+  list(GET fields 1 name)
+  list(GET fields 2 folder)
+  list(GET fields 3 recurse)
+  list(LENGTH fields count)
+  set(on "")
+  if(count GREATER 4)
+    list(GET fields 4 on)
+    string(REPLACE "," ";" on "${on}")
+  endif()
+  list(APPEND names ${name})
+  set(kind_${name} ${kind})
+  set(folder_${name} ${folder})
+  set(recurse_${name} ${recurse})
+  set(on_${name} ${on})
+endforeach()
+
+# The layer owning a file of the tree (a path relative to the tree): the
+# longest folder of the table holding it, directly or, for a recursive
+# folder, below it; "" for none.
+function(owner_of path out)
+  set(best "")
+  set(best_length -1)
+  get_filename_component(dir "${path}" DIRECTORY)
+  foreach(name IN LISTS names)
+    set(folder "${folder_${name}}")
+    string(LENGTH "${folder}" length)
+    if(dir STREQUAL folder)
+      set(match TRUE)
+    elseif(recurse_${name} AND dir MATCHES "^${folder}/")
+      set(match TRUE)
+    else()
+      set(match FALSE)
+    endif()
+    if(match AND length GREATER best_length)
+      set(best ${name})
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# The layers a layer may include from.
+function(allowed_of name out)
+  set(allowed ${name} ${on_${name}})
+  if(kind_${name} STREQUAL "program")
+    set(queue ${on_${name}})
+    while(queue)
+      list(POP_FRONT queue layer)
+      foreach(below IN LISTS on_${layer})
+        if(NOT below IN_LIST allowed)
+          list(APPEND allowed ${below})
+          list(APPEND queue ${below})
+        endif()
+      endforeach()
+    endwhile()
+  endif()
+  set(${out} "${allowed}" PARENT_SCOPE)
+endfunction()
+
+set(failures 0)
+set(checked 0)
+foreach(name IN LISTS names)
+  set(folder "${folder_${name}}")
+  if(NOT IS_DIRECTORY "${QM_SOURCE_DIR}/${folder}")
+    continue()
+  endif()
+  if(recurse_${name})
+    file(GLOB_RECURSE files RELATIVE "${QM_SOURCE_DIR}" "${QM_SOURCE_DIR}/${folder}/*.h"
+         "${QM_SOURCE_DIR}/${folder}/*.cpp")
+  else()
+    file(GLOB files RELATIVE "${QM_SOURCE_DIR}" "${QM_SOURCE_DIR}/${folder}/*.h" "${QM_SOURCE_DIR}/${folder}/*.cpp")
+  endif()
+  allowed_of(${name} allowed)
+  foreach(file IN LISTS files)
+    owner_of("${file}" owner)
+    if(NOT owner STREQUAL name)
+      continue()  # a subfolder that is a layer of its own
+    endif()
+    math(EXPR checked "${checked} + 1")
+    get_filename_component(dir "${file}" DIRECTORY)
+    file(STRINGS "${QM_SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(include_line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" target "${include_line}")
+      # Resolved as the compiler does: beside the file, then by include path.
+      set(resolved "")
+      foreach(candidate "${dir}/${target}" "${target}" "Classes/${target}")
+        if(EXISTS "${QM_SOURCE_DIR}/${candidate}")
+          file(REAL_PATH "${QM_SOURCE_DIR}/${candidate}" full)
+          file(RELATIVE_PATH resolved "${QM_SOURCE_DIR}" "${full}")
+          break()
+        endif()
+      endforeach()
+      if(resolved STREQUAL "")
+        continue()  # outside the tree, or not written yet: the compiler judges it
+      endif()
+      owner_of("${resolved}" reached)
+      if(reached STREQUAL "")
+        message("${file}: #include \"${target}\" reaches ${resolved}, which no layer of the table holds")
+        math(EXPR failures "${failures} + 1")
+      elseif(NOT reached IN_LIST allowed)
+        message("${file}: #include \"${target}\" reaches ${reached} (${folder_${reached}}), "
+                "which ${name} (${folder}) does not stand on")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "layer check: ${failures} include(s) against the layer table")
+endif()
+message("layer check: ${checked} files keep to the layer table")
