@@ -61,6 +61,31 @@ TEST_F(ServerFrameTest, PresentsTakenWhileTheConfirmationIsOutStayPending) {
   EXPECT_EQ(user->getData()->getArray("uncommit_apply_ids"), std::vector<std::string>{"5"});
 }
 
+TEST_F(ServerFrameTest, PresentsConfirmationAsksAgainWhenItsBoxIsClosed) {
+  seedPlayer(0, 7);
+  user->getData()->setArray("uncommit_apply_ids", {"4"});
+  server->switches().set(Fault::Status500, {"/usr/applies/", 1});
+  bool done = false;
+  zdsh_appliesConsumeRequest(widgets, [&] { done = true; });
+  ASSERT_TRUE(settleRequests());
+  frames(10);
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(shown(false));
+  EXPECT_EQ(boxText(false, "label"), "通信エラー");
+  EXPECT_EQ(user->getData()->getArray("uncommit_apply_ids"), std::vector<std::string>{"4"});
+  closeBox();
+  ASSERT_TRUE(pump([&] { return done; }));
+  EXPECT_EQ(server->requestCount("/usr/applies/do"), 2);
+  EXPECT_TRUE(user->getData()->getArray("uncommit_apply_ids").empty());
+  frames(10);
+
+  done = false;
+  zdsh_appliesConsumeRequest(widgets, [&] { done = true; });
+  EXPECT_TRUE(done);  // nothing pending: no request, no overlay
+  EXPECT_FALSE(connectingShown());
+  EXPECT_EQ(server->requestCount("/usr/applies/do"), 2);
+}
+
 TEST_F(ServerFrameTest, FailuresReachOnErrorAsTheirCodes) {
   seedPlayer(0, 7);
   struct Case {
