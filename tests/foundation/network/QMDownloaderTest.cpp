@@ -14,6 +14,7 @@
 #include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
 #include "kit/network/HttpClient.h"
+#include "server/GameServer.h"
 #include "tests/support/foundation/HostJavaSideFixture.h"
 #include "tests/support/LoopbackHttp.h"
 
@@ -282,6 +283,39 @@ TEST_F(QMDownloaderTest, NothingHappensWithoutBothAddresses) {
   frames(5);
   EXPECT_FALSE(called);
   EXPECT_EQ(kit::network::HttpClient::getInstance()->pendingCount(), 0u);
+}
+
+// The loopback game server has no single-file download; it serves the info
+// file as one of its remote assets.
+TEST_F(QMDownloaderTest, TheInfoFileComesFromTheGameServersAssets) {
+  const fs::path assets = qmtest::makeTempDir("qmassets");
+  qmserver::ServerOptions options;
+  options.keyFile = (qmtest::fixturesDir() / "keys" / "TEST-ONLY-keys.json").string();
+  options.assetFolder = assets.string();
+  qmserver::GameServer game(options);
+  std::string error;
+  ASSERT_TRUE(game.start(&error)) << error;
+  struct Case {
+    std::string file;
+    std::string content;  // "" : no such file
+    QMDownloader::ERROR_CODE code;
+  };
+  const Case cases[] = {
+      {"empty.json", "[]", QMDownloader::SUCCEEDED},
+      {"object.json", R"({"files":[]})", QMDownloader::INFO_FORMAT_ERROR},
+      {"missing.json", "", QMDownloader::HTTP_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.content.empty()) qmtest::writeFile(assets / c.file, c.content);
+    downloader.setInfoFileURL(game.baseUrl() + "/assets/" + c.file);
+    started.clear();
+    EXPECT_EQ(load(), Codes{c.code});
+    EXPECT_EQ(started.size(), c.code == QMDownloader::SUCCEEDED ? 1u : 0u);
+  }
+  EXPECT_TRUE(requested().empty());
+  game.stop();
+  fs::remove_all(assets);
 }
 
 }  // namespace
