@@ -19,7 +19,7 @@ class ZDServerCrystalsTest : public LoopbackUiTest {
 
 TEST_F(ZDServerCrystalsTest, FirstSpendingOfAnUnregisteredPlayerRegistersChecksAndTakes) {
   // The check waits at the server until the new player has crystals.
-  server->switches().setDelayMillis(300);
+  server->switches().setDelayMillis(600);
   server->switches().set(Fault::Delay, {"/dia/dec/", 1});
   bool done = false;
   zdsh_diaDecSequence(widgets, 3, [&] { done = true; });
