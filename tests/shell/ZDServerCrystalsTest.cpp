@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 
 #include "shell/ZDServerCrystals.h"
 #include "LoopbackServerFixture.h"
@@ -19,7 +22,7 @@ class ZDServerCrystalsTest : public LoopbackUiTest {
 
 TEST_F(ZDServerCrystalsTest, FirstSpendingOfAnUnregisteredPlayerRegistersChecksAndTakes) {
   // The check waits at the server until the new player has crystals.
-  server->switches().setDelayMillis(300);
+  server->switches().setDelayMillis(600);
   server->switches().set(Fault::Delay, {"/dia/dec/", 1});
   bool done = false;
   zdsh_diaDecSequence(widgets, 3, [&] { done = true; });
@@ -101,6 +104,33 @@ TEST_F(ZDServerCrystalsTest, RefusalsAndFailuresEndWithTheirBoxAndNoSpending) {
     EXPECT_EQ(serverDia(p.uuid), c.dia);
     closeBox(c.large);
   }
+}
+
+TEST_F(ZDServerCrystalsTest, CheckThatWouldTakeAnotherNumberShowsItsBoxAndTakesNothing) {
+  // A server of another mind: it would take 2 crystals where 3 were asked.
+  seedPlayer(10, 8);
+  httplib::Server other;
+  other.Get(R"(/dia/dec/do/.*)", [](const httplib::Request&, httplib::Response& res) {
+    const std::string body = "[0,8,2,10]";
+    res.set_header("Signature", signatureOf(body));
+    res.set_content(body, "text/plain");
+  });
+  const int port = other.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { other.listen_after_bind(); });
+  setServerAddress("http://127.0.0.1:" + std::to_string(port));
+  bool done = false;
+  zdsh_diaDecSequence(widgets, 3, [&] { done = true; });
+  const bool answered = settleRequests();
+  other.stop();
+  serving.join();
+  ASSERT_TRUE(answered);
+  frames(10);
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(shown(false));
+  EXPECT_EQ(boxText(false, "label"), "数が合いません");
+  EXPECT_FALSE(connectingShown());
+  EXPECT_TRUE(user->getUncommits().empty());
+  EXPECT_EQ(user->getConnectionSequence(), 8);
 }
 
 TEST_F(ZDServerCrystalsTest, StoredSpendingOfNothingIsDroppedWithoutARequest) {

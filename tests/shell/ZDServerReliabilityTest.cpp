@@ -109,10 +109,12 @@ TEST_F(ZDServerReliabilityTest, KilledClientResendsItsSpendingOnceAndItsReceiptA
   ASSERT_EQ(user->getUncommits().size(), 1u);
   const std::string stamp = user->getUncommits().begin()->first;
   EXPECT_EQ(user->getReceipts().size(), 1u);
-  // The dropped request has gone through the server's delay.
-  ASSERT_TRUE(pump([&] { return server->requestCount("/dia/dec/do") == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  // The spending either never left the killed process or, sent before the
+  // kill, has waited out the server's delay and been dropped unseen.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_LE(server->requestCount("/dia/dec/do"), 2);
   EXPECT_EQ(serverPlayer(p.uuid)->dia, 10);
+  server->switches().clearAll();
 
   const pid_t second = startClient("resume");
   ASSERT_GT(second, 0);
