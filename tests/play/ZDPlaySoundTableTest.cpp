@@ -7,10 +7,10 @@
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
-#include "foundation/services/QMUserConfig.h"
 #include "kit/SimpleAudioEngine.h"
 #include "play/ZDPlaySoundTable.h"
 #include "tests/support/SceneTestFixture.h"
+#include "tests/support/foundation/SoundSupport.h"
 
 namespace {
 
@@ -20,17 +20,13 @@ class ZDPlaySoundTableTest : public qmtest::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    qmtest::writeFile(tempDir() / "DefaultUserConfig.json",
-                      "{\"bgm\":true,\"bgm_volume\":100,\"se\":true,\"se_volume\":100}");
-    QMUserConfig::createInstance((tempDir() / "DefaultUserConfig.json").string(),
-                                 (tempDir() / "UserConfig.json").string(), "", "");
+    qmtest::startSoundWithEffectsOn(tempDir());
     qmtest::writeFile(tempDir() / "GameParameter.csv",
                       "キー,value0,value1,value2,value3,value4,value5\n"
                       "BGMフェードアウト時間_スタミナ切れ[ms],1000\n"
                       "BGMフェードアウト時間_宝箱に辿り着いた[ms],500\n");
     QMGameParameter::createInstance("", (tempDir() / "GameParameter.csv").string(), "");
     QMGameEvent::createInstance();
-    QMSoundManager::createInstance();
     audio()->reset();
     audio()->playBackgroundMusic("BGM_HOME.aac", true);
   }
