@@ -5,6 +5,7 @@
 #include "foundation/services/QMGameParameter.h"
 #include "kit/ActionInterval.h"
 #include "kit/SpriteFrameCache.h"
+#include "shell/ZDSceneHelperResources.h"
 
 namespace {
 
@@ -12,21 +13,16 @@ namespace {
 const kit::Vec2 kCentre(ZDGameCommon::FIELD_OBJECT_WIDTH / 2 / ZDGameCommon::FIELD_OBJECT_SCALE,
                         ZDGameCommon::FIELD_OBJECT_HEIGHT / 2 / ZDGameCommon::FIELD_OBJECT_SCALE);
 
-kit::SpriteFrame* frameOf(const std::string& name) {
-  return kit::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
-}
-
 // "fobj" + id + ".png" when the sprite sheets have that frame, else the fallback.
 std::string objectFrameName(int id, const std::string& fallback) {
-  std::string name = "fobj" + qm_itos(id) + ".png";
-  return frameOf(name) ? name : fallback;
+  return zdsh_getImgNameFieldObject(qm_itos(id), fallback);
 }
 
 // A sprite of the named frame; a picture file of that name when no sheet
 // has it; an empty sprite when neither exists, so a missing picture shows
 // nothing instead of leaving the object without its node.
 kit::Sprite* pictureSprite(const std::string& name) {
-  if (kit::SpriteFrame* frame = frameOf(name)) return kit::Sprite::createWithTexture(frame->getTexture(), frame->getRect());
+  if (kit::Sprite* sprite = kit::Sprite::createWithSpriteFrameName(name)) return sprite;
   if (kit::Sprite* sprite = kit::Sprite::create(name)) return sprite;
   return kit::Sprite::create();
 }
@@ -38,20 +34,13 @@ kit::Sprite* mineralSprite(int id, const char* base, const char* fallback,
   picture->setName("sp");
   picture->setPosition(qm_getNodeLocalCenterPt(sprite));
   auto it = overlays.find(qm_itos(id));
-  if (it != overlays.end() && frameOf(it->second)) {
+  if (it != overlays.end() && kit::SpriteFrameCache::getInstance()->getSpriteFrameByName(it->second)) {
     kit::Sprite* overlay = pictureSprite(it->second);
     overlay->setPosition(qm_getNodeLocalCenterPt(picture));
     picture->addChild(overlay);
   }
   sprite->addChild(picture);
   return sprite;
-}
-
-// The boss picture, "boss_" + id + ".png", or the default boss when the
-// field's boss has none.
-std::string bossPictureName(const std::string& bossId) {
-  std::string name = "boss_" + bossId + ".png";
-  return kit::TextureCache::getInstance()->addImageForSprite(name) ? name : "boss_10001.png";
 }
 
 int tuningInt(const char* key) {
@@ -130,7 +119,7 @@ ZDFieldObject* ZDFieldObject::createWithObjectId(int objectId, int groundId, int
   } else if (isBoss(objectId)) {
     // Only the centre piece carries the picture, enlarged over the 3 x 3 cells.
     if (objectId == ZDGameCommon::ID_FIELD_OBJECT_BOSS_11) {
-      sprite = kit::Sprite::create(bossPictureName(bossId));
+      sprite = kit::Sprite::create(zdsh_getImgNameBoss(bossId));
       if (!sprite) sprite = kit::Sprite::create();
       sprite->setPosition(kCentre);
       drawable->addChild(sprite);
