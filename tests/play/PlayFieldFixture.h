@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "data/ZDMstItem.h"
-#include "data/ZDMstKouka.h"
-#include "data/ZDMstTrap.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameParameter.h"
 #include "kit/FileUtils.h"
 #include "kit/Sprite.h"
 #include "kit/SpriteFrameCache.h"
 #include "play/ZDFieldGenerator.h"
+#include "play/ZDFieldMasters.h"
 #include "tests/support/SceneTestFixture.h"
 
 namespace qmtest {
@@ -46,35 +44,13 @@ class PlayFieldTest : public SceneTest {
   // and describes the field of that id in "MstField.csv".
   ZDFieldSources load(const std::string& fieldId, std::vector<int> petKoukaIds = {}) {
     fieldTable = std::make_unique<QMCSVData>("MstField.csv");
-    block = std::make_unique<QMCSVData>("MstBlock.csv");
-    enemy = std::make_unique<QMCSVData>("MstEnemy.csv");
-    ratio = std::make_unique<QMCSVData>("MstEmeRatio.csv");
-    floorRatio = std::make_unique<QMCSVData>("EmeRatio" + fieldId + ".csv");
-    ranPosition = std::make_unique<QMCSVData>("RanPosition" + fieldId + ".csv");
-    item = std::make_unique<ZDMstItem>();
-    trap = std::make_unique<ZDMstTrap>();
-    kouka = std::make_unique<ZDMstKouka>();
+    masters = std::make_unique<ZDFieldMasters>(fieldId);
     return describe(fieldTable->getDataById(fieldId), std::move(petKoukaIds));
   }
 
-  // The loaded masters with a field row of the test's own.
+  // The loaded masters with a field row of the test's own; the field's ores are 100 and 101.
   ZDFieldSources describe(const QMCSVData::Row& fieldRow, std::vector<int> petKoukaIds = {}) {
-    ZDFieldSources s;
-    s.fieldRow = fieldRow;
-    auto kind = fieldRow.find("形式");
-    s.isTimeAttack = kind != fieldRow.end() && kind->second == "タイマー";
-    s.isBattleField = kind != fieldRow.end() && kind->second == "戦闘";
-    s.blockTable = block.get();
-    s.enemyTable = enemy.get();
-    s.ratioMaster = ratio.get();
-    s.floorRatioTable = floorRatio.get();
-    s.ranPositionTable = ranPosition.get();
-    s.itemMaster = item.get();
-    s.trapMaster = trap.get();
-    s.koukaMaster = kouka.get();
-    s.petKoukaIds = std::move(petKoukaIds);
-    s.fieldOres = {100, 101};
-    return s;
+    return masters->sources(fieldRow, std::move(petKoukaIds), {100, 101});
   }
 
   // Registers sprite frames of one texture, the i-th name at rect (i, 0, 1, 1).
@@ -92,10 +68,8 @@ class PlayFieldTest : public SceneTest {
            sprite->getTextureRect().origin.x == f->getRect().origin.x;
   }
 
-  std::unique_ptr<QMCSVData> fieldTable, block, enemy, ratio, floorRatio, ranPosition;
-  std::unique_ptr<ZDMstItem> item;
-  std::unique_ptr<ZDMstTrap> trap;
-  std::unique_ptr<ZDMstKouka> kouka;
+  std::unique_ptr<QMCSVData> fieldTable;
+  std::unique_ptr<ZDFieldMasters> masters;
 
  private:
   int frameCount = 0;

@@ -26,9 +26,9 @@ class ZDFieldGeneratorTest : public qmtest::PlayFieldTest {
  protected:
   // A field of our own: its row, and its object map written as a file.
   ZDFieldSources field(QMCSVData::Row row, const std::string& map, std::vector<int> kouka = {}) {
-    load("none", std::move(kouka));
+    load("none");
     writeFile(tempDir() / ("ObjectMap" + row["id"] + ".csv"), map);
-    return describe(row, sourcesKouka);
+    return describe(row, std::move(kouka));
   }
   ZDFieldMap make(const ZDFieldSources& s, unsigned seed = 1) {
     std::mt19937 rng(seed);
@@ -37,7 +37,6 @@ class ZDFieldGeneratorTest : public qmtest::PlayFieldTest {
   static std::vector<int> floorCells(const ZDFieldMap& map, int floor) {
     return std::vector<int>(map.cellIds.begin() + floor * 25, map.cellIds.begin() + floor * 25 + 25);
   }
-  std::vector<int> sourcesKouka;
 };
 
 TEST_F(ZDFieldGeneratorTest, LastFloorAndTreasureRowByFieldKind) {
@@ -168,13 +167,11 @@ TEST_F(ZDFieldGeneratorTest, NestPlacementRules) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sourcesKouka = c.kouka;
     c.row["id"] = "7006";
     ZDFieldMap map = make(field(c.row, mapOf(1, {301}), c.kouka));
     EXPECT_EQ(map.floorNestKinds, c.kinds);
   }
   // The trap nest redrew the vein's floor from its own table.
-  sourcesKouka.clear();
   ZDFieldMap both = make(field(cases[8].row, mapOf(1, {301})));
   for (int id : floorCells(both, 1)) EXPECT_TRUE(id == 600 || id == 620) << id;
 }
