@@ -270,22 +270,49 @@ TEST_F(ZDFieldGeneratorTest, DrawCountsArePinned) {
     ZDFieldGenerator(describe({{"id", "7009"}})).drawFloor(map, 0, rng);
     EXPECT_EQ(consumed(floorStart, rng), 24);
   }
-  // A vein on a floor of one rock: chance, floor, 24 cells; the others one chance each.
-  writeFile(tempDir() / "ObjectMap7010.csv", mapOf(1, {700}) + mapOf(74, {301}));
+  // Nests on a field of three floors whose floor 1 holds one rock (cell 25).
+  writeFile(tempDir() / "ObjectMap7010.csv", mapOf(25, {301}) + mapOf(1, {700}) + mapOf(49, {301}));
   load("7010");
+  const QMCSVData::Row vein{{"特率_鉱山", "100"}, {"特浅_鉱山", "2"}, {"特深_鉱山", "2"}, {"特割ID_鉱山", "9001"}};
+  struct Case {
+    const char* name;
+    QMCSVData::Row trap;
+    int draws;
+  } cases[] = {
+      // Four chances, the vein's floor, its 24 cells other than the rock.
+      {"a vein", {}, 4 + 1 + 24},
+      // The trap nest finds its one floor taken: ten floor draws, then the same 24 cells.
+      {"a vein and a trap nest on its floor",
+       {{"特率_罠", "100"}, {"特浅_罠", "2"}, {"特深_罠", "2"}, {"特割ID_罠", "9003"}},
+       4 + 1 + 24 + 10 + 24},
+      // A nest dropped for its floor still spent its floor draw.
+      {"a vein and a trap nest on the deepest floor",
+       {{"特率_罠", "100"}, {"特浅_罠", "3"}, {"特深_罠", "3"}, {"特割ID_罠", "9003"}},
+       4 + 1 + 24 + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMCSVData::Row row = vein;
+    row.insert(c.trap.begin(), c.trap.end());
+    row["id"] = "7010";
+    row["最下層の階数"] = "3";
+    std::mt19937 rng(9);
+    const std::mt19937 start = rng;
+    ZDFieldMap map = ZDFieldGenerator(describe(row)).makeFieldMapData(rng);
+    EXPECT_EQ(consumed(start, rng), c.draws);
+    EXPECT_EQ(map.cellIds[25], 700);
+  }
+
+  // A covered enemy that becomes a random ore draws once more.
+  ZDFieldMap map;
+  map.lastFloorIndex = 1;
+  map.cellIds = std::vector<int>(50, 301);
+  map.cellIds[4] = 501;
+  map.cellIds[5] = 0;
   std::mt19937 rng(9);
   const std::mt19937 start = rng;
-  ZDFieldGenerator(describe({{"id", "7010"},
-                             {"最下層の階数", "3"},
-                             {"特率_鉱山", "100"},
-                             {"特浅_鉱山", "1"},
-                             {"特深_鉱山", "2"},
-                             {"特割ID_鉱山", "9001"}}))
-      .makeFieldMapData(rng);
-  const int expected = 1 + 1 + 24 + 3;  // when the vein lands on floor 0 (its rock kept)
-  const int other = 1 + 1 + 25 + 3;     // when it lands on floor 1
-  const int n = consumed(start, rng);
-  EXPECT_TRUE(n == expected || n == other) << n;
+  ZDFieldGenerator(describe({})).drawFloor(map, 0, rng);
+  EXPECT_EQ(consumed(start, rng), 2);
 }
 
 TEST_F(ZDFieldGeneratorTest, MissingFilesGiveTheFallback) {
