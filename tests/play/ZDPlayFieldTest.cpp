@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -260,6 +261,36 @@ TEST_F(ZDPlayFieldTest, ReplacedObjectTakesTheOldPlace) {
   EXPECT_TRUE(field->fieldObjects[8]->isHidden);
   field->replaceFieldObject(50, 400, 0, route);  // past the materialised cells: nothing
   EXPECT_EQ(field->fieldObjects.size(), 50u);
+}
+
+TEST_F(ZDPlayFieldTest, MissingTablesAndMapRowsGiveTheFallback) {
+  struct Case {
+    const char* name;
+    const char* fieldId;
+    const char* emptyFile;  // written empty over the fixture's, or nullptr
+    QMCSVData::Row row;     // used when the field has no fixture row
+  } cases[] = {
+      {"the map lacks the last floor's rows", "100001", nullptr, {}},
+      {"an empty MstEmeRatio.csv", "100101", "MstEmeRatio.csv", {}},
+      {"an empty EmeRatio file", "100101", "EmeRatio100101.csv", {}},
+      {"no map, ratio or placement file at all", "7200", nullptr, {{"id", "7200"}, {"最下層の階数", "3"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.emptyFile) qmtest::writeFile(tempDir() / c.emptyFile, "");
+    ZDFieldSources sources = load(c.fieldId);
+    if (!c.row.empty()) sources = describe(c.row);
+    fieldNode->removeAllChildren();
+    ZDPlayField field(sources, fieldNode);
+    field.makeFieldMapData(rng);
+    for (int floor = 0; floor <= field.map.lastFloorIndex + 1; ++floor) field.setupObject(floor, rng);
+    ASSERT_EQ(field.fieldObjects.size(), size_t(field.map.lastFloorIndex + 2) * 25);
+    for (ZDFieldObject* object : field.fieldObjects) {
+      EXPECT_NE(object->objectId, 0) << "every cell is drawn";
+      EXPECT_NE(object->getDrawable(), nullptr);
+    }
+    if (c.emptyFile) std::filesystem::remove(tempDir() / c.emptyFile);
+  }
 }
 
 }  // namespace
