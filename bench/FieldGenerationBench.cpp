@@ -28,6 +28,8 @@ struct FieldInputs {
     field = std::make_unique<QMCSVData>("MstField.csv");
     masters = std::make_unique<ZDFieldMasters>(kFieldId);
     sources = masters->sources(field->getDataById(kFieldId), {}, {100, 101});
+    sources.objectMapArchivePath.clear();  // the fixture's map is a plain file
+    sources.objectMapKey.clear();
   }
 };
 

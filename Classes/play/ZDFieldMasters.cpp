@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "ZDGameCommon.h"
 #include "foundation/QMUtils.h"
+#include "foundation/services/QMDebugConfig.h"
 
 ZDFieldMasters::ZDFieldMasters(const std::string& fieldId)
     : blockTable(std::make_unique<QMCSVData>("MstBlock.csv")),
@@ -31,5 +33,11 @@ ZDFieldSources ZDFieldMasters::sources(const QMCSVData::Row& fieldRow, std::vect
   s.koukaMaster = koukaMaster.get();
   s.petKoukaIds = std::move(petKoukaIds);
   s.fieldOres = std::move(fieldOres);
+  // The object map comes out of the game-data archive, or from a loose file
+  // with the development switch.
+  if (!(QMDebugConfig::isCreated() && QMDebugConfig::getInstance()->getBool("zipデータを利用しない"))) {
+    s.objectMapArchivePath = zd_getArchiveFilepath(ZDGameCommon::GAME_DATA_ARCHIVE_FILENAME_01);
+    s.objectMapKey = zd_getArchivePassword();
+  }
   return s;
 }

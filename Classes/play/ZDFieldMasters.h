@@ -21,7 +21,9 @@ class ZDFieldMasters {
   ZDFieldMasters& operator=(const ZDFieldMasters&) = delete;
 
   // What generation reads for the field of that row ("形式" tells a timed or
-  // a battle field), pointing at these tables, which must outlive it.
+  // a battle field), pointing at these tables, which must outlive it. The
+  // object map is read from the first game-data archive with its password,
+  // or as a plain file when the debug switch "zipデータを利用しない" is set.
   ZDFieldSources sources(const QMCSVData::Row& fieldRow, std::vector<int> petKoukaIds,
                          std::vector<int> fieldOres) const;
 

@@ -48,9 +48,13 @@ class PlayFieldTest : public SceneTest {
     return describe(fieldTable->getDataById(fieldId), std::move(petKoukaIds));
   }
 
-  // The loaded masters with a field row of the test's own; the field's ores are 100 and 101.
+  // The loaded masters with a field row of the test's own; the field's ores
+  // are 100 and 101, and its object map is a plain file.
   ZDFieldSources describe(const QMCSVData::Row& fieldRow, std::vector<int> petKoukaIds = {}) {
-    return masters->sources(fieldRow, std::move(petKoukaIds), {100, 101});
+    ZDFieldSources s = masters->sources(fieldRow, std::move(petKoukaIds), {100, 101});
+    s.objectMapArchivePath.clear();
+    s.objectMapKey.clear();
+    return s;
   }
 
   // Registers sprite frames of one texture, the i-th name at rect (i, 0, 1, 1).

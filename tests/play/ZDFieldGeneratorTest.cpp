@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "PlayFieldFixture.h"
 #include "play/ZDFieldGenerator.h"
+#include "tests/support/data/GameDataArchive.h"
 
 namespace {
 
@@ -348,6 +350,28 @@ TEST_F(ZDFieldGeneratorTest, MissingFilesGiveTheFallback) {
   EXPECT_EQ(map.cellIds[0], 300);
   EXPECT_TRUE(map.darknessByFloor.empty());
   EXPECT_TRUE(map.floorNestKinds.empty());
+}
+
+TEST_F(ZDFieldGeneratorTest, ObjectMapComesOutOfTheGameDataArchive) {
+  ASSERT_TRUE(qmtest::useTestGameDataKeys(tempDir().string()));
+  std::vector<qmtest::ZipEntry> entries;
+  for (const char* name : {"ObjectMap100101.csv", "MstField.csv", "MstBlock.csv", "MstEnemy.csv", "MstEmeRatio.csv",
+                           "EmeRatio100101.csv", "RanPosition100101.csv", "MstItem.csv", "MstTrap.csv", "MstKouka.csv"})
+    entries.push_back({name, qmtest::readFile(qmtest::fixturesDir() / "play" / name)});
+  ASSERT_TRUE(qmtest::packGameDataArchive(entries));
+  // Loose copies that must not be read.
+  writeFile(tempDir() / "ObjectMap100101.csv", mapOf(250, {999}));
+
+  fieldTable = std::make_unique<QMCSVData>("MstField.csv");
+  masters = std::make_unique<ZDFieldMasters>("100101");
+  ZDFieldSources fromArchive = masters->sources(fieldTable->getDataById("100101"), {}, {100, 101});
+  EXPECT_EQ(fromArchive.objectMapArchivePath, qmtest::gameDataArchivePath());
+  std::mt19937 rng(1);
+  ZDFieldMap map = ZDFieldGenerator(fromArchive).makeFieldMapData(rng);
+  const std::string fixture = qmtest::readFile(qmtest::fixturesDir() / "play" / "ObjectMap100101.csv");
+  EXPECT_EQ(map.cellIds[0], std::stoi(fixture.substr(0, fixture.find(',')))) << "the archive's map, not the loose one";
+  EXPECT_LT(std::count(map.cellIds.begin(), map.cellIds.end(), 301), 200) << "the loose map is ground only";
+  qmtest::dropTestGameDataKeys();
 }
 
 }  // namespace
