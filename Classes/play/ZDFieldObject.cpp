@@ -1,5 +1,7 @@
 #include "play/ZDFieldObject.h"
 
+#include <algorithm>
+
 #include "ZDGameCommon.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameParameter.h"
@@ -48,7 +50,7 @@ int tuningInt(const char* key) {
   return tuning ? tuning->getInt(key, 0) : 0;
 }
 
-std::map<std::string, std::string> koukaOverlays() {
+std::map<std::string, std::string> oreOverlays() {
   std::map<std::string, std::string> map{{"100", "img_ore_100.png"}};
   for (int id = 101; id <= 121; ++id) map.emplace(qm_itos(id), "img_ore_101.png");
   return map;
@@ -56,7 +58,7 @@ std::map<std::string, std::string> koukaOverlays() {
 
 }  // namespace
 
-const std::map<std::string, std::string> ZDFieldObject::KOUSEKI_OVERLAY_MAP = koukaOverlays();
+const std::map<std::string, std::string> ZDFieldObject::KOUSEKI_OVERLAY_MAP = oreOverlays();
 
 const std::map<std::string, std::string> ZDFieldObject::JEWEL_OVERLAY_MAP = {
     {"200", "img_jewel_200.png"}, {"201", "img_jewel_200.png"}, {"202", "img_jewel_200.png"},
