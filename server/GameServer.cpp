@@ -25,6 +25,7 @@ namespace qmserver {
 namespace {
 
 constexpr const char* kAppId = "proj7";
+constexpr size_t kWorkers = 32;
 
 bool sameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -74,6 +75,7 @@ struct GameServer::Impl {
   };
   std::map<std::string, int64_t> counts;
   bool running = false;
+  int listenSocket = -1;
 };
 
 GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -134,10 +136,14 @@ bool GameServer::start(std::string* error) {
   });
   // SO_REUSEADDR only: cpp-httplib's default SO_REUSEPORT would let a second
   // server share the port and take some of the first one's requests.
-  impl_->http.set_socket_options([](int sock) {
+  impl_->http.set_socket_options([this](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    impl_->listenSocket = sock;
   });
+  // Enough workers for many requests in flight at once (the default is one
+  // a core, at least eight).
+  impl_->http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   impl_->http.Get(".*", handler);
   impl_->http.Post(".*", handler);
@@ -152,6 +158,9 @@ bool GameServer::start(std::string* error) {
     port_ = 0;
     return false;
   }
+  // cpp-httplib listens with a backlog of 5, which drops connections when
+  // many clients connect at once; listening again only raises it.
+  if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
   impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
   for (int i = 0; i < 1000 && !impl_->http.is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -174,10 +183,15 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   const std::string& raw = path->raw;
+  // Every answer carries the server's time, whatever its outcome.
+  int64_t now = 0;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     ++impl_->counts[path->endpoint];
+    now = impl_->clock();
   }
+  if (auto debugNow = parseInteger(path->piece("debug_ts"))) now = *debugNow;
+  res.set_header("Timestamp", std::to_string(now));
   if (switches_.take(Fault::Delay, raw))
     std::this_thread::sleep_for(std::chrono::milliseconds(switches_.delayMillis()));
 
@@ -204,16 +218,11 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
   }
 
   Answer answer;
-  int64_t now = 0;
   if (switches_.take(Fault::Maintenance, raw)) {
     answer.body = maintenanceBody(switches_.maintenanceStart(), switches_.maintenanceEnd());
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    now = impl_->clock();
   } else {
     const bool shorten = switches_.take(Fault::WrongDataLength, raw);
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    now = impl_->clock();
-    if (auto debugNow = parseInteger(path->piece("debug_ts"))) now = *debugNow;
     std::optional<Player> player;
     if (endpoint->second.needsPlayer) {
       player = impl_->store.playerByUuid(path->piece("uid"));
@@ -231,7 +240,6 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
   }
 
   res.status = answer.status;
-  res.set_header("Timestamp", std::to_string(now));
   if (switches_.take(Fault::WrongSignature, raw)) {
     res.set_header("Signature", sign(answer.body + "\n"));
   } else if (!switches_.take(Fault::MissingSignature, raw)) {

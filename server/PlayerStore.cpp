@@ -148,8 +148,6 @@ bool PlayerStore::open(const std::string& path, std::string* error) {
   return true;
 }
 
-void PlayerStore::exec(const char* sql) { Statement(db_, sql).run(); }
-
 namespace {
 
 template <class S>

@@ -115,7 +115,6 @@ class PlayerStore {
 
  private:
   class Statement;
-  void exec(const char* sql);
   sqlite3* db_ = nullptr;
 };
 

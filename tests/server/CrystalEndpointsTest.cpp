@@ -1,6 +1,9 @@
 // Crystal spending, presents' crystals and medals, and store receipts.
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+
 #include "foundation/QMUtils.h"
 #include "ServerTestFixture.h"
 
@@ -152,6 +155,25 @@ TEST_F(CrystalTest, AShortenedListLacksItsLastElement) {
   auto p = registerPlayer("p", 5, 0);
   server->switches().set(Fault::WrongDataLength, {"/dia/dec/do", 1});
   EXPECT_THAT(dec(p, "checkonly", 1, "1").list(), ElementsAre("0", "0", "1"));
+}
+
+TEST_F(CrystalTest, ManySpendingsAtOnceAreEachTakenOnce) {
+  auto p = registerPlayer("p", 1000, 0);
+  // 50 keys, each sent twice, all 100 requests in flight together.
+  constexpr int kKeys = 50;
+  std::vector<std::thread> senders;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 2 * kKeys; ++i) {
+    senders.emplace_back([&, i] {
+      ServerReply r = get("/dia/dec/do", {}, p.uuid, 0,
+                          {{"type", "modefy"}, {"num", "1"}, {"ts", std::to_string(1000 + i % kKeys)}});
+      if (r.status == 200 && r.list().size() == 4 && r.list()[0] == "0") ++answered;
+    });
+  }
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(answered.load(), 2 * kKeys);
+  EXPECT_EQ(player(p.uuid).dia, 1000 - kKeys);
+  EXPECT_EQ(player(p.uuid).conSeq, kKeys);
 }
 
 }  // namespace

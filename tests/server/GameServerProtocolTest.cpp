@@ -106,6 +106,22 @@ TEST_F(GameServerTest, MaintenanceAnswersWithItsTimesAndResCodeFirst) {
   EXPECT_EQ(get("/usr/appver/do", {}, "", -1).json()["res_code"].to_str(), "0");
 }
 
+TEST_F(GameServerTest, EveryOutcomeCarriesTheServerTime) {
+  server->setClock([] { return int64_t{1700000123}; });
+  auto reg = registerPlayer("p");
+  auto sync = [&] { return post("/usr/sync/do", {{"q", "1"}}, reg.uuid, 0); };
+  ServerReply ok = sync();
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.header("Timestamp"), "1700000123");
+  for (Fault f : {Fault::Status500, Fault::Maintenance, Fault::WrongSignature, Fault::WrongDataLength}) {
+    server->switches().set(f, {"/usr/sync/do", 1});
+    ServerReply r = sync();
+    EXPECT_TRUE(r.answered);
+    EXPECT_EQ(r.header("Timestamp"), "1700000123") << r.status << " " << r.body;
+  }
+  EXPECT_EQ(post("/usr/sync/do", {{"q", "1"}}, "nobody", 0).header("Timestamp"), "1700000123");
+}
+
 TEST_F(GameServerTest, SignatureSwitchesSpoilOrDropTheAnswerSignature) {
   server->switches().set(Fault::WrongSignature, {"", 1});
   ServerReply wrong = get("/usr/appver/do", {}, "", -1);
