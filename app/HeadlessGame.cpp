@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
 #include "foundation/services/QMStrings.h"
+#include "home/ZDSceneHome.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/FileUtils.h"
@@ -115,6 +117,7 @@ class Player {
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
+    if (scene_ == "ZDSceneHome") return home(layer);
     return std::nullopt;
   }
 
@@ -133,8 +136,33 @@ class Player {
       out_ << "the dig does not exist yet: the host counts the tutorial field as cleared and the run ends at the hand-over\n";
       return HeadlessOutcome::REACHED_DIG;
     }
-    out_ << "the home does not exist yet: the run ends on the way to it\n";
-    return HeadlessOutcome::REACHED_HOME;
+    return std::nullopt;
+  }
+
+  // In the home the player taps each button of the global menu in turn, each
+  // once the page switch before it has ended; the run ends after the last.
+  std::optional<HeadlessOutcome> home(kit::Node* layer) {
+    static const std::pair<const char*, const char*> buttons[] = {
+        {"g_home_globalmenu_btn_4", "mines"}, {"g_home_globalmenu_btn_5", "quests"},
+        {"g_home_globalmenu_btn_1", "party"}, {"g_home_globalmenu_btn_2", "tools"},
+        {"g_home_globalmenu_btn_3", "gacha"}, {"g_home_globalmenu_btn_0", "home"}};
+    auto* scene = dynamic_cast<ZDSceneHome*>(layer);
+    if (!scene || anyBox() || scene->isMenuSwitching) return std::nullopt;
+    if (time_ - sceneSince_ < 0.5f || time_ - lastMenuTap_ < 0.5f) return std::nullopt;
+    if (!homeReported_) {
+      homeReported_ = true;
+      out_ << "home page: " << scene->currentMenuName << "\n";
+    }
+    if (menuTaps_ == std::size(buttons)) {
+      out_ << "every global-menu button answered: the run ends in the home\n";
+      return HeadlessOutcome::REACHED_HOME;
+    }
+    const auto& [button, what] = buttons[menuTaps_++];
+    out_ << "tap: " << what << "\n";
+    tap(findByName(layer, button));
+    lastMenuTap_ = time_;
+    homeReported_ = false;
+    return std::nullopt;
   }
 
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
@@ -232,6 +260,9 @@ class Player {
   bool startTapped_ = false;
   bool nameSent_ = false;
   float lastPageTap_ = 0;
+  size_t menuTaps_ = 0;
+  float lastMenuTap_ = 0;
+  bool homeReported_ = false;
 };
 
 }  // namespace
@@ -256,7 +287,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
     out << "request: " << method << " " << endpoint << " -> " << status << "\n";
   });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return pendingScene("dig"); });
-  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return pendingScene("home"); });
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return ZDSceneHome::scene(); });
 
   // A phone screen of 1080 x 1920, as the glue reports it.
   kit::Director::getInstance()->setFrameSize(kit::Size(1080, 1920));

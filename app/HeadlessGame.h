@@ -5,10 +5,12 @@
 // changes, message boxes by their text, server requests with their HTTP
 // status and the download's progress. It taps what a player taps: the title's
 // start button, the name window (name, terms box, confirm), the OK of the
-// confirmation, the prologue's pages.
+// confirmation, the prologue's pages, and in the home each button of the
+// global menu.
 //
-// The dig and the home do not exist yet: the host registers stand-in makers
-// for them, and the run ends when the bridge has built one, saying which.
+// The dig does not exist yet: the host registers a stand-in maker for it, and
+// the run ends when the bridge has built it. The run that reaches the home
+// ends once every global-menu button has answered.
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -26,7 +28,7 @@ struct HeadlessOptions {
 
 enum class HeadlessOutcome {
   REACHED_DIG,   // the bridge built the tutorial dig
-  REACHED_HOME,  // the bridge built the home
+  REACHED_HOME,  // the home answered every global-menu button
   FAILED,        // an error message, or the time limit
 };
 

@@ -52,6 +52,7 @@ void showTextBox(const WidgetNameMap& map, const char* textId) {
 
 bool ZDSceneHome::init() {
   if (!XTLayer::init()) return false;
+  setName("ZDSceneHome");
   const int64_t start = qm_millisecondNow();
   if (bootTimestamp == -1) bootTimestamp = qm_getTimestamp();
   createMasters();

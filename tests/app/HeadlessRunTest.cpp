@@ -102,7 +102,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
-TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHeadsForTheHome) {
+TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUsesTheHomesGlobalMenu) {
   const auto serverOut = tempDir() / "server.out";
   Program server(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
                                  std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
@@ -124,9 +124,14 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHe
   std::string second;
   ASSERT_EQ(play(port, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
-                         "the home does not exist yet"});
+                         "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
+                         "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
+                         "home page: 採掘具選択", "tap: gacha", "message: 開催中のガチャはありません",
+                         "home page: 採掘具選択", "tap: home", "home page: ホーム",
+                         "every global-menu button answered"});
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
-  EXPECT_THAT(second, ::testing::Not(HasSubstr("message: ")));  // the archive is in place: no copy
+  // The archive is in place: no copy, so no message on the way to the home.
+  EXPECT_THAT(second.substr(0, second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 
   server.stop();
   EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);

@@ -1,6 +1,6 @@
 #pragma once
 // Fixture for the home scene: the loopback scene fixture, the home layout of
-// sample/home/ packed into the data archive beside the shared layout, and a
+// sample/game/ packed into the data archive beside the shared layout, and a
 // recorder of the events the home sends.
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@
 
 namespace qmtest {
 
-inline std::filesystem::path sampleHomeDir() { return sampleUiDir().parent_path() / "home"; }
+inline std::filesystem::path sampleGameDir() { return sampleUiDir().parent_path() / "game"; }
 
 class HomeSceneTest : public LoopbackSceneTest {
  protected:
@@ -25,7 +25,7 @@ class HomeSceneTest : public LoopbackSceneTest {
     LoopbackSceneTest::SetUp();
     loadIdTexts({"s013", "s015", "s016", "s017", "s024", "s025", "s046", "s054", "s124", "s126", "s127", "s128",
                  "s172", "s003", "s151"});
-    archive = packArchive({{"SceneHomeUi_001.ExportJson", readFile(sampleHomeDir() / "SceneHomeUi_001.ExportJson")}});
+    archive = packArchive({{"SceneHomeUi_001.ExportJson", readFile(sampleGameDir() / "SceneHomeUi_001.ExportJson")}});
     QMCSVData::setZipInfo(archive, password());
     for (const char* name : {"GAME_EVENT_HOME_LAUNCHED", "GAME_EVENT_SHOW_MENU_FINISHED"}) {
       QMGameEvent::getInstance()->addListener(name, "HomeSceneTest", [this, name](void* data) {
