@@ -325,5 +325,44 @@ TEST_F(ZDSceneHomeSoundTest, EventsOfTheTablePlayTheirSoundsWhileTheHomeLives) {
   EXPECT_TRUE(musicCalls().empty());
 }
 
+class ZDSceneHomeSetUpTest : public HomeSceneTest {};
+
+TEST_F(ZDSceneHomeSetUpTest, TheSnowDecorationCoversTheSeasonDaysInclusive) {
+  struct Case {
+    int64_t seconds;  // local time UTC+9
+    const char* decoration;
+  } cases[] = {{1450018800 - 1, ""},      // 2015-12-13 23:59:59
+               {1450018800, "snow"},      // 2015-12-14 00:00:00
+               {1453042800 - 1, "snow"},  // 2016-01-17 23:59:59
+               {1453042800, ""}};         // 2016-01-18 00:00:00
+  registerPlayer();
+  for (const Case& c : cases) {
+    clock.setSeconds(c.seconds);
+    ZDSceneHome* home = enterHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->seasonDecoration, c.decoration) << c.seconds;
+  }
+}
+
+TEST_F(ZDSceneHomeSetUpTest, TheAwakeningRepairFillsTheGroupsOfAnAwakenedEffectOncePerSave) {
+  registerPlayer();
+  const std::string awakened = user->addPet("10000", "normal");
+  const std::string plain = user->addPet("10000", "normal");
+  // Records as older saves hold them, with effects of count 0.
+  auto storeRecords = [&](const std::string& first) {
+    user->getData()->setDictionary("petNumKakusei", {{awakened, first}, {plain, "101:0,102:0"}});
+    user->saveInBackground([] {});
+  };
+  storeRecords("101:2,102:0,201:0,3:0");
+  ASSERT_NE(enterHome(), nullptr);
+  EXPECT_EQ(user->getPetKakuseiData(awakened), ZDPetKakuseiData({{"101", 2}, {"102", 1}}));
+  EXPECT_EQ(user->getPetKakuseiData(plain), ZDPetKakuseiData({{"101", 0}, {"102", 0}}));
+  EXPECT_EQ(user->getData()->getInt("did_pet_kakusei_data_recovery"), 1);
+
+  storeRecords("101:2,102:0");
+  ASSERT_NE(enterHome(), nullptr);
+  EXPECT_EQ(user->getPetKakuseiData(awakened), ZDPetKakuseiData({{"101", 2}, {"102", 0}}));
+}
+
 }  // namespace
 }  // namespace qmtest
