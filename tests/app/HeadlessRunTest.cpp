@@ -121,8 +121,20 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
                         "the dig does not exist yet"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
+  // As the run command does, the second run has a server of its own on a new
+  // port, over the same players.
+  server.stop();
+  ASSERT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  const auto secondServerOut = tempDir() / "server2.out";
+  Program secondServer(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
+                                       std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                       secondServerOut);
+  ASSERT_TRUE(secondServer.started());
+  const int secondPort = portOf(secondServerOut);
+  ASSERT_GT(secondPort, 0) << readFile(secondServerOut);
+
   std::string second;
-  ASSERT_EQ(play(port, "テスト", second), 0) << second;
+  ASSERT_EQ(play(secondPort, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
@@ -133,8 +145,8 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(second.substr(0, second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 
-  server.stop();
-  EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  secondServer.stop();
+  EXPECT_EQ(secondServer.wait(std::chrono::seconds(10)), 0);
 }
 
 TEST_F(HeadlessRunTest, AServerThatIsGoneEndsTheRunWithAFailure) {
