@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <fcntl.h>
 
 #include <regex>
@@ -78,6 +79,18 @@ class HeadlessRunTest : public KitTest {
     return 0;
   }
 
+  // The server program on a free port over the test's players, serving the
+  // sample remote assets.
+  std::unique_ptr<Program> startServer(const std::filesystem::path& output) {
+    auto server = std::make_unique<Program>(
+        QM_SERVER_EXE,
+        std::vector<std::string>{"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
+                                 std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+        output);
+    EXPECT_TRUE(server->started());
+    return server;
+  }
+
   // Runs the game once; its exit status, its output in `out`.
   int play(int port, const std::string& name, std::string& out) {
     const auto output = tempDir() / "game.out";
@@ -104,10 +117,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
 
 TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUsesTheHomesGlobalMenu) {
   const auto serverOut = tempDir() / "server.out";
-  Program server(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
-                                 std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
-                 serverOut);
-  ASSERT_TRUE(server.started());
+  std::unique_ptr<Program> server = startServer(serverOut);
   const int port = portOf(serverOut);
   ASSERT_GT(port, 0) << readFile(serverOut);
 
@@ -123,13 +133,10 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
 
   // As the run command does, the second run has a server of its own on a new
   // port, over the same players.
-  server.stop();
-  ASSERT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  server->stop();
+  ASSERT_EQ(server->wait(std::chrono::seconds(10)), 0);
   const auto secondServerOut = tempDir() / "server2.out";
-  Program secondServer(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
-                                       std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
-                       secondServerOut);
-  ASSERT_TRUE(secondServer.started());
+  server = startServer(secondServerOut);
   const int secondPort = portOf(secondServerOut);
   ASSERT_GT(secondPort, 0) << readFile(secondServerOut);
 
@@ -145,8 +152,8 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(second.substr(0, second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 
-  secondServer.stop();
-  EXPECT_EQ(secondServer.wait(std::chrono::seconds(10)), 0);
+  server->stop();
+  EXPECT_EQ(server->wait(std::chrono::seconds(10)), 0);
 }
 
 TEST_F(HeadlessRunTest, AServerThatIsGoneEndsTheRunWithAFailure) {
