@@ -1,6 +1,10 @@
 #include <algorithm>
 
+#include "data/ZDMstField.h"
 #include "data/ZDPlayData.h"
+#include "foundation/scenario/QMKitActionReader.h"
+#include "kit/SpriteFrameCache.h"
+#include "kit/armature/Armature.h"
 #include "foundation/services/QMSoundManager.h"
 #include "kit/SimpleAudioEngine.h"
 #include "kit/physics/PhysicsWorld.h"
@@ -40,7 +44,17 @@ TEST_F(ZDSceneHomeEntryTest, TheSceneHasAPhysicsWorldAndTheSetUpMakesPagesHolder
   EXPECT_FALSE(home->pageMap["Ui_FriendMenu"]->isVisible());
   EXPECT_EQ(home->windowPageStyles.size(), 4u);
   EXPECT_EQ(home->windowPageStyles["Ui_FriendList"], "SlideFromBottom");
-  EXPECT_NE(home->playerArmature, nullptr);
+  // What the set-up read from the sample archive.
+  ASSERT_NE(home->playerArmature, nullptr);
+  EXPECT_FALSE(home->playerArmature->isVisible());
+  EXPECT_FLOAT_EQ(home->playerArmature->getScaleX(), 0.7f);
+  ASSERT_NE(home->gachaArmature, nullptr);
+  EXPECT_EQ(home->gachaArmature->getParent(), home->pageMap["ガチャ演出"]);
+  EXPECT_EQ(home->mstBlock->getDataAll().size(), 3u);
+  EXPECT_EQ(home->mstField->getCategoryData()->getDataById("301").at("種類"), "battle");
+  ASSERT_NE(home->actionReader, nullptr);
+  EXPECT_EQ(home->actionReader->getActionCount(), 3u);
+  EXPECT_NE(kit::SpriteFrameCache::getInstance()->getSpriteFrameByName("planet101.png"), nullptr);
 
   // A second visit keeps the first visit's boot time.
   const int boot = ZDSceneHome::bootTimestamp;
