@@ -85,6 +85,15 @@ class StartUpTest : public ServerClientTest {
   }
 
   void startSplash() { kit::Director::getInstance()->runWithScene(ZDSceneSplashScreen::scene()); }
+  bool reachTitle(double seconds = 20) {
+    return runUntil([this] { return onScene("ZDSceneTitle"); }, seconds);
+  }
+  // Runs the start chain to the title, so that every service exists.
+  void startToTitle() {
+    startSplash();
+    ASSERT_TRUE(reachTitle()) << sceneName();
+  }
+  void replaceScene(kit::Scene* scene) { kit::Director::getInstance()->replaceScene(scene); }
 
   // Steps frames of 1/60 s (with a short real pause each, for the answers
   // of the server) until the condition holds; false after `seconds` of real

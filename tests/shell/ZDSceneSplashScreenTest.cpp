@@ -16,9 +16,6 @@ namespace {
 
 class SplashTest : public StartUpTest {
  protected:
-  bool reachTitle(double seconds = 20) {
-    return runUntil([this] { return onScene("ZDSceneTitle"); }, seconds);
-  }
   ZDSceneSplashScreen* splash() const { return dynamic_cast<ZDSceneSplashScreen*>(layer()); }
   std::string appVersionFile() const { return readFile(tempDir() / "appVerInfo.json"); }
   size_t storeOpens() const {
