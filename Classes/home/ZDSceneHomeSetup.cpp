@@ -394,8 +394,13 @@ void ZDSceneHome::setupPurchaseEvents() {
   events->addListener("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT", "ZDSceneHome", [this, token](void*) {
     zdsh_doPurchaseReceipt(0, [this, token](bool success) {
       if (!token.alive()) return;
+      // A pass reports true even when a receipt could not be sent and stays
+      // stored for the next pass: the purchase counts as done only when no
+      // receipt is left.
+      ZDUserData* user = ZDUserData::getInstance();
+      const bool credited = success && user && user->getReceipts().empty();
       zdsh_hideConnecting(widgetNameMap);
-      showTextBox(widgetNameMap, success ? "s015" : "s016");
+      showTextBox(widgetNameMap, credited ? "s015" : "s016");
       zdsh_drawStatusbar(widgetNameMap);
     });
   });

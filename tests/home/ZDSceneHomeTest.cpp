@@ -302,6 +302,58 @@ TEST_F(ZDSceneHomeMenuTest, TheStoreMessageOpensTheStoreAndComesBackASecondLater
   EXPECT_FALSE(home->pageMap["タッチフィルタ"]->isVisible());
 }
 
+TEST_F(ZDSceneHomeMenuTest, TheStatusBarOpensTheShopsAsSoonAsItIsTouched) {
+  for (const char* button : {"g_home_btn_coin_plus", "g_home_btn_dia_plus"}) {
+    sent.clear();
+    touchDown(centreOf(home->widgetNameMap[button]));
+    EXPECT_EQ(sent, std::vector<std::string>({"GAME_EVENT_BTN_OK"})) << button;
+    touchUp(centreOf(home->widgetNameMap[button]));
+  }
+  EXPECT_TRUE(home->widgetNameMap["g_home_buycoin"]->isVisible());
+  EXPECT_TRUE(home->widgetNameMap["g_home_buydia"]->isVisible());
+}
+
+TEST_F(ZDSceneHomeMenuTest, PurchaseEventsShowTheOverlayAndTheirBoxes) {
+  kit::ui::Widget* overlay = home->widgetNameMap["g_home_con"];
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_START_PURCHASE");
+  EXPECT_TRUE(overlay->isVisible());
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_CANCEL_PURCHASE");
+  advance(0.3);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_FALSE(boxShown(home));
+
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_START_PURCHASE");
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_ERROR_PURCHASE");
+  advance(0.3);
+  EXPECT_FALSE(overlay->isVisible());
+  ASSERT_TRUE(boxShown(home));
+  EXPECT_EQ(boxText(home), "s017");
+  closeBox(home);
+
+  // A receipt the server does not take: "s016", and the receipt stays for the next try.
+  user->addReceipt("{\"orderId\":\"x\"},c2ln");
+  user->saveInBackground([] {});
+  server->switches().set(qmserver::Fault::Status500, {"/dia/purchaseandroid/do"});
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT");
+  ASSERT_TRUE(waitUntil([&] { return boxShown(home); }));
+  EXPECT_EQ(boxText(home), "s016");
+  EXPECT_EQ(user->getReceipts().size(), 1u);
+  EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(ZDSceneHomeMenuTest, ACreditedReceiptTellsOfThePurchase) {
+  qmserver::Player player;
+  server->withStore([&](qmserver::PlayerStore& store) { player = store.addPlayer("buyer", 0); });
+  registerPlayer(player.uuid, 0);
+  user->addReceipt("{\"orderId\":\"o-1\",\"productId\":\"dia3\"},c2ln");
+  user->saveInBackground([] {});
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT");
+  ASSERT_TRUE(waitUntil([&] { return boxShown(home); }));
+  EXPECT_EQ(boxText(home), "s015");
+  EXPECT_TRUE(user->getReceipts().empty());
+  EXPECT_EQ(user->getDia(), 3);
+}
+
 class ZDSceneHomeSoundTest : public HomeSceneTest {};
 
 TEST_F(ZDSceneHomeSoundTest, EventsOfTheTablePlayTheirSoundsWhileTheHomeLives) {
