@@ -33,8 +33,13 @@ class HomeSceneTest : public LoopbackSceneTest {
     for (const auto& file : std::filesystem::directory_iterator(sampleGameDir()))
       if (file.path().filename() != "Strings.plist")
         game.push_back({file.path().filename().string(), readFile(file.path())});
+    // A window page of the friend screens, as a binary layout.
+    game.push_back({"Ui_FriendMenu.csb", "QCSB" + std::string(R"({"widget":{"class":"Layout","name":"root",)"
+                                                              R"("size":[540,600],"children":[{"class":"Button",)"
+                                                              R"("name":"g_friendmenu_btn_close","size":[80,80]}]}})")});
     archive = packArchive(game);
     kit::LoaderSettings::shared().armature.setZipInfo(archive, password());
+    kit::LoaderSettings::shared().binaryLayout.setZipInfo(archive, password());
     QMCSVData::setZipInfo(archive, password());
     for (const char* name : {"GAME_EVENT_HOME_LAUNCHED", "GAME_EVENT_SHOW_MENU_FINISHED"}) {
       QMGameEvent::getInstance()->addListener(name, "HomeSceneTest", [this, name](void* data) {

@@ -6,6 +6,7 @@
 #include "kit/SpriteFrameCache.h"
 #include "kit/armature/Armature.h"
 #include "foundation/services/QMSoundManager.h"
+#include "foundation/ui/QMUIWindow.h"
 #include "kit/SimpleAudioEngine.h"
 #include "kit/physics/PhysicsWorld.h"
 #include "platform/HostJavaSide.h"
@@ -352,6 +353,30 @@ TEST_F(ZDSceneHomeMenuTest, ACreditedReceiptTellsOfThePurchase) {
   EXPECT_EQ(boxText(home), "s015");
   EXPECT_TRUE(user->getReceipts().empty());
   EXPECT_EQ(user->getDia(), 3);
+}
+
+TEST_F(ZDSceneHomeMenuTest, AWindowPageSlidesInAndOutThroughItsWindow) {
+  home->createWindowToNodeIfEmpty(home->pageMap["Ui_FriendMenu"], "Ui_FriendMenu");
+  std::shared_ptr<QMUIWindow> window = home->getUi("Ui_FriendMenu");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->getShowingActionType(), "SlideFromBottom");
+  EXPECT_NE(home->windowNodeNameMap["g_friendmenu_btn_close"], nullptr);
+  home->createWindowToNodeIfEmpty(home->pageMap["Ui_FriendMenu"], "Ui_FriendMenu");  // once only
+  EXPECT_EQ(home->pageMap["Ui_FriendMenu"]->getChildrenCount(), 1u);
+
+  home->showMenu("Ui_FriendMenu");
+  advance(0.1);
+  EXPECT_TRUE(home->isMenuSwitching);  // the window is still sliding in
+  advance(0.5);
+  EXPECT_FALSE(home->isMenuSwitching);
+  EXPECT_TRUE(home->pageMap["Ui_FriendMenu"]->isVisible());
+  EXPECT_TRUE(contains(homeEvents, "GAME_EVENT_SHOW_MENU_FINISHED:Ui_FriendMenu"));
+
+  home->showPrevMenu();
+  advance(0.6);
+  EXPECT_FALSE(home->isMenuSwitching);
+  EXPECT_FALSE(home->pageMap["Ui_FriendMenu"]->isVisible());
+  EXPECT_EQ(home->currentMenuName, "ホーム");
 }
 
 class ZDSceneHomeSoundTest : public HomeSceneTest {};
