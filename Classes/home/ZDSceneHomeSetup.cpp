@@ -431,10 +431,12 @@ void ZDSceneHome::onEnter() {
     }
     play->isBackFromPlay = true;
     play->fieldId = forced;
-    play->categoryId = mstField && mstField->getFieldData() ? mstField->getFieldData()->getDataById(forced).count("カテゴリID")
-                                                                   ? mstField->getFieldData()->getDataById(forced).at("カテゴリID")
-                                                                   : ""
-                                                             : "";
+    play->categoryId.clear();
+    if (mstField && mstField->getFieldData()) {
+      const auto& row = mstField->getFieldData()->getDataById(forced);
+      auto category = row.find("カテゴリID");
+      if (category != row.end()) play->categoryId = category->second;
+    }
   }
   enterFromDig();
 }
