@@ -384,6 +384,14 @@ class ZDSceneHomeSoundTest : public HomeSceneTest {};
 TEST_F(ZDSceneHomeSoundTest, EventsOfTheTablePlayTheirSoundsWhileTheHomeLives) {
   registerPlayer();
   ASSERT_NE(enterHome(), nullptr);
+  std::vector<std::string> preloaded;
+  for (const auto& call : kit::SimpleAudioEngine::getInstance()->calls(kit::SimpleAudioEngine::Call::PreloadEffect))
+    preloaded.push_back(call.file);
+  ASSERT_EQ(preloaded.size(), 36u);
+  EXPECT_EQ(preloaded.front(), "SE_001.aac");
+  EXPECT_EQ(preloaded[9], "SE_206.aac");
+  EXPECT_EQ(preloaded.back(), "SE_9040.aac");
+  ASSERT_EQ(kit::SimpleAudioEngine::getInstance()->calls(kit::SimpleAudioEngine::Call::PreloadMusic).size(), 1u);
   advance(0.3);
   struct Case {
     const char* event;
