@@ -104,10 +104,15 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
 
 TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHeadsForTheHome) {
   const auto serverOut = tempDir() / "server.out";
-  Program server(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
-                                 std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
-                 serverOut);
-  ASSERT_TRUE(server.started());
+  auto startServer = [&](int port) {
+    return std::make_unique<Program>(QM_SERVER_EXE,
+                                     std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
+                                                              keys(), "--assets",
+                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                                     serverOut);
+  };
+  auto server = startServer(0);
+  ASSERT_TRUE(server->started());
   const int port = portOf(serverOut);
   ASSERT_GT(port, 0) << readFile(serverOut);
 
@@ -121,6 +126,13 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHe
                         "the dig does not exist yet"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
+  // As the run command does, the server is started anew on the same port.
+  server->stop();
+  ASSERT_EQ(server->wait(std::chrono::seconds(10)), 0);
+  std::filesystem::remove(serverOut);
+  server = startServer(port);
+  ASSERT_EQ(portOf(serverOut), port) << readFile(serverOut);
+
   std::string second;
   ASSERT_EQ(play(port, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
@@ -128,8 +140,8 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHe
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
   EXPECT_THAT(second, ::testing::Not(HasSubstr("message: ")));  // the archive is in place: no copy
 
-  server.stop();
-  EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  server->stop();
+  EXPECT_EQ(server->wait(std::chrono::seconds(10)), 0);
 }
 
 TEST_F(HeadlessRunTest, AServerThatIsGoneEndsTheRunWithAFailure) {

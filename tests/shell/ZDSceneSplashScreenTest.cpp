@@ -100,6 +100,23 @@ TEST_F(SplashTest, MaintenanceShowsItsEndAndAsksAgainAfterTheBoxIsClosed) {
   EXPECT_EQ(server->requestCount("/usr/appver/do"), 2);
 }
 
+TEST_F(SplashTest, TheConnectingOverlayShowsOnlyForAnAnswerSlowerThanThreeSeconds) {
+  for (const int delayMillis : {0, 3000}) {
+    SCOPED_TRACE(delayMillis);
+    server->switches().setDelayMillis(delayMillis);
+    server->switches().set(qmserver::Fault::Delay, {"/usr/appver/do", 1});
+    bool overlay = false;
+    startSplash();
+    ASSERT_TRUE(runUntil([this, &overlay] {
+      overlay = overlay || shown(find(layer(), "g_home_con"));
+      return onScene("ZDSceneTitle");
+    }));
+    // The real wait of 3 s is many frames of the loop's virtual time.
+    EXPECT_EQ(overlay, delayMillis > 0);
+    kit::Director::getInstance()->reset();
+  }
+}
+
 TEST_F(SplashTest, AFailedCheckShowsTheNetworkErrorAndRetries) {
   server->switches().set(qmserver::Fault::Status500, {"/usr/appver/do", 1});
   startSplash();
