@@ -6,6 +6,7 @@
 #include "StartUpFixture.h"
 #include "data/ZDUserData.h"
 #include "kit/Device.h"
+#include "kit/ui/Button.h"
 #include "platform/HostJavaSide.h"
 
 using namespace qmtest;
@@ -151,7 +152,11 @@ TEST_F(SplashTest, ADigestMismatchIsRetriedTwiceThenReportedAndStartedAgain) {
   startSplash();
   ASSERT_TRUE(runUntil([] { return visibleBox() && boxMessage() == QMStrings::getString("s013"); }, 30));
   EXPECT_EQ(ZDSceneSplashScreen::getDownloadRetryCount(), 0);
-  EXPECT_EQ(textOf(find(visibleBox(), "stso_btn_ok")), "");  // a button, titled below
+  // The two automatic retries showed nothing: this is the first box.
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), text("s013")), 1);
+  auto* ok = dynamic_cast<kit::ui::Button*>(find(visibleBox(), "stso_btn_ok"));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->getTitleText(), text("s289"));
   EXPECT_FALSE(std::filesystem::exists(tempDir() / "arc" / "extra" / "news.txt"));
   EXPECT_TRUE(kit::Device::isKeepScreenOn());
   // The server is mended; closing the box starts a new attempt.
