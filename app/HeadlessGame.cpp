@@ -8,8 +8,6 @@
 #include <set>
 #include <thread>
 
-#include <picojson.h>
-
 #include "app/AppInitEntry.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
@@ -79,23 +77,6 @@ kit::Scene* pendingScene(const std::string& what) {
   scene->addChild(kit::Node::create());
   scene->getChildren().front()->setName(what);
   return scene;
-}
-
-// The manifest that an earlier run downloaded into the archive folder names
-// the server of that run; each run of the host has a server of its own (a new
-// port), so the stored manifest is pointed at this run's server, as a phone's
-// would name its one unchanging server.
-void pointStoredManifestAt(const fs::path& storedManifest, const std::string& serverUrl) {
-  std::ifstream in(storedManifest);
-  if (!in) return;
-  picojson::value manifest;
-  const std::string error = picojson::parse(manifest, std::string(std::istreambuf_iterator<char>(in), {}));
-  if (!error.empty() || !manifest.is<picojson::object>()) return;
-  in.close();
-  manifest.get<picojson::object>()["remoteManifestUrl"] =
-      picojson::value(serverUrl + "/assets/project_manifest_android.json");
-  std::ofstream out(storedManifest, std::ios::trunc);
-  out << manifest.serialize() << "\n";
 }
 
 void writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
@@ -300,7 +281,6 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   // the package.
   const fs::path deployment = run / "deployment";
   writeLocalManifest(deployment, options.serverUrl);
-  pointStoredManifestAt(run / "arc" / "project_manifest_android.json", options.serverUrl);
   files->setSearchPaths({deployment.string() + "/", fs::absolute(options.packageFolder).string() + "/"});
 
   zdsh_setHttpObserver([&out](const std::string& method, const std::string& endpoint, long status) {

@@ -79,18 +79,6 @@ class HeadlessRunTest : public KitTest {
     return 0;
   }
 
-  // The server program on a free port over the test's players, serving the
-  // sample remote assets.
-  std::unique_ptr<Program> startServer(const std::filesystem::path& output) {
-    auto server = std::make_unique<Program>(
-        QM_SERVER_EXE,
-        std::vector<std::string>{"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
-                                 std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
-        output);
-    EXPECT_TRUE(server->started());
-    return server;
-  }
-
   // Runs the game once; its exit status, its output in `out`.
   int play(int port, const std::string& name, std::string& out) {
     const auto output = tempDir() / "game.out";
@@ -117,7 +105,15 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
 
 TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUsesTheHomesGlobalMenu) {
   const auto serverOut = tempDir() / "server.out";
-  std::unique_ptr<Program> server = startServer(serverOut);
+  auto startServer = [&](int port) {
+    return std::make_unique<Program>(QM_SERVER_EXE,
+                                     std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
+                                                              keys(), "--assets",
+                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                                     serverOut);
+  };
+  auto server = startServer(0);
+  ASSERT_TRUE(server->started());
   const int port = portOf(serverOut);
   ASSERT_GT(port, 0) << readFile(serverOut);
 
@@ -131,17 +127,15 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
                         "the dig does not exist yet"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
-  // As the run command does, the second run has a server of its own on a new
-  // port, over the same players.
+  // As the run command does, the server is started anew on the same port.
   server->stop();
   ASSERT_EQ(server->wait(std::chrono::seconds(10)), 0);
-  const auto secondServerOut = tempDir() / "server2.out";
-  server = startServer(secondServerOut);
-  const int secondPort = portOf(secondServerOut);
-  ASSERT_GT(secondPort, 0) << readFile(secondServerOut);
+  std::filesystem::remove(serverOut);
+  server = startServer(port);
+  ASSERT_EQ(portOf(serverOut), port) << readFile(serverOut);
 
   std::string second;
-  ASSERT_EQ(play(secondPort, "テスト", second), 0) << second;
+  ASSERT_EQ(play(port, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
