@@ -144,7 +144,7 @@ bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& t
 
 void QMUserDataLocal::saveInBackground(Callback callback) {
   if (checkSignature()) {
-    const std::string text = picojson::value(document_).serialize();
+    const std::string text = qm_serializeJSON(document_);
     const std::string newPath = userFilePath_ + ".new";
     bool ok = writeNewFile(newPath, text);
     if (ok && exists(userFilePath_)) {
