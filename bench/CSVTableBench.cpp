@@ -7,6 +7,7 @@
 //   once, cells row-major, the id index reserved once).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -70,7 +71,7 @@ TableInputs& inputs() {
 class FlatTable {
  public:
   explicit FlatTable(const std::string& content) {
-    const size_t rowsEstimate = QMCSVLoader::estimateRowCount(content);
+    const size_t rowsEstimate = static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
     cells_.reserve(rowsEstimate * kColumns);
     ids_.reserve(rowsEstimate);
     size_t start = 0, row = 0;
