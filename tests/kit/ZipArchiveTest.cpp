@@ -271,7 +271,15 @@ TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
   timed.mtime = std::mktime(&local);
   const fs::path zip = tempDir() / "timed.zip";
   ASSERT_TRUE(qmtest::makeZip(zip, {{"timed.txt", content}}, timed));
-  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", "other content"}}, ZipOptions(kPassword)));
+  // The other entry's time must not give its CRC's high byte by chance (it
+  // would at some minutes of the day if it took the current time).
+  const std::string otherContent = "other content";
+  const uint32_t otherCrc = crc32(0, reinterpret_cast<const Bytef*>(otherContent.data()), otherContent.size());
+  local.tm_hour = (otherCrc >> 24) == 0 ? 1 : 0;
+  local.tm_min = 0;
+  ZipOptions otherTime(kPassword);
+  otherTime.mtime = std::mktime(&local);
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", otherContent}}, otherTime));
 
   auto clearDescriptorFlag = [&](const std::string& entry) {
     const auto e = qmtest::zipEntryLayout(zip, entry);
