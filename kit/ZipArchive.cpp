@@ -102,8 +102,9 @@ ZipCryptoKeys::ZipCryptoKeys(const std::string& password) {
 }
 
 void ZipCryptoKeys::decrypt(unsigned char* data, size_t size) {
-  // Every byte waits on the keys the byte before updated. Keys in locals and
-  // the next cipher byte loaded ahead keep loads and stores off that chain.
+  // Every byte waits on the keys the byte before updated. The keys stay in
+  // locals for the whole run, so the only memory work, the byte's load and
+  // store, runs beside that chain.
   const z_crc_t* crcTable = get_crc_table();
   uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
   for (size_t i = 0; i < size; ++i) {

@@ -70,7 +70,7 @@ bool writeEncryptedFile(const std::string& text, const std::string& path, const 
   OPENSSL_cleanse(k, sizeof k);
   if (!ok) return false;
   out.resize(head + static_cast<size_t>(total) + kTagBytes);
-  return kit::writeFileAtomically(path, out);
+  return kit::writeFileAtomically(path, out, kit::FolderFlush::byCaller);
 }
 
 bool readEncryptedFile(const std::string& path, const std::string& key, std::string& text) {
