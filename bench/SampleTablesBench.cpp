@@ -1,6 +1,7 @@
-// Loading every master table that the home screen's set-up reads, a dozen
-// tables of the sizes and column names of the game's masters, from one
-// password-protected data archive.
+// Loading a dozen master tables from one password-protected data archive:
+// the tables of the tests' fixtures (tests/fixtures/play), and a dozen of
+// the sizes and column names of the game's masters, as the home screen's
+// set-up reads them.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -92,6 +93,41 @@ void BM_LoadSampleTables(benchmark::State& state) {
   state.counters["tables"] = static_cast<double>(shapes().size());
 }
 
+// The fixtures' tables packed as the game's archive holds its tables.
+struct FixtureArchive {
+  std::filesystem::path dir = qmtest::makeTempDir("qmbench-fixtures");
+  std::string zip = (dir / "arc01.zip").string();
+  std::vector<std::string> files;
+  FixtureArchive() {
+    std::vector<qmtest::ZipEntry> entries;
+    for (const auto& f : std::filesystem::directory_iterator(qmtest::fixturesDir() / "play")) {
+      if (f.path().extension() != ".csv") continue;
+      files.push_back(f.path().filename().string());
+      entries.push_back({files.back(), qmtest::readFile(f.path())});
+    }
+    qmtest::makeZip(zip, entries, qmtest::ZipOptions(kPassword));
+  }
+  ~FixtureArchive() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+void BM_LoadFixtureTables(benchmark::State& state) {
+  static FixtureArchive archive;
+  QMCSVData::setZipInfo(archive.zip, kPassword);
+  for (auto _ : state) {
+    for (const auto& file : archive.files) {
+      QMCSVData table(file);
+      if (table.loadFailed) state.SkipWithError("fixture table load failed");
+      benchmark::DoNotOptimize(&table);
+    }
+  }
+  QMCSVData::setZipInfo("", "");
+  state.counters["tables"] = static_cast<double>(archive.files.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadSampleTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFixtureTables)->Unit(benchmark::kMicrosecond);
