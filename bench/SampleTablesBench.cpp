@@ -64,67 +64,67 @@ std::string tableText(const TableShape& shape) {
   return s;
 }
 
-struct SampleArchive {
-  std::filesystem::path dir = qmtest::makeTempDir("qmbench-sample");
+// A data archive of tables in a temporary folder, with the table names and
+// their row counts (-1 where not checked).
+struct TableArchive {
+  std::filesystem::path dir = qmtest::makeTempDir("qmbench-tables");
   std::string zip = (dir / "arc01.zip").string();
-  SampleArchive() {
-    std::vector<qmtest::ZipEntry> entries;
-    for (const auto& shape : shapes()) entries.push_back({shape.file, tableText(shape)});
+  std::vector<std::pair<std::string, int>> tables;
+  TableArchive(const std::vector<qmtest::ZipEntry>& entries, const std::vector<int>& rows) {
     qmtest::makeZip(zip, entries, qmtest::ZipOptions(kPassword));
+    for (size_t i = 0; i < entries.size(); ++i) tables.emplace_back(entries[i].name, i < rows.size() ? rows[i] : -1);
   }
-  ~SampleArchive() {
+  ~TableArchive() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
+  TableArchive(const TableArchive&) = delete;
+  TableArchive& operator=(const TableArchive&) = delete;
 };
 
-void BM_LoadSampleTables(benchmark::State& state) {
-  static SampleArchive archive;
+// Every table of the archive loaded once per iteration.
+void loadAll(benchmark::State& state, const TableArchive& archive) {
   QMCSVData::setZipInfo(archive.zip, kPassword);
   for (auto _ : state) {
-    for (const auto& shape : shapes()) {
-      QMCSVData table(shape.file);
-      if (table.loadFailed || table.getDataAll().size() != static_cast<size_t>(shape.rows))
-        state.SkipWithError("sample table load failed");
+    for (const auto& [file, rows] : archive.tables) {
+      QMCSVData table(file);
+      if (table.loadFailed || (rows >= 0 && table.getDataAll().size() != static_cast<size_t>(rows)))
+        state.SkipWithError("table load failed");
       benchmark::DoNotOptimize(&table);
     }
   }
   QMCSVData::setZipInfo("", "");
-  state.counters["tables"] = static_cast<double>(shapes().size());
+  state.counters["tables"] = static_cast<double>(archive.tables.size());
+}
+
+std::vector<qmtest::ZipEntry> sampleTables() {
+  std::vector<qmtest::ZipEntry> entries;
+  for (const auto& shape : shapes()) entries.push_back({shape.file, tableText(shape)});
+  return entries;
+}
+
+std::vector<int> sampleRows() {
+  std::vector<int> rows;
+  for (const auto& shape : shapes()) rows.push_back(shape.rows);
+  return rows;
 }
 
 // The fixtures' tables packed as the game's archive holds its tables.
-struct FixtureArchive {
-  std::filesystem::path dir = qmtest::makeTempDir("qmbench-fixtures");
-  std::string zip = (dir / "arc01.zip").string();
-  std::vector<std::string> files;
-  FixtureArchive() {
-    std::vector<qmtest::ZipEntry> entries;
-    for (const auto& f : std::filesystem::directory_iterator(qmtest::fixturesDir() / "play")) {
-      if (f.path().extension() != ".csv") continue;
-      files.push_back(f.path().filename().string());
-      entries.push_back({files.back(), qmtest::readFile(f.path())});
-    }
-    qmtest::makeZip(zip, entries, qmtest::ZipOptions(kPassword));
-  }
-  ~FixtureArchive() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
+std::vector<qmtest::ZipEntry> fixtureTables() {
+  std::vector<qmtest::ZipEntry> entries;
+  for (const auto& f : std::filesystem::directory_iterator(qmtest::fixturesDir() / "play"))
+    if (f.path().extension() == ".csv") entries.push_back({f.path().filename().string(), qmtest::readFile(f.path())});
+  return entries;
+}
+
+void BM_LoadSampleTables(benchmark::State& state) {
+  static const TableArchive archive(sampleTables(), sampleRows());
+  loadAll(state, archive);
+}
 
 void BM_LoadFixtureTables(benchmark::State& state) {
-  static FixtureArchive archive;
-  QMCSVData::setZipInfo(archive.zip, kPassword);
-  for (auto _ : state) {
-    for (const auto& file : archive.files) {
-      QMCSVData table(file);
-      if (table.loadFailed) state.SkipWithError("fixture table load failed");
-      benchmark::DoNotOptimize(&table);
-    }
-  }
-  QMCSVData::setZipInfo("", "");
-  state.counters["tables"] = static_cast<double>(archive.files.size());
+  static const TableArchive archive(fixtureTables(), {});
+  loadAll(state, archive);
 }
 
 }  // namespace
