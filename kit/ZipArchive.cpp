@@ -26,29 +26,43 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 
 unzFile asUnz(void* h) { return static_cast<unzFile>(h); }
 
-// The archive file opened once more for the read of one entry's bytes: read()
-// takes the next bytes, past the stream's own buffer.
-class RangeReader {
+// The raw bytes of the open entry, read in order by read(). A large entry's
+// bytes are read from the archive file opened once more, with one
+// unbuffered read at their offset; a small entry's through minizip's own
+// stream, where opening the file again would cost more than the copy.
+class RawEntryReader {
  public:
-  RangeReader(const std::string& path, uint64_t offset) : file_(std::fopen(path.c_str(), "rb")) {
+  static constexpr uint64_t kDirectReadFrom = 64 * 1024;
+
+  RawEntryReader(unzFile entry, const std::string& path, uint64_t offset, uint64_t size) : entry_(entry) {
+    if (size < kDirectReadFrom) return;
+    file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return;
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) close();
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) failed_ = true;
   }
-  ~RangeReader() { close(); }
-  RangeReader(const RangeReader&) = delete;
-  RangeReader& operator=(const RangeReader&) = delete;
-  // False when the file holds fewer bytes.
+  ~RawEntryReader() {
+    if (file_) std::fclose(file_);
+  }
+  RawEntryReader(const RawEntryReader&) = delete;
+  RawEntryReader& operator=(const RawEntryReader&) = delete;
+
+  // False when the archive holds fewer bytes.
   bool read(unsigned char* data, size_t size) {
-    return size == 0 || (file_ && std::fread(data, 1, size, file_) == size);
+    if (failed_) return false;
+    if (file_) return std::fread(data, 1, size, file_) == size;
+    for (size_t done = 0; done < size;) {
+      const int got = unzReadCurrentFile(entry_, data + done, static_cast<unsigned>(size - done));
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
   }
 
  private:
-  void close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-  }
-  FILE* file_;
+  unzFile entry_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
 };
 
 // Closes the current entry when it goes out of scope.
@@ -221,7 +235,7 @@ bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) 
     if (dataSize != info.uncompressed_size) return false;
     unsigned char head[kCryptHeaderSize];
     out = resize(dataSize);
-    RangeReader reader(path_, offset);
+    RawEntryReader reader(file, path_, offset, rawSize);
     if (!reader.read(head, header) || !reader.read(out, dataSize)) return false;
     if (encrypted) {
       ZipCryptoKeys keys(password);
@@ -235,7 +249,7 @@ bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) 
     if (info.uncompressed_size > kMaxDeflateRatio * dataSize + 64 || info.uncompressed_size > UINT_MAX)
       return false;
     std::unique_ptr<unsigned char[]> raw(new unsigned char[header + dataSize]);
-    if (!RangeReader(path_, offset).read(raw.get(), header + dataSize)) return false;
+    if (!RawEntryReader(file, path_, offset, rawSize).read(raw.get(), header + dataSize)) return false;
     if (encrypted) {
       const uint8_t check = zipCryptoCheckByte(flags, static_cast<uint32_t>(info.dosDate),
                                                static_cast<uint32_t>(info.crc));
