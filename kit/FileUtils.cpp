@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "kit/ZipArchive.h"
 
@@ -176,7 +177,8 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipPath,
   if (size) *size = 0;
   std::vector<unsigned char> bytes;
   if (!readFileFromZip(zipPath, entryName, password, bytes)) return nullptr;
-  auto* buffer = new unsigned char[bytes.empty() ? 1 : bytes.size()];
+  auto* buffer = new (std::nothrow) unsigned char[bytes.empty() ? 1 : bytes.size()];
+  if (!buffer) return nullptr;
   std::copy(bytes.begin(), bytes.end(), buffer);
   if (size) *size = bytes.size();
   return buffer;
