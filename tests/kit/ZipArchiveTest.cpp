@@ -394,7 +394,17 @@ TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
   timed.mtime = std::mktime(&local);
   const fs::path zip = tempDir() / "timed.zip";
   ASSERT_TRUE(qmtest::makeZip(zip, {{"timed.txt", content}}, timed));
-  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", "other content"}}, ZipOptions(kPassword)));
+  // The other entry's time is chosen so that its check byte differs from the
+  // high byte of its CRC (at the wrong minute of the day they would agree).
+  const std::string other = "other content";
+  const uint32_t otherHigh =
+      crc32(0, reinterpret_cast<const Bytef*>(other.data()), other.size()) >> 24;
+  local.tm_hour = (otherHigh >> 3) == 12 ? 13 : 12;
+  local.tm_min = 0;
+  local.tm_isdst = -1;
+  ZipOptions otherTime(kPassword);
+  otherTime.mtime = std::mktime(&local);
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", other}}, otherTime));
 
   auto clearDescriptorFlag = [&](const std::string& entry) {
     const auto e = qmtest::zipEntryLayout(zip, entry);
