@@ -1,6 +1,5 @@
 #include "kit/AssetReader.h"
 
-#include <cstring>
 #include <vector>
 
 #include "kit/FileUtils.h"
@@ -46,18 +45,6 @@ std::string lastPathComponent(const std::string& path) {
 std::string directoryOfPath(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-Size imageSizeOfData(const std::string& bytes) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
-      bytes.compare(12, 4, "IHDR") != 0)
-    return Size();
-  auto be32 = [&](size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-  };
-  return Size(float(be32(16)), float(be32(20)));
 }
 
 }  // namespace kit

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "kit/ArchiveSettings.h"
-#include "kit/Geometry.h"
 
 namespace kit {
 
@@ -46,9 +45,5 @@ bool readAsset(const ArchiveSettings& settings, const std::string& file, std::st
 std::string lastPathComponent(const std::string& path);
 // The path up to and including its last "/" ("" without one).
 std::string directoryOfPath(const std::string& path);
-
-// The pixel size stated in the bytes of a PNG image (its IHDR chunk); zero
-// for bytes of any other kind.
-Size imageSizeOfData(const std::string& bytes);
 
 }  // namespace kit

@@ -1,5 +1,7 @@
 #include "kit/Sprite.h"
 
+#include "kit/SpriteFrameCache.h"
+
 namespace kit {
 
 Sprite* Sprite::create() {
@@ -32,6 +34,14 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
   s->setTexture(texture);
   s->setTextureRect(rect);
   return s;
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+  return frame ? createWithTexture(frame->getTexture(), frame->getRect()) : nullptr;
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName) {
+  return createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName));
 }
 
 Sprite::~Sprite() {

@@ -8,6 +8,8 @@
 
 namespace kit {
 
+class SpriteFrame;
+
 class Sprite : public Node, public Flippable {
  public:
   static Sprite* create();
@@ -16,6 +18,10 @@ class Sprite : public Node, public Flippable {
   static Sprite* create(const std::string& file, const Rect& rect);
   static Sprite* createWithTexture(Texture2D* texture);
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+  // The frame's texture and rectangle; null for a null frame or a name the
+  // sprite-frame cache lacks.
+  static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+  static Sprite* createWithSpriteFrameName(const std::string& frameName);
   ~Sprite() override;
   std::string getDescription() const override;
 

@@ -1,6 +1,7 @@
 #include "kit/Texture2D.h"
 
 #include "kit/AssetReader.h"
+#include "kit/ImageDecoder.h"
 
 namespace kit {
 
@@ -23,7 +24,7 @@ Texture2D* TextureCache::addImage(const std::string& name) {
   if (settings.usesArchive()) {
     std::string bytes;
     if (!readArchiveEntry(settings, lastPathComponent(name), bytes)) return nullptr;
-    return cache(name, imageSizeOfData(bytes));
+    return cacheDecoded(name, bytes);
   }
   Size size;
   if (probe_ && !probe_(name, &size)) return nullptr;
@@ -37,13 +38,19 @@ Texture2D* TextureCache::addImageForSprite(const std::string& name) {
   if (!settings.usesArchive()) return addImage(name);
   std::string bytes;
   if (!readArchiveEntry(settings, name, bytes)) return nullptr;
-  return cache(name, imageSizeOfData(bytes));
+  return cacheDecoded(name, bytes);
 }
 
 Texture2D* TextureCache::addImageData(const std::string& bytes, const std::string& key) {
   if (bytes.empty() || key.empty()) return nullptr;
   if (Texture2D* t = getTextureForKey(key)) return t;
-  return cache(key, imageSizeOfData(bytes));
+  return cacheDecoded(key, bytes);
+}
+
+Texture2D* TextureCache::cacheDecoded(const std::string& name, const std::string& bytes) {
+  Size size;
+  if (!decodedImageSize(bytes, size)) return nullptr;
+  return cache(name, size);
 }
 
 Texture2D* TextureCache::cache(const std::string& name, const Size& size) {

@@ -1,6 +1,9 @@
 #pragma once
-// Image handles. Nothing is decoded: a texture is its file name and its size
-// in pixels, which an installed probe may supply (zero otherwise).
+// Image handles: a texture is its file name and its size in pixels. Images
+// read as bytes (from an archive or given as data) are decoded with libpng,
+// and bytes that do not decode give no texture; plain files are not read:
+// an installed probe tells whether they exist and their size (zero
+// otherwise).
 #include <functional>
 #include <map>
 #include <string>
@@ -51,7 +54,7 @@ class TextureCache {
   // archive path, else addImage(name).
   Texture2D* addImageForSprite(const std::string& name);
   // Caches the image in the bytes under the key (an earlier one of that key
-  // stays); null for empty bytes.
+  // stays); null for bytes that do not decode.
   Texture2D* addImageData(const std::string& bytes, const std::string& key);
   void removeTextureForKey(const std::string& name);
   size_t getTextureCount() const { return textures_.size(); }
@@ -60,6 +63,8 @@ class TextureCache {
 
  private:
   Texture2D* cache(const std::string& name, const Size& size);
+  // Caches the decoded image; null when the bytes do not decode.
+  Texture2D* cacheDecoded(const std::string& name, const std::string& bytes);
   std::map<std::string, Texture2D*> textures_;  // retained
   Probe probe_;
 };

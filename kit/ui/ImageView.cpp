@@ -1,5 +1,8 @@
 #include "kit/ui/ImageView.h"
 
+#include "kit/SpriteFrameCache.h"
+#include "kit/Texture2D.h"
+
 namespace kit::ui {
 
 ImageView* ImageView::create() {
@@ -17,6 +20,13 @@ ImageView* ImageView::create(const std::string& file, TextureResType type) {
 void ImageView::loadTexture(const std::string& file, TextureResType type) {
   file_ = file;
   type_ = type;
+  rendererSize_ = Size();
+  if (file.empty()) return;
+  if (type == TextureResType::PLIST) {
+    if (SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(file)) rendererSize_ = f->getRect().size;
+  } else if (Texture2D* t = TextureCache::getInstance()->addImage(file)) {
+    rendererSize_ = t->getContentSize();
+  }
 }
 
 Widget* ImageView::createCloneInstance() const { return ImageView::create(); }
@@ -25,6 +35,7 @@ void ImageView::copySpecialProperties(const Widget* source) {
   if (auto* v = dynamic_cast<const ImageView*>(source)) {
     file_ = v->file_;
     type_ = v->type_;
+    rendererSize_ = v->rendererSize_;
     scale9_ = v->scale9_;
     capInsets_ = v->capInsets_;
   }

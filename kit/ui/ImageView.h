@@ -13,6 +13,9 @@ class ImageView : public Widget {
   static ImageView* create(const std::string& file, TextureResType type = TextureResType::LOCAL);
   void loadTexture(const std::string& file, TextureResType type = TextureResType::LOCAL);
   const std::string& getTextureFile() const { return file_; }
+  // The size of the picture loaded last: the texture of a file, the
+  // rectangle of a sprite frame; zero when it could not be found.
+  const Size& getVirtualRendererSize() const { return rendererSize_; }
   TextureResType getTextureResType() const { return type_; }
   void setScale9Enabled(bool on) { scale9_ = on; }
   bool isScale9Enabled() const { return scale9_; }
@@ -27,6 +30,7 @@ class ImageView : public Widget {
  private:
   std::string file_;
   TextureResType type_ = TextureResType::LOCAL;
+  Size rendererSize_;
   bool scale9_ = false;
   Rect capInsets_;
 };

@@ -7,9 +7,12 @@
 
 #include "kit/NumberCast.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/CheckBox.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
+#include "kit/ui/LoadingBar.h"
+#include "kit/ui/Slider.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextAtlas.h"
 #include "kit/ui/TextBMFont.h"
@@ -83,6 +86,9 @@ Node* createOfClass(const std::string& cls) {
   if (cls == "TextAtlas") return TextAtlas::create();
   if (cls == "TextBMFont") return TextBMFont::create();
   if (cls == "ImageView") return ImageView::create();
+  if (cls == "LoadingBar") return LoadingBar::create();
+  if (cls == "CheckBox") return CheckBox::create();
+  if (cls == "Slider") return Slider::create();
   return Widget::create();
 }
 
@@ -116,6 +122,20 @@ void readSpecial(Node* node, const Json& o, const LayoutTreeOptions& options) {
       i->loadTexture(image, framed ? ImageView::TextureResType::PLIST : ImageView::TextureResType::LOCAL);
     i->setScale9Enabled(flag(o, "scale9").value_or(false));
     if (auto r = quad(o, "cap_insets")) i->setCapInsets(*r);
+  } else if (auto* bar = dynamic_cast<LoadingBar*>(node)) {
+    bar->loadTexture(picture("texture"), framed ? ImageView::TextureResType::PLIST : ImageView::TextureResType::LOCAL);
+    bar->setPercent(numberOr(o, "percent", 0));
+    bar->setDirection(text(o, "direction") == "right" ? LoadingBar::Direction::RIGHT : LoadingBar::Direction::LEFT);
+    bar->setScale9Enabled(flag(o, "scale9").value_or(false));
+    if (auto r = quad(o, "cap_insets")) bar->setCapInsets(*r);
+  } else if (auto* box = dynamic_cast<CheckBox*>(node)) {
+    box->loadTextures(picture("background"), picture("cross"));
+    box->setSelected(flag(o, "selected").value_or(false));
+  } else if (auto* slider = dynamic_cast<Slider*>(node)) {
+    slider->loadBarTexture(picture("bar"));
+    slider->loadSlidBallTextures(picture("ball"));
+    slider->loadProgressBarTexture(picture("progress"));
+    slider->setPercent(saturatingInt(numberOr(o, "percent", 0)));
   }
   if (auto* l = dynamic_cast<Layout*>(node)) {
     if (auto c = colour(o, "background_color")) {

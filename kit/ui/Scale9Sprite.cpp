@@ -1,5 +1,7 @@
 #include "kit/ui/Scale9Sprite.h"
 
+#include "kit/SpriteFrameCache.h"
+
 namespace kit::ui {
 
 Scale9Sprite* Scale9Sprite::create() {
@@ -26,6 +28,16 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInset
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& frameName) {
   Scale9Sprite* s = create();
   s->frameName_ = frameName;
+  return s;
+}
+
+Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& frameName, const Rect& capInsets) {
+  SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+  if (!frame) return nullptr;
+  Scale9Sprite* s = createWithSpriteFrameName(frameName);
+  s->setTexture(frame->getTexture());
+  s->setTextureRect(frame->getRect());
+  s->setCapInsets(capInsets);
   return s;
 }
 

@@ -14,6 +14,9 @@ class Scale9Sprite : public Sprite {
   static Scale9Sprite* create(const std::string& file, const Rect& capInsets);
   // The picture named by a sprite frame; the frame itself is not looked up.
   static Scale9Sprite* createWithSpriteFrameName(const std::string& frameName);
+  // The picture of the cached sprite frame with the cap insets (in the
+  // frame's pixels); null when the cache lacks the frame.
+  static Scale9Sprite* createWithSpriteFrameName(const std::string& frameName, const Rect& capInsets);
   void setCapInsets(const Rect& r) { capInsets_ = r; }
   const Rect& getCapInsets() const { return capInsets_; }
   void setPreferredSize(const Size& s) { setContentSize(s); }

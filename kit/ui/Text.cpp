@@ -28,6 +28,7 @@ void Text::copySpecialProperties(const Widget* source) {
     fontName_ = t->fontName_;
     fontSize_ = t->fontSize_;
     textColor_ = t->textColor_;
+    lineHeight_ = t->lineHeight_;
     copyEffects(*t);
   }
 }

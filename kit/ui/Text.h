@@ -21,6 +21,9 @@ class Text : public Widget, public TextEffects {
   float getFontSize() const { return fontSize_; }
   void setTextColor(const Color4B& c) { textColor_ = c; }
   const Color4B& getTextColor() const { return textColor_; }
+  // Distance between the baselines of two lines; 0 keeps the font's own.
+  void setLineHeight(float height) { lineHeight_ = height; }
+  float getLineHeight() const { return lineHeight_; }
 
  protected:
   Text() = default;
@@ -30,6 +33,7 @@ class Text : public Widget, public TextEffects {
  private:
   std::string text_, fontName_;
   float fontSize_ = 10;
+  float lineHeight_ = 0;
   Color4B textColor_{255, 255, 255, 255};
 };
 

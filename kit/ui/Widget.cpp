@@ -134,6 +134,7 @@ void Widget::copyProperties(const Widget* s) {
   customProperty_ = s->customProperty_;
   actionTag_ = s->actionTag_;
   rendererVisible_ = s->rendererVisible_;
+  bright_ = s->bright_;
   copySpecialProperties(s);
 }
 

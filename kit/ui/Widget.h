@@ -35,6 +35,11 @@ class Widget : public Node, public Flippable {
   void setEnabled(bool enabled) { enabled_ = enabled; }
   bool isEnabled() const { return enabled_; }
   bool isHighlighted() const { return highlighted_; }
+  // The pressed look, also set by touches on the widget.
+  void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+  // The normal look (true) or the greyed-out look (false).
+  void setBright(bool bright) { bright_ = bright; }
+  bool isBright() const { return bright_; }
   // Replaces the earlier callback; an empty one removes it.
   void addTouchEventListener(TouchCallback callback) { touchCallback_ = std::move(callback); }
   bool hasTouchEventListener() const { return static_cast<bool>(touchCallback_); }
@@ -94,6 +99,7 @@ class Widget : public Node, public Flippable {
   bool swallow_ = true;
   bool enabled_ = true;
   bool highlighted_ = false;
+  bool bright_ = true;
   bool flippedX_ = false, flippedY_ = false;
   EventListenerTouchOneByOne* listener_ = nullptr;  // retained while touch-enabled
   TouchCallback touchCallback_;

@@ -112,7 +112,7 @@ TEST_F(AssetLoaderTest, SpriteFramesComeFromAnAtlasAndItsNamedTexture) {
   frames->removeSpriteFrames();
   EXPECT_EQ(frames->getSpriteFrameCount(), 0u);
 
-  frames->addSpriteFramesWithFileContent(kAtlas, kit::TextureCache::getInstance()->addImageData("png", "t.png"));
+  frames->addSpriteFramesWithFileContent(kAtlas, kit::TextureCache::getInstance()->addImageData(qmtest::pngBytes(48, 20), "t.png"));
   EXPECT_EQ(frames->getSpriteFrameByName("icon_a.png")->getTexture()->getName(), "t.png");
 }
 
@@ -150,13 +150,11 @@ TEST_F(AssetLoaderTest, ParticleSystemKeepsItsDescriptionAndStopsAfterItsDuratio
   EXPECT_EQ(kit::ParticleSystemQuad::create((tempDir() / "none.plist").string()), nullptr);
 }
 
-TEST(AssetReader, PathPartsAndPngSize) {
+TEST(AssetReader, PathParts) {
   EXPECT_EQ(kit::lastPathComponent("ui/img/a.png"), "a.png");
   EXPECT_EQ(kit::lastPathComponent("a.png"), "a.png");
   EXPECT_EQ(kit::directoryOfPath("ui/img/a.png"), "ui/img/");
   EXPECT_EQ(kit::directoryOfPath("a.png"), "");
-  EXPECT_EQ(kit::imageSizeOfData(qmtest::pngBytes(300, 2)), kit::Size(300, 2));
-  EXPECT_EQ(kit::imageSizeOfData("GIF89a not a png at all........"), kit::Size());
 }
 
 TEST_F(AssetLoaderTest, WithoutArchivePathsTheLoadersReadPlainFilesThroughTheSearchPaths) {

@@ -394,17 +394,15 @@ TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
   timed.mtime = std::mktime(&local);
   const fs::path zip = tempDir() / "timed.zip";
   ASSERT_TRUE(qmtest::makeZip(zip, {{"timed.txt", content}}, timed));
-  // The other entry's time is chosen so that its check byte differs from the
-  // high byte of its CRC (at the wrong minute of the day they would agree).
-  const std::string other = "other content";
-  const uint32_t otherHigh =
-      crc32(0, reinterpret_cast<const Bytef*>(other.data()), other.size()) >> 24;
-  local.tm_hour = (otherHigh >> 3) == 12 ? 13 : 12;
+  // The other entry's time must not give its CRC's high byte by chance (it
+  // would at some minutes of the day if it took the current time).
+  const std::string otherContent = "other content";
+  const uint32_t otherCrc = crc32(0, reinterpret_cast<const Bytef*>(otherContent.data()), otherContent.size());
+  local.tm_hour = (otherCrc >> 24) == 0 ? 1 : 0;
   local.tm_min = 0;
-  local.tm_isdst = -1;
   ZipOptions otherTime(kPassword);
   otherTime.mtime = std::mktime(&local);
-  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", other}}, otherTime));
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"other.txt", otherContent}}, otherTime));
 
   auto clearDescriptorFlag = [&](const std::string& entry) {
     const auto e = qmtest::zipEntryLayout(zip, entry);

@@ -1,5 +1,10 @@
 #include "tests/support/AssetTestFixture.h"
 
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
 #include "kit/ArchiveSettings.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
@@ -9,7 +14,6 @@
 
 namespace qmtest {
 
-namespace {
 void resetAssetState() {
   kit::LoaderSettings::shared().reset();
   kit::TextureCache::getInstance()->removeAllTextures();
@@ -19,7 +23,6 @@ void resetAssetState() {
   kit::ui::LayoutAnimationManager::getInstance()->releaseAllActions();
   kit::ui::CSLoader::purgeTimelineCache();
 }
-}  // namespace
 
 void AssetTest::SetUp() {
   KitTest::SetUp();
@@ -47,12 +50,20 @@ void AssetTest::useArchiveEverywhere(const std::string& archive, const std::stri
 }
 
 std::string pngBytes(unsigned width, unsigned height) {
-  std::string b = "\x89PNG\r\n\x1a\n";
-  b += std::string("\0\0\0\x0d", 4) + "IHDR";
-  for (unsigned v : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xff);
-  b += std::string(16, '\x01');
-  return b;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace qmtest

@@ -11,6 +11,10 @@
 
 namespace qmtest {
 
+// Loader settings, texture, sprite-frame, armature, layout-animation and
+// timeline caches emptied.
+void resetAssetState();
+
 class AssetTest : public KitTest {
  protected:
   void SetUp() override;
@@ -22,8 +26,7 @@ class AssetTest : public KitTest {
   static void useArchiveEverywhere(const std::string& archive, const std::string& password);
 };
 
-// The first 24 bytes of a PNG image of that size (enough for its size to be
-// read), followed by filler.
+// A PNG image of that size (RGBA, a pattern of pixels), encoded by libpng.
 std::string pngBytes(unsigned width, unsigned height);
 
 }  // namespace qmtest

@@ -1,0 +1,3 @@
+#include "shell/ZDEffectBase.h"
+
+ZDEffectBase* ZDEffectBase::create() { return kit::autoreleased(new ZDEffectBase()); }
