@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +25,7 @@ constexpr int kMethodDeflated = 8;
 // claims more is damaged, and is refused before its buffer is allocated.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
-uint64_t gMaxEntrySize = ZipArchive::kDefaultMaxEntrySize;
+std::atomic<uint64_t> gMaxEntrySize{ZipArchive::kDefaultMaxEntrySize};
 
 unzFile asUnz(void* h) { return static_cast<unzFile>(h); }
 
@@ -152,9 +153,9 @@ std::vector<std::string> ZipArchive::entryNames() {
   return names;
 }
 
-uint64_t ZipArchive::maxEntrySize() { return gMaxEntrySize; }
+uint64_t ZipArchive::maxEntrySize() { return gMaxEntrySize.load(); }
 
-void ZipArchive::setMaxEntrySize(uint64_t bytes) { gMaxEntrySize = bytes; }
+void ZipArchive::setMaxEntrySize(uint64_t bytes) { gMaxEntrySize.store(bytes); }
 
 bool ZipArchive::hasEntry(const std::string& name) {
   return handle_ && locate(asUnz(handle_), name);
@@ -188,7 +189,7 @@ bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned c
   // Refused before anything is read: an entry over the limit, or packed data
   // larger than such an entry can take (deflate adds a few bytes per 16 KiB
   // at the most, encryption a 12-byte header).
-  const uint64_t limit = gMaxEntrySize;
+  const uint64_t limit = gMaxEntrySize.load();
   const uint64_t packedLimit = limit > UINT64_MAX / 2 ? UINT64_MAX : limit + limit / 1024 + 1024;
   if (info.uncompressed_size > limit || info.compressed_size > packedLimit) return false;
 

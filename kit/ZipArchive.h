@@ -29,7 +29,8 @@ class ZipArchive {
  public:
   // The largest entry a read accepts, in uncompressed bytes; an entry that
   // claims more is refused before anything is allocated or inflated. The
-  // setting holds for every archive of the process.
+  // setting holds for every archive of the process (and may be changed from
+  // any thread).
   static constexpr uint64_t kDefaultMaxEntrySize = uint64_t{64} << 20;
   static uint64_t maxEntrySize();
   static void setMaxEntrySize(uint64_t bytes);
