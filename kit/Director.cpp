@@ -4,9 +4,11 @@
 
 #include "kit/ActionManager.h"
 #include "kit/EventDispatcher.h"
+#include "kit/GLView.h"
 #include "kit/Ref.h"
 #include "kit/Scene.h"
 #include "kit/Scheduler.h"
+#include "kit/physics/PhysicsWorld.h"
 
 namespace kit {
 namespace {
@@ -96,7 +98,6 @@ void Director::setNextScene() {
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
   designSize_ = Size(width, height);
   policy_ = policy;
-  hasView_ = true;
   applyPolicy();
 }
 
@@ -134,6 +135,7 @@ void Director::step(float dt) {
   if (!paused_) {
     actions_->update(dt);
     scheduler_->update(dt);
+    if (running_ && running_->getPhysicsWorld()) running_->getPhysicsWorld()->update(dt);
   }
   setNextScene();
   AutoreleasePool::instance().clear();
@@ -141,7 +143,15 @@ void Director::step(float dt) {
   ++frames_;
 }
 
+void Director::setOpenGLView(GLView* view) {
+  if (view == view_) return;
+  if (view) view->retain();
+  if (view_) view_->release();
+  view_ = view;
+}
+
 void Director::advance(double seconds) {
+  if (!animating_) return;
   const double frame = animationInterval_ > 0 ? animationInterval_ : 1.0 / 60.0;
   // A little slack so that 1.0 s at 1/60 s is 60 frames, not 59 or 61.
   long n = static_cast<long>(seconds / frame + 1e-6);
@@ -170,7 +180,8 @@ void Director::reset() {
   designSize_ = Size(540, 960);
   winSize_ = Size(540, 960);
   policy_ = ResolutionPolicy::SHOW_ALL;
-  hasView_ = false;
+  setOpenGLView(nullptr);
+  displayStats_ = false;
   dpi_ = 160;
   animationInterval_ = 1.0 / 60.0;
   animating_ = true;

@@ -11,6 +11,7 @@ namespace kit {
 
 class ActionManager;
 class EventDispatcher;
+class GLView;
 class Scene;
 class Scheduler;
 
@@ -47,12 +48,19 @@ class Director {
   // The screen's dots per inch (160 until the platform sets it).
   void setDpi(float dpi) { dpi_ = dpi; }
   float getDpi() const { return dpi_; }
-  bool hasView() const { return hasView_; }
-  void setHasView(bool v) { hasView_ = v; }
+  // The view (retained); none until the application makes one.
+  void setOpenGLView(GLView* view);
+  GLView* getOpenGLView() const { return view_; }
+  bool hasView() const { return view_ != nullptr; }
+  // The frame-statistics display (a switch; nothing is drawn).
+  void setDisplayStats(bool on) { displayStats_ = on; }
+  bool isDisplayStats() const { return displayStats_; }
 
   // --- main loop
   void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
   double getAnimationInterval() const { return animationInterval_; }
+  // While the animation is stopped (the app is in the background) the main
+  // loop runs no frames: advance() steps nothing. step() always runs one.
   void startAnimation() { animating_ = true; }
   void stopAnimation() { animating_ = false; }
   bool isAnimating() const { return animating_; }
@@ -60,10 +68,12 @@ class Director {
   void resume() { paused_ = false; }
   bool isPaused() const { return paused_; }
 
-  // One frame: the main-thread queue, actions and schedules (unless paused),
-  // a pending scene change, then the autorelease pool.
+  // One frame: the main-thread queue, actions, schedules and the running
+  // scene's physics world (unless paused), a pending scene change, then the
+  // autorelease pool.
   void step(float dt);
-  // Steps whole frames of the animation interval until `seconds` have passed.
+  // Steps whole frames of the animation interval until `seconds` have
+  // passed, while the animation runs.
   void advance(double seconds);
   uint64_t getTotalFrames() const { return frames_; }
   float getDeltaTime() const { return deltaTime_; }
@@ -95,7 +105,8 @@ class Director {
   Size designSize_{540, 960};
   Size winSize_{540, 960};
   ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
-  bool hasView_ = false;
+  GLView* view_ = nullptr;
+  bool displayStats_ = false;
   float dpi_ = 160;
   double animationInterval_ = 1.0 / 60.0;
   bool animating_ = true;

@@ -41,6 +41,14 @@ EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
   return l;
 }
 
+EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
+                                                 std::function<void(EventCustom*)> callback) {
+  auto* l = new EventListenerCustom(eventName);
+  l->onEvent = std::move(callback);
+  l->autorelease();
+  return l;
+}
+
 EventDispatcher::~EventDispatcher() {
   removeAllEventListeners();
   clearTouches();
@@ -133,16 +141,46 @@ std::vector<EventListener*> EventDispatcher::orderedListeners() const {
   return out;
 }
 
-void EventDispatcher::dispatch(EventTouch& event) {
-  std::vector<EventListener*> snapshot = orderedListeners();
-  // Listeners and their nodes stay alive while this event runs, whatever the
-  // callbacks remove.
-  for (EventListener* l : snapshot) {
-    l->retain();
-    if (l->node_) l->node_->retain();
+// Listeners and their nodes stay alive while one event runs, whatever the
+// callbacks remove.
+class EventDispatcher::Hold {
+ public:
+  explicit Hold(std::vector<EventListener*> listeners) : listeners_(std::move(listeners)) {
+    for (EventListener* l : listeners_) {
+      l->retain();
+      nodes_.push_back(l->node_);
+      if (l->node_) l->node_->retain();
+    }
   }
-  std::vector<Node*> nodes;
-  for (EventListener* l : snapshot) nodes.push_back(l->node_);
+  ~Hold() {
+    for (Node* n : nodes_)
+      if (n) n->release();
+    for (EventListener* l : listeners_) l->release();
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  const std::vector<EventListener*>& listeners() const { return listeners_; }
+
+ private:
+  std::vector<EventListener*> listeners_;
+  std::vector<Node*> nodes_;
+};
+
+void EventDispatcher::dispatchEvent(EventCustom& event) {
+  Hold hold(orderedListeners());
+  for (EventListener* base : hold.listeners()) {
+    if (event.isStopped()) break;
+    if (base->getType() != EventListener::Type::CUSTOM || !live(base)) continue;
+    auto* l = static_cast<EventListenerCustom*>(base);
+    if (l->getEventName() != event.getEventName() || !l->onEvent) continue;
+    event.setCurrentTarget(l->node_);
+    l->onEvent(&event);
+  }
+}
+
+void EventDispatcher::dispatch(EventTouch& event) {
+  Hold hold(orderedListeners());
+  const std::vector<EventListener*>& snapshot = hold.listeners();
   // So do the touches: a callback may end, cancel, begin again or clear the
   // touch it is handling.
   const std::vector<Touch*> touches = event.getTouches();
@@ -194,9 +232,6 @@ void EventDispatcher::dispatch(EventTouch& event) {
   }
 
   for (Touch* t : touches) t->release();
-  for (Node* n : nodes)
-    if (n) n->release();
-  for (EventListener* l : snapshot) l->release();
 }
 
 void EventDispatcher::touchesBegan(const std::vector<TouchPoint>& points) {

@@ -6,7 +6,8 @@
 // all-at-once listeners then get the touches nobody swallowed.
 //
 // Touches enter through the injection calls (the platform's touch input, and
-// tests): touchBegan / touchMoved / touchEnded / touchCancelled.
+// tests): touchBegan / touchMoved / touchEnded / touchCancelled. Named events
+// (EventCustom) go, in the same order, to the custom listeners of their name.
 #include <map>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace kit {
 
+class EventCustom;
 class EventListener;
 class EventTouch;
 class Node;
@@ -50,7 +52,11 @@ class EventDispatcher {
   // Forgets touches in progress.
   void clearTouches();
 
+  // Calls the enabled custom listeners of the event's name; main thread.
+  void dispatchEvent(EventCustom& event);
+
  private:
+  class Hold;
   void dispatch(EventTouch& event);
   void finish(const std::vector<TouchPoint>& points, bool cancelled);
   std::vector<EventListener*> orderedListeners() const;

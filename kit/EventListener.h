@@ -1,6 +1,7 @@
 #pragma once
 // Touch events and their listeners.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kit/Ref.h"
@@ -41,9 +42,22 @@ class EventTouch : public Event {
   std::vector<Touch*> touches_;
 };
 
+// A named event; its data belongs to the sender.
+class EventCustom : public Event {
+ public:
+  explicit EventCustom(std::string eventName) : Event(Type::CUSTOM), name_(std::move(eventName)) {}
+  const std::string& getEventName() const { return name_; }
+  void setUserData(void* data) { userData_ = data; }
+  void* getUserData() const { return userData_; }
+
+ private:
+  std::string name_;
+  void* userData_ = nullptr;
+};
+
 class EventListener : public Ref {
  public:
-  enum class Type { TOUCH_ONE_BY_ONE, TOUCH_ALL_AT_ONCE };
+  enum class Type { TOUCH_ONE_BY_ONE, TOUCH_ALL_AT_ONCE, CUSTOM };
   Type getType() const { return type_; }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool on) { enabled_ = on; }
@@ -95,6 +109,21 @@ class EventListenerTouchAllAtOnce : public EventListener {
 
  private:
   EventListenerTouchAllAtOnce() : EventListener(Type::TOUCH_ALL_AT_ONCE) {}
+};
+
+// Named events of one name.
+class EventListenerCustom : public EventListener {
+ public:
+  static EventListenerCustom* create(const std::string& eventName, std::function<void(EventCustom*)> callback);
+  const std::string& getEventName() const { return name_; }
+
+  std::function<void(EventCustom*)> onEvent;
+
+ protected:
+  explicit EventListenerCustom(std::string eventName) : EventListener(Type::CUSTOM), name_(std::move(eventName)) {}
+
+ private:
+  std::string name_;
 };
 
 }  // namespace kit

@@ -8,6 +8,8 @@
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/Scene.h"
+#include "kit/physics/PhysicsBody.h"
+#include "kit/physics/PhysicsWorld.h"
 
 namespace kit {
 namespace {
@@ -34,6 +36,7 @@ Node::~Node() {
   }
   children_.clear();
   if (userObject_) userObject_->release();
+  setPhysicsBody(nullptr);
   if (Director::exists()) {
     scheduler().unscheduleAllForTarget(this);
     Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(this);
@@ -178,6 +181,7 @@ Scene* Node::getScene() const {
 
 void Node::onEnter() {
   running_ = true;
+  joinPhysicsWorld();
   // Children may be removed by their own onEnter; walk a retained copy.
   std::vector<Node*> copy = children_;
   for (Node* c : copy) c->retain();
@@ -207,11 +211,34 @@ void Node::onExitTransitionDidStart() {
 void Node::onExit() {
   pause();
   running_ = false;
+  if (physicsBody_) physicsBody_->removeFromWorld();
   std::vector<Node*> copy = children_;
   for (Node* c : copy) c->retain();
   for (Node* c : copy)
     if (c->parent_ == this && c->running_) c->onExit();
   for (Node* c : copy) c->release();
+}
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+  if (body == physicsBody_) return;
+  if (body && body->getNode()) body->getNode()->setPhysicsBody(nullptr);
+  if (PhysicsBody* old = physicsBody_) {
+    physicsBody_ = nullptr;
+    old->removeFromWorld();
+    old->setNode(nullptr);
+    old->release();
+  }
+  if (!body) return;
+  body->retain();
+  body->setNode(this);
+  physicsBody_ = body;
+  if (running_) joinPhysicsWorld();
+}
+
+void Node::joinPhysicsWorld() {
+  if (!physicsBody_ || physicsBody_->getWorld()) return;
+  Scene* scene = getScene();
+  if (PhysicsWorld* world = scene ? scene->getPhysicsWorld() : nullptr) world->addBody(physicsBody_);
 }
 
 void Node::cleanup() {

@@ -13,6 +13,7 @@
 namespace kit {
 
 class Action;
+class PhysicsBody;
 
 class Node : public Ref {
  public:
@@ -134,6 +135,12 @@ class Node : public Ref {
   void setUserObject(Ref* object);
   Ref* getUserObject() const { return userObject_; }
 
+  // --- physics: the body (retained) joins the physics world of the node's
+  // scene while the node runs; replacing or removing it takes the old one
+  // out of its world. A body belongs to one node at a time.
+  void setPhysicsBody(PhysicsBody* body);
+  PhysicsBody* getPhysicsBody() const { return physicsBody_; }
+
   // --- actions
   Action* runAction(Action* action);
   void stopAllActions();
@@ -166,6 +173,7 @@ class Node : public Ref {
   void insertChild(Node* child, int localZOrder);
   void detachChild(Node* child, bool cleanup);
   void sortChildren();
+  void joinPhysicsWorld();
 
  private:
   std::string name_;
@@ -190,6 +198,7 @@ class Node : public Ref {
   bool running_ = false;
   void* userData_ = nullptr;
   Ref* userObject_ = nullptr;
+  PhysicsBody* physicsBody_ = nullptr;
 };
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #include "kit/Scene.h"
 
 #include "kit/Director.h"
+#include "kit/physics/PhysicsWorld.h"
 
 namespace kit {
 
@@ -14,6 +15,20 @@ Scene* Scene::create() {
   Scene* s = new Scene();
   s->autorelease();
   return s;
+}
+
+Scene* Scene::createWithPhysics() {
+  Scene* s = new Scene();
+  s->initPhysicsWorld();
+  s->autorelease();
+  return s;
+}
+
+// The world lets go of its bodies before the children (and their bodies) go.
+Scene::~Scene() = default;
+
+void Scene::initPhysicsWorld() {
+  if (!physicsWorld_) physicsWorld_ = std::make_unique<PhysicsWorld>(this);
 }
 
 std::string Scene::getDescription() const { return "<Scene | tag = " + std::to_string(getTag()) + ">"; }

@@ -1,12 +1,10 @@
-#include <openssl/evp.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/bridges/QMAppConfig.h"
-#include "kit/Hex.h"
 #include "kit/JniHelper.h"
+#include "kit/Md5.h"
 #include "platform/HostJavaSide.h"
 
 namespace qmhost {
@@ -16,20 +14,6 @@ using kit::JniHelper;
 const char* const kClass = "jp/quillmoor/proj7/QMPlatformUtils";
 
 std::string text(const jvalue& v) { return JniHelper::jstring2string(static_cast<jstring>(v.l)); }
-
-struct Md5 {
-  Md5() : ctx(EVP_MD_CTX_new()) { ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1; }
-  ~Md5() { EVP_MD_CTX_free(ctx); }
-  void update(const void* data, size_t size) { ok = ok && EVP_DigestUpdate(ctx, data, size) == 1; }
-  std::string hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx, digest, &length) != 1) return "";
-    return kit::toHex(digest, length);
-  }
-  EVP_MD_CTX* ctx;
-  bool ok = false;
-};
 
 // Registers a void method whose arguments are all recorded.
 void recorded(const char* method, const char* signature) {
@@ -72,21 +56,15 @@ void installPlatformUtils() {
                                   });
   JniHelper::registerStaticMethod(
       kClass, "md5", "(Ljava/lang/String;)Ljava/lang/String;", [](JNIEnv* env, const std::vector<jvalue>& a) {
-        std::ifstream in(text(a[0]), std::ios::binary);
-        if (!in) return JniHelper::object(nullptr);
-        Md5 md5;
-        std::vector<char> buffer(1 << 16);
-        while (in) {
-          in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-          md5.update(buffer.data(), static_cast<size_t>(in.gcount()));
-        }
-        return JniHelper::object(JniHelper::newStringUTF(env, md5.hex()));
+        std::string hex;
+        if (!kit::md5OfFile(text(a[0]), hex)) return JniHelper::object(nullptr);
+        return JniHelper::object(JniHelper::newStringUTF(env, hex));
       });
   JniHelper::registerStaticMethod(
       kClass, "md5", "([B)Ljava/lang/String;", [](JNIEnv* env, const std::vector<jvalue>& a) {
         auto* array = static_cast<jbyteArray>(a[0].l);
         if (!array) return JniHelper::object(nullptr);
-        Md5 md5;
+        kit::Md5 md5;
         md5.update(array->bytes.data(), array->bytes.size());
         return JniHelper::object(JniHelper::newStringUTF(env, md5.hex()));
       });

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "kit/Device.h"
 #include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/Log.h"
@@ -42,6 +43,7 @@ std::filesystem::path fixturesDir() {
 
 void KitTest::SetUp() {
   kit::Director::getInstance()->reset();
+  kit::Device::setKeepScreenOn(false);
   kit::logsink::clear();
   temp_ = makeTempDir();
   kit::FileUtils::getInstance()->reset();

@@ -1,0 +1,119 @@
+// Crystal spending ("checkonly", "modefy"), crystals and medals of a
+// present, and store receipts. The answers are lists:
+//   dec      [result, con_seq, message, dia]
+//   inc      [result, con_seq, present id, dia, medals]
+//   purchase [result, con_seq, crystals credited, dia]
+// The sequence advances where the client advances its own: after a passed
+// check, a carried-out spending and a received present.
+#include <algorithm>
+
+#include "ZDGameCommon.h"
+#include "server/Endpoints.h"
+
+namespace qmserver {
+
+namespace {
+
+std::string str(int64_t v) { return std::to_string(v); }
+
+void spend(Player& p, int64_t num) {
+  // Free crystals go first; the bought part only when they run out.
+  const int64_t free = p.dia - p.diaPaid;
+  const int64_t fromPaid = std::max<int64_t>(0, num - free);
+  p.diaPaid -= fromPaid;
+  p.dia -= num;
+}
+
+Answer decrease(Call& call) {
+  Player& p = *call.player;
+  const std::string type = call.path.piece("type");
+  const auto num = parseInteger(call.path.piece("num"));
+  const std::string ts = call.path.piece("ts");
+  if ((type != "checkonly" && type != "modefy") || !num || *num <= 0 || ts.empty())
+    return badRequest();
+
+  if (type == "modefy") {
+    // A spending sent again under the same key is taken once: the repeat
+    // gets the answer of the first, so a client that lost it catches up.
+    if (auto done = call.store.spending(p.uuid, ts))
+      return listAnswer({"0", str(done->conSeq), str(done->num), str(p.dia)}, call.shortenData);
+  }
+  if (p.dia < *num) return listAnswer({"1", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+
+  const int64_t seq = p.conSeq;
+  if (type == "modefy") {
+    spend(p, *num);
+    call.store.addSpending(p.uuid, ts, Spending{*num, seq});
+  }
+  p.conSeq = seq + 1;
+  call.store.savePlayer(p);
+  return listAnswer({"0", str(seq), str(*num), str(p.dia)}, call.shortenData);
+}
+
+Answer increase(Call& call) {
+  Player& p = *call.player;
+  const std::string id = call.path.piece("present_id");
+  const auto presentId = parseInteger(id);
+  auto present = presentId ? call.store.present(p.number, *presentId) : std::nullopt;
+  if (!present) return listAnswer({"1", str(p.conSeq), id, str(p.dia), "0"}, call.shortenData);
+
+  int64_t medals = 0;
+  if (present->type == "item" && present->targetId == "10") {
+    p.dia = std::min(kMaxDia, p.dia + present->num);
+  } else if (present->type == "item" &&
+             present->targetId == std::to_string(ZDGameCommon::ID_PLAYER_ITEM_GACHA_MEDAL)) {
+    medals = present->num;
+    p.medals += medals;
+  }
+  call.store.removePresent(p.number, present->id);
+  const int64_t seq = p.conSeq;
+  p.conSeq = seq + 1;
+  call.store.savePlayer(p);
+  return listAnswer({"0", str(seq), id, str(p.dia), str(medals)}, call.shortenData);
+}
+
+// The crystals of a store product, 0 for an unknown one.
+int64_t productCrystals(const std::string& productId) {
+  const auto& ids = ZDGameCommon::INAPP_PRODUCT_IDS;
+  for (size_t i = 0; i < ids.size() && i < ZDGameCommon::INAPP_NUM_DIA.size(); ++i)
+    if (ids[i] == productId) return ZDGameCommon::INAPP_NUM_DIA[i];
+  return 0;
+}
+
+// Result 0 credits the receipt, 1 refuses a receipt that names no known
+// product, 2 refuses one already credited; all three are final.
+Answer purchase(Call& call) {
+  Player& p = *call.player;
+  const std::string data = call.value("purchase_data");
+  auto receipt = parseObject(data);
+  int64_t crystals = 0;
+  std::string key;
+  if (receipt) {
+    auto product = receipt->find("productId");
+    if (product != receipt->end() && product->second.is<std::string>())
+      crystals = productCrystals(product->second.get<std::string>());
+    auto order = receipt->find("orderId");
+    key = order != receipt->end() && order->second.is<std::string>()
+              ? "order:" + order->second.get<std::string>()
+              : "data:" + data;
+  }
+  if (crystals <= 0) return listAnswer({"1", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+  if (call.store.receiptCredited(key))
+    return listAnswer({"2", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+  const int64_t credited = std::min(crystals, kMaxDia - p.dia);
+  p.dia += credited;
+  p.diaPaid += credited;
+  call.store.addCreditedReceipt(key, p.number, credited);
+  call.store.savePlayer(p);
+  return listAnswer({"0", str(p.conSeq), str(crystals), str(p.dia)}, call.shortenData);
+}
+
+}  // namespace
+
+void addCrystalEndpoints(EndpointTable& table) {
+  table["/dia/dec/do"] = {"GET", true, &decrease};
+  table["/dia/inc/do"] = {"GET", true, &increase};
+  table["/dia/purchaseandroid/do"] = {"POST", true, &purchase};
+}
+
+}  // namespace qmserver

@@ -1,0 +1,157 @@
+#include <ctime>
+
+#include "server/Endpoints.h"
+
+namespace qmserver {
+
+std::string Call::value(const std::string& key) const {
+  auto it = form.find(key);
+  if (it != form.end()) return it->second;
+  return path.piece(key);
+}
+
+bool Call::has(const std::string& key) const { return form.count(key) > 0 || path.has(key); }
+
+Answer listAnswer(std::vector<std::string> elements, bool shorten) {
+  if (shorten && !elements.empty()) elements.pop_back();
+  std::string body = "[";
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i) body += ",";
+    body += elements[i];
+  }
+  body += "]";
+  Answer a;
+  a.body = body;
+  a.contentType = "text/plain";
+  return a;
+}
+
+Answer jsonAnswer(const picojson::object& object) {
+  Answer a;
+  a.body = picojson::value(object).serialize();
+  return a;
+}
+
+Answer badRequest() {
+  Answer a;
+  a.status = 400;
+  a.body = "{\"res_code\":\"bad_request\"}";
+  return a;
+}
+
+std::string maintenanceBody(const std::string& start, const std::string& end) {
+  picojson::object data;
+  data["maintenanceStart"] = picojson::value(start);
+  data["maintenanceEnd"] = picojson::value(end);
+  return "{\"res_code\":510,\"data\":" + picojson::value(data).serialize() + "}";
+}
+
+std::optional<int64_t> parseInteger(const std::string& t) {
+  if (t.empty() || t.size() > 19) return std::nullopt;
+  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v = v * 10 + (t[i] - '0');
+  }
+  return t[0] == '-' ? -v : v;
+}
+
+namespace {
+std::string formatLocal(int64_t unixSeconds, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+}  // namespace
+
+std::string dateTimeText(int64_t unixSeconds) { return formatLocal(unixSeconds, "%Y-%m-%d %H:%M:%S"); }
+std::string dayKey(int64_t unixSeconds) { return formatLocal(unixSeconds, "%y%m%d"); }
+
+picojson::value text(const std::string& s) { return picojson::value(s); }
+picojson::value number(int64_t n) { return picojson::value(n); }
+
+std::optional<picojson::object> parseObject(const std::string& json) {
+  picojson::value v;
+  const std::string error = picojson::parse(v, json);
+  if (!error.empty() || !v.is<picojson::object>()) return std::nullopt;
+  return v.get<picojson::object>();
+}
+
+picojson::object publicRecord(const Player& p) {
+  picojson::object o;
+  o["user_id"] = text(std::to_string(p.number));
+  o["name"] = text(p.name);
+  o["leader_pet_id"] = text(p.leaderPetId);
+  o["leader_pet_data"] = text(p.leaderPetData);
+  o["leader_tool_id"] = text(p.leaderToolId);
+  o["leader_tool_data"] = text(p.leaderToolData);
+  o["score"] = text(p.score);
+  o["qlv"] = text(p.questLevel);
+  o["updated"] = text(p.updated);
+  return o;
+}
+
+void applyProfileFields(const Call& call, Player& p) {
+  struct Field {
+    const char* name;
+    std::string Player::*member;
+  };
+  static const Field fields[] = {
+      {"score", &Player::score},
+      {"qlv", &Player::questLevel},
+      {"follow", &Player::follows},
+      {"data", &Player::playData},
+      {"leader_pet_id", &Player::leaderPetId},
+      {"leader_pet_data", &Player::leaderPetData},
+      {"leader_tool_id", &Player::leaderToolId},
+      {"leader_tool_data", &Player::leaderToolData},
+  };
+  for (const Field& f : fields) {
+    auto it = call.form.find(f.name);
+    if (it != call.form.end()) p.*(f.member) = it->second;
+  }
+  p.updated = dateTimeText(call.now);
+}
+
+picojson::array friendList(PlayerStore& store, const Player& player) {
+  picojson::array out;
+  for (const auto& [number, created] : store.friendsOf(player.number)) {
+    auto other = store.playerByNumber(number);
+    if (!other) continue;
+    picojson::object o = publicRecord(*other);
+    o["uf_created"] = text(created);
+    out.emplace_back(o);
+  }
+  return out;
+}
+
+picojson::array friendRequestList(PlayerStore& store, const Player& player) {
+  picojson::array out;
+  for (const FriendRequest& r : store.friendRequestsTo(player.number)) {
+    auto from = store.playerByNumber(r.from);
+    if (!from) continue;
+    picojson::object o = publicRecord(*from);
+    o["id"] = text(std::to_string(r.id));
+    o["created"] = text(r.created);
+    out.emplace_back(o);
+  }
+  return out;
+}
+
+picojson::array companionList(PlayerStore& store, const Player& player) {
+  picojson::array out;
+  for (const Companion& c : store.companionsOf(player.number)) {
+    picojson::object e;
+    e["to_user_id"] = text(std::to_string(c.taker));
+    e["datestr"] = text(c.day);
+    out.emplace_back(e);
+  }
+  return out;
+}
+
+}  // namespace qmserver

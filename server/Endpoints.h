@@ -1,0 +1,87 @@
+#pragma once
+// The game server's endpoints: one handler per request path, given the
+// request as read by the server (signature already checked) and the
+// player it names, answering a body that the server then signs.
+#include <picojson.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/PlayerStore.h"
+#include "server/RequestPath.h"
+#include "server/ServerSwitches.h"
+
+namespace qmserver {
+
+struct Call {
+  const RequestPath& path;
+  const Fields& form;  // the decoded body of a POST
+  PlayerStore& store;
+  Player* player;  // the player of "/uid/", for endpoints that need one
+  int64_t now;     // Unix seconds
+  const ServerSwitches& switches;
+  bool shortenData;  // the WrongDataLength fault applies
+
+  // A piece of a GET path or a field of a POST body; "" when missing.
+  std::string value(const std::string& key) const;
+  bool has(const std::string& key) const;
+};
+
+struct Answer {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+};
+
+using EndpointFunction = Answer (*)(Call&);
+
+struct Endpoint {
+  const char* method;  // "GET" or "POST"
+  bool needsPlayer;
+  EndpointFunction run;
+};
+
+using EndpointTable = std::map<std::string, Endpoint>;
+
+void addAccountEndpoints(EndpointTable& table);
+void addCrystalEndpoints(EndpointTable& table);
+void addSyncEndpoint(EndpointTable& table);
+void addBackupEndpoints(EndpointTable& table);
+void addPresentEndpoints(EndpointTable& table);
+void addFriendEndpoints(EndpointTable& table);
+
+// --- answer helpers
+// "[a,b,c]"; with `shorten` the last element is left out.
+Answer listAnswer(std::vector<std::string> elements, bool shorten);
+Answer jsonAnswer(const picojson::object& object);
+Answer badRequest();
+// The maintenance answer, "res_code" first as the client's list readers
+// expect: {"res_code":510,"data":{"maintenanceStart":..,"maintenanceEnd":..}}.
+std::string maintenanceBody(const std::string& start, const std::string& end);
+
+// --- value helpers
+// A whole decimal number (optional sign), nothing else.
+std::optional<int64_t> parseInteger(const std::string& text);
+// Local time as "YYYY-MM-DD HH:MM:SS", and the day key "%y%m%d".
+std::string dateTimeText(int64_t unixSeconds);
+std::string dayKey(int64_t unixSeconds);
+picojson::value text(const std::string& s);
+picojson::value number(int64_t n);
+// A JSON object parsed from text; nothing when it is not an object.
+std::optional<picojson::object> parseObject(const std::string& json);
+// Crystals are kept between 0 and this.
+constexpr int64_t kMaxDia = 999999;
+
+// Another player as the friend lists and look-ups show them.
+picojson::object publicRecord(const Player& player);
+// The player's profile fields that the update requests carry.
+void applyProfileFields(const Call& call, Player& player);
+picojson::array friendList(PlayerStore& store, const Player& player);
+picojson::array friendRequestList(PlayerStore& store, const Player& player);
+// Who took the player's pet along, and on which day.
+picojson::array companionList(PlayerStore& store, const Player& player);
+
+}  // namespace qmserver

@@ -1,0 +1,251 @@
+#include "server/GameServer.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/bridges/QMSignatureText.h"
+#include "platform/HostSignature.h"
+#include "server/Endpoints.h"
+#include "server/RequestPath.h"
+
+namespace qmserver {
+
+namespace {
+
+constexpr const char* kAppId = "proj7";
+constexpr size_t kWorkers = 32;
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+int socketPort(const sockaddr_storage& addr) {
+  if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+  if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
+  return -1;
+}
+
+// Ends the request's connection at once, so the client gets no answer at
+// all. cpp-httplib gives a handler no socket, so the socket is found by its
+// two ports among the process's descriptors; the server's own write then
+// fails quietly and it closes the descriptor as usual.
+void closeConnection(const httplib::Request& req) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    if (socketPort(local) == req.local_port && socketPort(peer) == req.remote_port) {
+      ::shutdown(fd, SHUT_RDWR);
+      break;
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+  ServerOptions options;
+  httplib::Server http;
+  std::thread thread;
+  EndpointTable endpoints;
+  mutable std::mutex mutex;  // the store, the clock and the counters
+  PlayerStore store;
+  std::function<int64_t()> clock = [] {
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+  };
+  std::map<std::string, int64_t> counts;
+  bool running = false;
+  int listenSocket = -1;
+};
+
+GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  addAccountEndpoints(impl_->endpoints);
+  addCrystalEndpoints(impl_->endpoints);
+  addSyncEndpoint(impl_->endpoints);
+  addBackupEndpoints(impl_->endpoints);
+  addPresentEndpoints(impl_->endpoints);
+  addFriendEndpoints(impl_->endpoints);
+}
+
+GameServer::~GameServer() { stop(); }
+
+std::string GameServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string GameServer::baseUrl() const { return "http://" + host(); }
+
+bool GameServer::isRunning() const { return impl_->running && impl_->http.is_running(); }
+
+std::string GameServer::sign(const std::string& text) const {
+  const QMKeyMaterial& keys = impl_->options.keys;
+  return qmhost::hmacSha256Hex(text, qm_makeSecretKeyForSignature(text, keys.keyArray2, keys.xorKey));
+}
+
+void GameServer::withStore(const std::function<void(PlayerStore&)>& fn) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  fn(impl_->store);
+}
+
+void GameServer::setClock(std::function<int64_t()> clock) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->clock = std::move(clock);
+}
+
+int64_t GameServer::requestCount(const std::string& endpoint) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->counts.find(endpoint);
+  return it == impl_->counts.end() ? 0 : it->second;
+}
+
+bool GameServer::start(std::string* error) {
+  if (impl_->running) return true;
+  ServerOptions& o = impl_->options;
+  if (o.keys.empty()) {
+    std::string reason;
+    if (!QMKeyMaterial::readFile(o.keyFile, o.keys, &reason)) {
+      if (error) *error = "key file: " + reason;
+      return false;
+    }
+  }
+  if (!impl_->store.open(o.database, error)) return false;
+  if (!o.assetFolder.empty() && !impl_->http.set_mount_point("/assets", o.assetFolder)) {
+    if (error) *error = "asset folder cannot be served: " + o.assetFolder;
+    return false;
+  }
+  impl_->http.set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+  });
+  // SO_REUSEADDR only: cpp-httplib's default SO_REUSEPORT would let a second
+  // server share the port and take some of the first one's requests.
+  impl_->http.set_socket_options([this](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    impl_->listenSocket = sock;
+  });
+  // Enough workers for many requests in flight at once (the default is one
+  // a core, at least eight).
+  impl_->http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  impl_->http.Get(".*", handler);
+  impl_->http.Post(".*", handler);
+
+  if (o.port == 0) {
+    port_ = impl_->http.bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = impl_->http.bind_to_port("127.0.0.1", o.port) ? o.port : -1;
+  }
+  if (port_ <= 0) {
+    if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(o.port);
+    port_ = 0;
+    return false;
+  }
+  // cpp-httplib listens with a backlog of 5, which drops connections when
+  // many clients connect at once; listening again only raises it.
+  if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
+  impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
+  for (int i = 0; i < 1000 && !impl_->http.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  impl_->running = true;
+  return true;
+}
+
+void GameServer::stop() {
+  if (!impl_->thread.joinable()) return;
+  impl_->http.stop();
+  impl_->thread.join();
+  impl_->running = false;
+}
+
+void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
+  auto path = RequestPath::parse(req.target);
+  auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
+  if (endpoint == impl_->endpoints.end() || req.method != endpoint->second.method) {
+    res.status = 404;
+    return;
+  }
+  const std::string& raw = path->raw;
+  // Every answer carries the server's time, whatever its outcome.
+  int64_t now = 0;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    ++impl_->counts[path->endpoint];
+    now = impl_->clock();
+  }
+  if (auto debugNow = parseInteger(path->piece("debug_ts"))) now = *debugNow;
+  res.set_header("Timestamp", std::to_string(now));
+  if (switches_.take(Fault::Delay, raw))
+    std::this_thread::sleep_for(std::chrono::milliseconds(switches_.delayMillis()));
+
+  const bool post = req.method == "POST";
+  const Fields form = post ? parseFormBody(req.body) : Fields();
+  const std::string signingText = qm_makeHttpRequestMessageForSignature(
+      req.method, req.get_header_value("Host"), raw, post ? form : Fields());
+  if (!sameText(req.get_header_value("Signature"), sign(signingText))) {
+    res.status = 403;
+    return;
+  }
+  if (path->piece("app_id") != kAppId) {
+    res.status = 400;
+    return;
+  }
+  if (switches_.take(Fault::CloseConnection, raw)) {
+    closeConnection(req);
+    return;
+  }
+  if (switches_.take(Fault::Status500, raw)) {
+    res.status = 500;
+    res.set_content("{\"res_code\":\"error\"}", "application/json");
+    return;
+  }
+
+  Answer answer;
+  if (switches_.take(Fault::Maintenance, raw)) {
+    answer.body = maintenanceBody(switches_.maintenanceStart(), switches_.maintenanceEnd());
+  } else {
+    const bool shorten = switches_.take(Fault::WrongDataLength, raw);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::optional<Player> player;
+    if (endpoint->second.needsPlayer) {
+      player = impl_->store.playerByUuid(path->piece("uid"));
+      if (!player) {
+        res.status = 400;
+        return;
+      }
+    }
+    Call call{*path, form, impl_->store, player ? &*player : nullptr, now, switches_, shorten};
+    answer = endpoint->second.run(call);
+  }
+  if (switches_.take(Fault::DropAnswerAfterChange, raw)) {
+    closeConnection(req);
+    return;
+  }
+
+  res.status = answer.status;
+  if (switches_.take(Fault::WrongSignature, raw)) {
+    res.set_header("Signature", sign(answer.body + "\n"));
+  } else if (!switches_.take(Fault::MissingSignature, raw)) {
+    res.set_header("Signature", sign(answer.body));
+  }
+  res.set_content(answer.body, answer.contentType);
+}
+
+}  // namespace qmserver

@@ -1,0 +1,77 @@
+#pragma once
+// The loopback game server: cpp-httplib bound to 127.0.0.1 on a free port
+// (or the one asked for), speaking the game client's protocol. Every request
+// must carry a valid "Signature"; every answer is signed with the same
+// functions the client uses. Players live in SQLite (see PlayerStore).
+// Optionally it serves a folder of remote assets (the asset manifest and
+// its files) under "/assets/".
+//
+// Tests start it in-process and steer it with switches(); the executable
+// in server/main wraps it for the run command.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "server/PlayerStore.h"
+#include "server/ServerSwitches.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace qmserver {
+
+struct ServerOptions {
+  int port = 0;  // 0: a free port chosen by the system
+  std::string database = ":memory:";
+  // The key file (see QMKeyMaterial); used when `keys` is empty.
+  std::string keyFile;
+  QMKeyMaterial keys;
+  // Folder served under "/assets/"; "" serves none.
+  std::string assetFolder;
+};
+
+class GameServer {
+ public:
+  explicit GameServer(ServerOptions options);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Reads the keys, opens the database, binds and starts serving on a
+  // thread of its own; false with a reason (which holds no key bytes).
+  bool start(std::string* error = nullptr);
+  // Stops serving and waits for the serving thread; safe to call twice.
+  void stop();
+  bool isRunning() const;
+
+  int port() const { return port_; }
+  // "127.0.0.1:<port>", the host part the client signs with.
+  std::string host() const;
+  // "http://127.0.0.1:<port>"
+  std::string baseUrl() const;
+
+  ServerSwitches& switches() { return switches_; }
+
+  // Runs fn on the store under the server's lock (seeding and checks).
+  void withStore(const std::function<void(PlayerStore&)>& fn);
+  // The clock of the answers (Unix seconds); the system clock by default.
+  void setClock(std::function<int64_t()> clock);
+  // Requests received that named a known endpoint.
+  int64_t requestCount(const std::string& endpoint) const;
+
+  // The signature of a text, as client and server compute it.
+  std::string sign(const std::string& text) const;
+
+ private:
+  struct Impl;
+  void handle(const httplib::Request& req, httplib::Response& res);
+  std::unique_ptr<Impl> impl_;
+  ServerSwitches switches_;
+  int port_ = 0;
+};
+
+}  // namespace qmserver

@@ -1,0 +1,374 @@
+#include "server/PlayerStore.h"
+
+#include <openssl/rand.h>
+
+#include <vector>
+
+#include "kit/Hex.h"
+#include "kit/Log.h"
+
+namespace qmserver {
+
+namespace {
+
+const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  number INTEGER PRIMARY KEY AUTOINCREMENT,
+  uuid TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL DEFAULT '',
+  con_seq INTEGER NOT NULL DEFAULT 0,
+  dia INTEGER NOT NULL DEFAULT 0,
+  dia_paid INTEGER NOT NULL DEFAULT 0,
+  medals INTEGER NOT NULL DEFAULT 0,
+  score TEXT NOT NULL DEFAULT '0',
+  quest_level TEXT NOT NULL DEFAULT '0',
+  leader_pet_id TEXT NOT NULL DEFAULT '',
+  leader_pet_data TEXT NOT NULL DEFAULT '',
+  leader_tool_id TEXT NOT NULL DEFAULT '',
+  leader_tool_data TEXT NOT NULL DEFAULT '',
+  play_data TEXT NOT NULL DEFAULT '',
+  follows TEXT NOT NULL DEFAULT '',
+  login_count INTEGER NOT NULL DEFAULT 0,
+  last_login_day INTEGER NOT NULL DEFAULT -1,
+  invite INTEGER NOT NULL DEFAULT 0,
+  invite_data TEXT NOT NULL DEFAULT '',
+  updated TEXT NOT NULL DEFAULT '',
+  daily_backup TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS spendings (
+  uuid TEXT NOT NULL, ts TEXT NOT NULL, num INTEGER NOT NULL, con_seq INTEGER NOT NULL,
+  PRIMARY KEY (uuid, ts)
+);
+CREATE TABLE IF NOT EXISTS presents (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player INTEGER NOT NULL,
+  type TEXT NOT NULL, target_id TEXT NOT NULL, num INTEGER NOT NULL, title TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS notices (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, json TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS friends (
+  a INTEGER NOT NULL, b INTEGER NOT NULL, created TEXT NOT NULL, PRIMARY KEY (a, b)
+);
+CREATE TABLE IF NOT EXISTS friend_requests (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, from_player INTEGER NOT NULL,
+  to_player INTEGER NOT NULL, created TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS companions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, owner INTEGER NOT NULL,
+  taker INTEGER NOT NULL, day TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS backups (
+  password TEXT PRIMARY KEY, player INTEGER NOT NULL, data TEXT NOT NULL,
+  consumed INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS receipts (
+  receipt_key TEXT PRIMARY KEY, player INTEGER NOT NULL, dia INTEGER NOT NULL
+);
+)sql";
+
+const char* kPlayerColumns =
+    "number, uuid, name, con_seq, dia, dia_paid, medals, score, quest_level, leader_pet_id, "
+    "leader_pet_data, leader_tool_id, leader_tool_data, play_data, follows, login_count, "
+    "last_login_day, invite, invite_data, updated, daily_backup";
+
+}  // namespace
+
+// One prepared statement; a statement that failed to prepare steps to
+// nothing (the failure is logged once, without the bound values).
+class PlayerStore::Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      kit::log("game server: cannot prepare a statement: %s", sqlite3_errmsg(db));
+      stmt_ = nullptr;
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int64_t v) {
+    if (stmt_) sqlite3_bind_int64(stmt_, ++index_, v);
+    return *this;
+  }
+  Statement& bind(const std::string& v) {
+    if (stmt_) sqlite3_bind_text(stmt_, ++index_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // True while a row is there.
+  bool step() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+      kit::log("game server: a statement failed: %s", sqlite3_errstr(rc));
+    return rc == SQLITE_ROW;
+  }
+  void run() { step(); }
+  int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int index_ = 0;
+};
+
+std::string randomHex(size_t bytes) {
+  std::vector<unsigned char> buf(bytes);
+  if (RAND_bytes(buf.data(), static_cast<int>(buf.size())) != 1) return "";
+  return kit::toHex(buf.data(), buf.size());
+}
+
+PlayerStore::~PlayerStore() {
+  if (db_) sqlite3_close(db_);
+}
+
+bool PlayerStore::open(const std::string& path, std::string* error) {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    if (error) *error = db_ ? sqlite3_errmsg(db_) : "cannot open the database";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  char* message = nullptr;
+  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (error) *error = message ? message : "cannot create the tables";
+    sqlite3_free(message);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+template <class S>
+Player readPlayer(const S& s) {
+  Player p;
+  p.number = s.integer(0);
+  p.uuid = s.text(1);
+  p.name = s.text(2);
+  p.conSeq = s.integer(3);
+  p.dia = s.integer(4);
+  p.diaPaid = s.integer(5);
+  p.medals = s.integer(6);
+  p.score = s.text(7);
+  p.questLevel = s.text(8);
+  p.leaderPetId = s.text(9);
+  p.leaderPetData = s.text(10);
+  p.leaderToolId = s.text(11);
+  p.leaderToolData = s.text(12);
+  p.playData = s.text(13);
+  p.follows = s.text(14);
+  p.loginCount = s.integer(15);
+  p.lastLoginDay = s.integer(16);
+  p.invite = s.integer(17) != 0;
+  p.inviteData = s.text(18);
+  p.updated = s.text(19);
+  p.dailyBackup = s.text(20);
+  return p;
+}
+
+}  // namespace
+
+Player PlayerStore::addPlayer(const std::string& name, int64_t conSeq) {
+  std::string uuid;
+  do {
+    uuid = randomHex(16);
+  } while (playerByUuid(uuid));
+  Statement(db_, "INSERT INTO players (uuid, name, con_seq) VALUES (?, ?, ?)")
+      .bind(uuid).bind(name).bind(conSeq).run();
+  return *playerByUuid(uuid);
+}
+
+std::optional<Player> PlayerStore::playerByUuid(const std::string& uuid) {
+  Statement s(db_, (std::string("SELECT ") + kPlayerColumns + " FROM players WHERE uuid = ?").c_str());
+  s.bind(uuid);
+  if (!s.step()) return std::nullopt;
+  return readPlayer(s);
+}
+
+std::optional<Player> PlayerStore::playerByNumber(int64_t number) {
+  Statement s(db_, (std::string("SELECT ") + kPlayerColumns + " FROM players WHERE number = ?").c_str());
+  s.bind(number);
+  if (!s.step()) return std::nullopt;
+  return readPlayer(s);
+}
+
+std::vector<Player> PlayerStore::players() {
+  Statement s(db_, (std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY number").c_str());
+  std::vector<Player> out;
+  while (s.step()) out.push_back(readPlayer(s));
+  return out;
+}
+
+void PlayerStore::savePlayer(const Player& p) {
+  Statement(db_,
+            "UPDATE players SET name = ?, con_seq = ?, dia = ?, dia_paid = ?, medals = ?, score = ?, "
+            "quest_level = ?, leader_pet_id = ?, leader_pet_data = ?, leader_tool_id = ?, "
+            "leader_tool_data = ?, play_data = ?, follows = ?, login_count = ?, last_login_day = ?, "
+            "invite = ?, invite_data = ?, updated = ?, daily_backup = ? WHERE number = ?")
+      .bind(p.name).bind(p.conSeq).bind(p.dia).bind(p.diaPaid).bind(p.medals).bind(p.score)
+      .bind(p.questLevel).bind(p.leaderPetId).bind(p.leaderPetData).bind(p.leaderToolId)
+      .bind(p.leaderToolData).bind(p.playData).bind(p.follows).bind(p.loginCount)
+      .bind(p.lastLoginDay).bind(static_cast<int64_t>(p.invite ? 1 : 0)).bind(p.inviteData)
+      .bind(p.updated).bind(p.dailyBackup).bind(p.number)
+      .run();
+}
+
+std::optional<Spending> PlayerStore::spending(const std::string& uuid, const std::string& ts) {
+  Statement s(db_, "SELECT num, con_seq FROM spendings WHERE uuid = ? AND ts = ?");
+  s.bind(uuid).bind(ts);
+  if (!s.step()) return std::nullopt;
+  return Spending{s.integer(0), s.integer(1)};
+}
+
+void PlayerStore::addSpending(const std::string& uuid, const std::string& ts, const Spending& sp) {
+  Statement(db_, "INSERT INTO spendings (uuid, ts, num, con_seq) VALUES (?, ?, ?, ?)")
+      .bind(uuid).bind(ts).bind(sp.num).bind(sp.conSeq).run();
+}
+
+int64_t PlayerStore::addPresent(int64_t player, const Present& p) {
+  Statement(db_, "INSERT INTO presents (player, type, target_id, num, title) VALUES (?, ?, ?, ?, ?)")
+      .bind(player).bind(p.type).bind(p.targetId).bind(p.num).bind(p.title).run();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+std::vector<Present> PlayerStore::presents(int64_t player) {
+  Statement s(db_, "SELECT id, type, target_id, num, title FROM presents WHERE player = ? ORDER BY id");
+  s.bind(player);
+  std::vector<Present> out;
+  while (s.step()) out.push_back(Present{s.integer(0), s.text(1), s.text(2), s.text(4), s.integer(3)});
+  return out;
+}
+
+std::optional<Present> PlayerStore::present(int64_t player, int64_t id) {
+  Statement s(db_, "SELECT id, type, target_id, num, title FROM presents WHERE player = ? AND id = ?");
+  s.bind(player).bind(id);
+  if (!s.step()) return std::nullopt;
+  return Present{s.integer(0), s.text(1), s.text(2), s.text(4), s.integer(3)};
+}
+
+void PlayerStore::removePresent(int64_t player, int64_t id) {
+  Statement(db_, "DELETE FROM presents WHERE player = ? AND id = ?").bind(player).bind(id).run();
+}
+
+void PlayerStore::addNotice(const std::string& kind, const std::string& json) {
+  Statement(db_, "INSERT INTO notices (kind, json) VALUES (?, ?)").bind(kind).bind(json).run();
+}
+
+std::vector<std::string> PlayerStore::notices(const std::string& kind) {
+  Statement s(db_, "SELECT json FROM notices WHERE kind = ? ORDER BY id");
+  s.bind(kind);
+  std::vector<std::string> out;
+  while (s.step()) out.push_back(s.text(0));
+  return out;
+}
+
+bool PlayerStore::areFriends(int64_t a, int64_t b) {
+  Statement s(db_, "SELECT 1 FROM friends WHERE a = ? AND b = ?");
+  s.bind(a).bind(b);
+  return s.step();
+}
+
+std::vector<std::pair<int64_t, std::string>> PlayerStore::friendsOf(int64_t player) {
+  Statement s(db_, "SELECT b, created FROM friends WHERE a = ? ORDER BY created, b");
+  s.bind(player);
+  std::vector<std::pair<int64_t, std::string>> out;
+  while (s.step()) out.emplace_back(s.integer(0), s.text(1));
+  return out;
+}
+
+void PlayerStore::addFriends(int64_t a, int64_t b, const std::string& created) {
+  for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}})
+    Statement(db_, "INSERT OR IGNORE INTO friends (a, b, created) VALUES (?, ?, ?)")
+        .bind(x).bind(y).bind(created).run();
+}
+
+void PlayerStore::removeFriends(int64_t a, int64_t b) {
+  Statement(db_, "DELETE FROM friends WHERE (a = ? AND b = ?) OR (a = ? AND b = ?)")
+      .bind(a).bind(b).bind(b).bind(a).run();
+}
+
+int64_t PlayerStore::addFriendRequest(int64_t from, int64_t to, const std::string& created) {
+  Statement(db_, "INSERT INTO friend_requests (from_player, to_player, created) VALUES (?, ?, ?)")
+      .bind(from).bind(to).bind(created).run();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<FriendRequest> PlayerStore::friendRequest(int64_t id) {
+  Statement s(db_, "SELECT id, from_player, to_player, created FROM friend_requests WHERE id = ?");
+  s.bind(id);
+  if (!s.step()) return std::nullopt;
+  return FriendRequest{s.integer(0), s.integer(1), s.integer(2), s.text(3)};
+}
+
+std::vector<FriendRequest> PlayerStore::friendRequestsTo(int64_t player) {
+  Statement s(db_,
+              "SELECT id, from_player, to_player, created FROM friend_requests WHERE to_player = ? "
+              "ORDER BY id");
+  s.bind(player);
+  std::vector<FriendRequest> out;
+  while (s.step()) out.push_back(FriendRequest{s.integer(0), s.integer(1), s.integer(2), s.text(3)});
+  return out;
+}
+
+bool PlayerStore::hasFriendRequest(int64_t from, int64_t to) {
+  Statement s(db_, "SELECT 1 FROM friend_requests WHERE from_player = ? AND to_player = ?");
+  s.bind(from).bind(to);
+  return s.step();
+}
+
+void PlayerStore::removeFriendRequest(int64_t id) {
+  Statement(db_, "DELETE FROM friend_requests WHERE id = ?").bind(id).run();
+}
+
+void PlayerStore::addCompanion(int64_t owner, const Companion& c) {
+  Statement(db_, "INSERT INTO companions (owner, taker, day) VALUES (?, ?, ?)")
+      .bind(owner).bind(c.taker).bind(c.day).run();
+}
+
+std::vector<Companion> PlayerStore::companionsOf(int64_t owner) {
+  Statement s(db_, "SELECT taker, day FROM companions WHERE owner = ? ORDER BY id");
+  s.bind(owner);
+  std::vector<Companion> out;
+  while (s.step()) out.push_back(Companion{s.integer(0), s.text(1)});
+  return out;
+}
+
+void PlayerStore::addBackup(const std::string& password, const Backup& b) {
+  Statement(db_, "INSERT INTO backups (password, player, data, consumed) VALUES (?, ?, ?, 0)")
+      .bind(password).bind(b.player).bind(b.data).run();
+}
+
+std::optional<Backup> PlayerStore::backup(const std::string& password) {
+  Statement s(db_, "SELECT player, data, consumed FROM backups WHERE password = ?");
+  s.bind(password);
+  if (!s.step()) return std::nullopt;
+  return Backup{s.integer(0), s.text(1), s.integer(2) != 0};
+}
+
+void PlayerStore::consumeBackup(const std::string& password) {
+  Statement(db_, "UPDATE backups SET consumed = 1 WHERE password = ?").bind(password).run();
+}
+
+bool PlayerStore::receiptCredited(const std::string& key) {
+  Statement s(db_, "SELECT 1 FROM receipts WHERE receipt_key = ?");
+  s.bind(key);
+  return s.step();
+}
+
+void PlayerStore::addCreditedReceipt(const std::string& key, int64_t player, int64_t dia) {
+  Statement(db_, "INSERT INTO receipts (receipt_key, player, dia) VALUES (?, ?, ?)")
+      .bind(key).bind(player).bind(dia).run();
+}
+
+}  // namespace qmserver

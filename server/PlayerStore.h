@@ -1,0 +1,124 @@
+#pragma once
+// The game server's records in SQLite: players with their crystals,
+// sequence and public profile, carried-out crystal spendings, pending
+// presents, news and event terms, friendships and friend requests,
+// companion records, user-data backups and credited store receipts.
+// A file for the executable, ":memory:" for tests. Not thread-safe: the
+// server calls it under its own lock.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmserver {
+
+struct Player {
+  int64_t number = 0;
+  std::string uuid;
+  std::string name;
+  int64_t conSeq = 0;
+  int64_t dia = 0;      // every crystal the player holds
+  int64_t diaPaid = 0;  // the bought part of dia
+  int64_t medals = 0;
+  std::string score = "0";
+  std::string questLevel = "0";
+  std::string leaderPetId, leaderPetData, leaderToolId, leaderToolData;
+  std::string playData;  // {"titles":..,"symbols":..,"created_ts":..}
+  std::string follows;   // user numbers joined by ","
+  int64_t loginCount = 0;
+  int64_t lastLoginDay = -1;
+  bool invite = false;
+  std::string inviteData;  // JSON object text, "" for none
+  std::string updated;     // "YYYY-MM-DD HH:MM:SS" of the last sync or update
+  std::string dailyBackup;
+};
+
+struct Spending {
+  int64_t num = 0;
+  int64_t conSeq = 0;  // the sequence the first answer carried
+};
+
+struct Present {
+  int64_t id = 0;
+  std::string type, targetId, title;
+  int64_t num = 0;
+};
+
+struct FriendRequest {
+  int64_t id = 0;
+  int64_t from = 0, to = 0;
+  std::string created;
+};
+
+struct Companion {
+  int64_t taker = 0;  // who took the owner's pet along
+  std::string day;    // "%y%m%d"
+};
+
+struct Backup {
+  int64_t player = 0;
+  std::string data;
+  bool consumed = false;
+};
+
+class PlayerStore {
+ public:
+  PlayerStore() = default;
+  ~PlayerStore();
+  PlayerStore(const PlayerStore&) = delete;
+  PlayerStore& operator=(const PlayerStore&) = delete;
+
+  // Opens (creating when needed) the database; false with a reason.
+  bool open(const std::string& path, std::string* error = nullptr);
+
+  // A new player with a fresh random identifier.
+  Player addPlayer(const std::string& name, int64_t conSeq);
+  std::optional<Player> playerByUuid(const std::string& uuid);
+  std::optional<Player> playerByNumber(int64_t number);
+  std::vector<Player> players();
+  void savePlayer(const Player& player);
+
+  std::optional<Spending> spending(const std::string& uuid, const std::string& ts);
+  void addSpending(const std::string& uuid, const std::string& ts, const Spending& spending);
+
+  int64_t addPresent(int64_t player, const Present& present);
+  std::vector<Present> presents(int64_t player);
+  std::optional<Present> present(int64_t player, int64_t id);
+  void removePresent(int64_t player, int64_t id);
+
+  // News and event terms: JSON object texts in the order they were added.
+  void addNotice(const std::string& kind, const std::string& json);
+  std::vector<std::string> notices(const std::string& kind);
+
+  bool areFriends(int64_t a, int64_t b);
+  // The player's friends with the time each friendship began.
+  std::vector<std::pair<int64_t, std::string>> friendsOf(int64_t player);
+  void addFriends(int64_t a, int64_t b, const std::string& created);
+  void removeFriends(int64_t a, int64_t b);
+  int64_t addFriendRequest(int64_t from, int64_t to, const std::string& created);
+  std::optional<FriendRequest> friendRequest(int64_t id);
+  std::vector<FriendRequest> friendRequestsTo(int64_t player);
+  bool hasFriendRequest(int64_t from, int64_t to);
+  void removeFriendRequest(int64_t id);
+
+  void addCompanion(int64_t owner, const Companion& companion);
+  std::vector<Companion> companionsOf(int64_t owner);
+
+  void addBackup(const std::string& password, const Backup& backup);
+  std::optional<Backup> backup(const std::string& password);
+  void consumeBackup(const std::string& password);
+
+  bool receiptCredited(const std::string& key);
+  void addCreditedReceipt(const std::string& key, int64_t player, int64_t dia);
+
+ private:
+  class Statement;
+  sqlite3* db_ = nullptr;
+};
+
+// Random lower-case hexadecimal text of `bytes` random bytes (OpenSSL).
+std::string randomHex(size_t bytes);
+
+}  // namespace qmserver

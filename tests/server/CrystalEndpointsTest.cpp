@@ -1,0 +1,179 @@
+// Crystal spending, presents' crystals and medals, and store receipts.
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/QMUtils.h"
+#include "ServerTestFixture.h"
+
+using namespace qmtest;
+using qmserver::Fault;
+using ::testing::ElementsAre;
+
+namespace {
+
+class CrystalTest : public GameServerTest {
+ protected:
+  ServerReply dec(const Registered& p, const std::string& type, int num, const std::string& ts,
+                  int64_t seq = -1) {
+    if (seq < 0) seq = player(p.uuid).conSeq;
+    return get("/dia/dec/do", {}, p.uuid, seq,
+               {{"type", type}, {"num", std::to_string(num)}, {"ts", ts}});
+  }
+  ServerReply purchase(const Registered& p, const std::string& data, const std::string& signature) {
+    return post("/dia/purchaseandroid/do", {{"purchase_data", data}, {"signature", signature}}, p.uuid,
+                player(p.uuid).conSeq);
+  }
+};
+
+TEST_F(CrystalTest, RegistrationStartsAtTheClientsSequenceWithANewIdentifier) {
+  ServerReply r = get("/usr/add/do", {{"name", "たろう a"}}, "", 4);
+  ASSERT_EQ(r.status, 200);
+  EXPECT_TRUE(signedCorrectly(r));
+  auto items = r.list();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0], "0");
+  EXPECT_EQ(items[2].size(), 32u);
+  qmserver::Player p = player(items[2]);
+  EXPECT_EQ(std::to_string(p.number), items[1]);
+  EXPECT_EQ(p.name, "たろう a");
+  EXPECT_EQ(p.conSeq, 4);
+  EXPECT_NE(registerPlayer("b").uuid, items[2]);
+}
+
+TEST_F(CrystalTest, CheckAndSpendAdvanceTheSequenceAsTheClientDoes) {
+  auto p = registerPlayer("p", 10, 7);
+  ServerReply check = dec(p, "checkonly", 3, "100");
+  EXPECT_TRUE(signedCorrectly(check));
+  EXPECT_THAT(check.list(), ElementsAre("0", "7", "3", "10"));
+  EXPECT_EQ(player(p.uuid).dia, 10) << "a check takes nothing";
+  EXPECT_THAT(dec(p, "modefy", 3, "100").list(), ElementsAre("0", "8", "3", "7"));
+  qmserver::Player after = player(p.uuid);
+  EXPECT_EQ(after.dia, 7);
+  EXPECT_EQ(after.conSeq, 9);
+
+  // Refusals keep the sequence and the crystals.
+  EXPECT_THAT(dec(p, "checkonly", 8, "101").list(), ElementsAre("1", "9", "0", "7"));
+  EXPECT_THAT(dec(p, "modefy", 8, "101").list(), ElementsAre("1", "9", "0", "7"));
+  EXPECT_EQ(player(p.uuid).conSeq, 9);
+  for (auto bad : {std::pair<std::string, int>{"take", 1}, {"modefy", 0}, {"checkonly", -2}}) {
+    SCOPED_TRACE(bad.first);
+    EXPECT_EQ(dec(p, bad.first, bad.second, "102").status, 400);
+  }
+  EXPECT_EQ(dec(p, "modefy", 1, "").status, 400);
+}
+
+TEST_F(CrystalTest, ASpendingSentAgainUnderItsKeyIsTakenOnce) {
+  auto p = registerPlayer("p", 10, 0);
+  EXPECT_THAT(dec(p, "modefy", 4, "555").list(), ElementsAre("0", "0", "4", "6"));
+  // The repeat is answered as the first was, with the sequence it carried.
+  EXPECT_THAT(dec(p, "modefy", 4, "555", 0).list(), ElementsAre("0", "0", "4", "6"));
+  EXPECT_EQ(player(p.uuid).dia, 6);
+  EXPECT_EQ(player(p.uuid).conSeq, 1);
+  // The same key of another player is another spending.
+  auto q = registerPlayer("q", 10, 0);
+  EXPECT_THAT(dec(q, "modefy", 4, "555").list(), ElementsAre("0", "0", "4", "6"));
+  // Another key is another spending.
+  EXPECT_THAT(dec(p, "modefy", 4, "556").list(), ElementsAre("0", "1", "4", "2"));
+}
+
+TEST_F(CrystalTest, ADroppedSpendingAnswerIsCarriedOutOnceAndTheResendCatchesUp) {
+  auto p = registerPlayer("p", 10, 3);
+  ASSERT_THAT(dec(p, "checkonly", 5, "900").list(), ElementsAre("0", "3", "5", "10"));
+  // The client now stands at 4 and stores the spending under "900".
+  server->switches().set(Fault::DropAnswerAfterChange, {"/type/modefy", 1});
+  ServerReply lost = dec(p, "modefy", 5, "900", 4);
+  EXPECT_FALSE(lost.answered);
+  EXPECT_EQ(player(p.uuid).dia, 5) << "carried out before the answer was dropped";
+  EXPECT_EQ(player(p.uuid).conSeq, 5);
+
+  // The client still stands at 4 and resends the stored key.
+  ServerReply resent = dec(p, "modefy", 5, "900", 4);
+  EXPECT_THAT(resent.list(), ElementsAre("0", "4", "5", "5"));
+  EXPECT_EQ(player(p.uuid).dia, 5) << "not charged twice";
+  EXPECT_EQ(player(p.uuid).conSeq, 5);
+  // After its own advance the client's next check matches the server.
+  EXPECT_THAT(dec(p, "checkonly", 1, "901", 5).list(), ElementsAre("0", "5", "1", "5"));
+}
+
+TEST_F(CrystalTest, FreeCrystalsAreSpentBeforeTheBoughtOnes) {
+  auto p = registerPlayer("p", 0, 0);
+  server->withStore([&](qmserver::PlayerStore& s) {
+    auto pl = *s.playerByUuid(p.uuid);
+    pl.dia = 10;
+    pl.diaPaid = 6;
+    s.savePlayer(pl);
+  });
+  dec(p, "modefy", 3, "1");
+  EXPECT_EQ(player(p.uuid).diaPaid, 6);
+  dec(p, "modefy", 3, "2");
+  EXPECT_EQ(player(p.uuid).dia, 4);
+  EXPECT_EQ(player(p.uuid).diaPaid, 4);
+}
+
+TEST_F(CrystalTest, PresentsGiveCrystalsOrMedalsOnce) {
+  auto p = registerPlayer("p", 2, 0);
+  int64_t crystals = 0, medals = 0, coins = 0;
+  server->withStore([&](qmserver::PlayerStore& s) {
+    crystals = s.addPresent(p.number, {0, "item", "10", "crystals", 5});
+    medals = s.addPresent(p.number, {0, "item", "5000", "medals", 3});
+    coins = s.addPresent(p.number, {0, "item", "20", "coins", 100});
+  });
+  auto inc = [&](int64_t id) {
+    return get("/dia/inc/do", {}, p.uuid, player(p.uuid).conSeq, {{"present_id", std::to_string(id)}});
+  };
+  EXPECT_THAT(inc(crystals).list(), ElementsAre("0", "0", std::to_string(crystals), "7", "0"));
+  EXPECT_THAT(inc(medals).list(), ElementsAre("0", "1", std::to_string(medals), "7", "3"));
+  EXPECT_THAT(inc(coins).list(), ElementsAre("0", "2", std::to_string(coins), "7", "0"));
+  EXPECT_THAT(inc(crystals).list(), ElementsAre("1", "3", std::to_string(crystals), "7", "0"));
+  EXPECT_EQ(player(p.uuid).medals, 3);
+  EXPECT_EQ(player(p.uuid).conSeq, 3);
+}
+
+TEST_F(CrystalTest, ReceiptsAreCreditedOnceWithFinalResultsForTheRest) {
+  auto p = registerPlayer("p", 1, 2);
+  const std::string receipt =
+      "{\"orderId\":\"GPA.1+2\",\"productId\":\"dia12\",\"purchaseTime\":1,\"note\":\"a&b=c %\"}";
+  const std::string signature = "Zm9v+YmFy/YmF6==";
+  ServerReply r = purchase(p, receipt, signature);
+  EXPECT_TRUE(signedCorrectly(r));
+  EXPECT_THAT(r.list(), ElementsAre("0", "2", "12", "13"));
+  EXPECT_EQ(player(p.uuid).diaPaid, 12);
+  EXPECT_EQ(player(p.uuid).conSeq, 2) << "receipts do not advance the sequence";
+
+  EXPECT_THAT(purchase(p, receipt, signature).list(), ElementsAre("2", "2", "0", "13"));
+  for (const std::string& bad :
+       {std::string("{\"orderId\":\"o2\",\"productId\":\"gold\"}"), std::string("not json"), std::string("")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THAT(purchase(p, bad, signature).list(), ElementsAre("1", "2", "0", "13"));
+  }
+  EXPECT_EQ(player(p.uuid).dia, 13);
+}
+
+TEST_F(CrystalTest, AShortenedListLacksItsLastElement) {
+  auto p = registerPlayer("p", 5, 0);
+  server->switches().set(Fault::WrongDataLength, {"/dia/dec/do", 1});
+  EXPECT_THAT(dec(p, "checkonly", 1, "1").list(), ElementsAre("0", "0", "1"));
+}
+
+TEST_F(CrystalTest, ManySpendingsAtOnceAreEachTakenOnce) {
+  auto p = registerPlayer("p", 1000, 0);
+  // 50 keys, each sent twice, all 100 requests in flight together.
+  constexpr int kKeys = 50;
+  std::vector<std::thread> senders;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 2 * kKeys; ++i) {
+    senders.emplace_back([&, i] {
+      ServerReply r = get("/dia/dec/do", {}, p.uuid, 0,
+                          {{"type", "modefy"}, {"num", "1"}, {"ts", std::to_string(1000 + i % kKeys)}});
+      if (r.status == 200 && r.list().size() == 4 && r.list()[0] == "0") ++answered;
+    });
+  }
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(answered.load(), 2 * kKeys);
+  EXPECT_EQ(player(p.uuid).dia, 1000 - kKeys);
+  EXPECT_EQ(player(p.uuid).conSeq, kKeys);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Friend requests and friendships, look-ups, visitor lists and companions.
+#include <gmock/gmock.h>
+
+#include "server/Endpoints.h"
+#include "ServerTestFixture.h"
+
+using namespace qmtest;
+
+namespace {
+
+class FriendTest : public GameServerTest {
+ protected:
+  picojson::object call(const Registered& p, const std::string& endpoint, const Pieces& pieces) {
+    ServerReply r = get(endpoint, pieces, p.uuid, 0);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(signedCorrectly(r));
+    return r.json();
+  }
+  static std::vector<std::string> ids(const picojson::value& list, const char* key) {
+    std::vector<std::string> out;
+    for (const auto& e : list.get<picojson::array>()) out.push_back(e.get(key).to_str());
+    return out;
+  }
+};
+
+TEST_F(FriendTest, ARequestAcceptedMakesFriendsOnBothSides) {
+  auto a = registerPlayer("a"), b = registerPlayer("b");
+  const std::string an = std::to_string(a.number), bn = std::to_string(b.number);
+  EXPECT_EQ(call(a, "/fri/request/do", {{"to_user_id", bn}})["res_code"].to_str(), "0");
+  EXPECT_EQ(call(a, "/fri/request/do", {{"to_user_id", bn}})["res_code"].to_str(), "0")
+      << "a repeated request is not stored twice";
+  picojson::object pending = call(b, "/fri/request/do", {{"to_user_id", "999"}});
+  EXPECT_EQ(pending["res_code"].to_str(), "not_found");
+  ASSERT_THAT(ids(pending["requests"], "user_id"), ::testing::ElementsAre(an));
+  const std::string requestId = pending["requests"].get<picojson::array>()[0].get("id").to_str();
+
+  picojson::object accepted = call(b, "/fri/accept/do", {{"id", requestId}});
+  EXPECT_EQ(accepted["res_code"].to_str(), "0");
+  EXPECT_THAT(ids(accepted["friends"], "user_id"), ::testing::ElementsAre(an));
+  EXPECT_TRUE(accepted["requests"].get<picojson::array>().empty());
+  EXPECT_EQ(accepted["friends"].get<picojson::array>()[0].get("uf_created").to_str().size(), 19u);
+  EXPECT_EQ(call(a, "/fri/request/do", {{"to_user_id", bn}})["res_code"].to_str(), "is_friend");
+  EXPECT_EQ(call(a, "/fri/accept/do", {{"id", requestId}})["res_code"].to_str(), "not_found");
+
+  picojson::object removed = call(a, "/fri/remove/do", {{"friend_user_id", bn}});
+  EXPECT_TRUE(removed["friends"].get<picojson::array>().empty());
+  EXPECT_EQ(removed.count("requests"), 0u);
+  EXPECT_TRUE(call(b, "/fri/remove/do", {{"friend_user_id", an}})["friends"].get<picojson::array>().empty());
+}
+
+TEST_F(FriendTest, CountLimitsAndDenial) {
+  auto target = registerPlayer("t");
+  const std::string tn = std::to_string(target.number);
+  std::vector<Registered> askers;
+  for (int i = 0; i < 20; ++i) {
+    askers.push_back(registerPlayer("a" + std::to_string(i)));
+    ASSERT_EQ(call(askers.back(), "/fri/request/do", {{"to_user_id", tn}})["res_code"].to_str(), "0");
+  }
+  auto late = registerPlayer("late");
+  EXPECT_EQ(call(late, "/fri/request/do", {{"to_user_id", tn}})["res_code"].to_str(), "countover");
+
+  picojson::object before = call(target, "/fri/deny/do", {{"id", ""}});
+  auto requestIds = ids(before["requests"], "id");
+  ASSERT_EQ(requestIds.size(), 20u);
+  picojson::object denied = call(target, "/fri/deny/do", {{"id", requestIds[0] + ",x"}});
+  EXPECT_EQ(denied["requests"].get<picojson::array>().size(), 19u);
+  EXPECT_EQ(denied.count("friends"), 0u);
+
+  for (size_t i = 1; i < 20; ++i)
+    ASSERT_EQ(call(target, "/fri/accept/do", {{"id", requestIds[i]}})["res_code"].to_str(), "0");
+  call(askers[0], "/fri/request/do", {{"to_user_id", tn}});
+  call(late, "/fri/request/do", {{"to_user_id", tn}});
+  auto more = ids(call(target, "/fri/deny/do", {{"id", ""}})["requests"], "id");
+  ASSERT_EQ(more.size(), 2u);
+  EXPECT_EQ(call(target, "/fri/accept/do", {{"id", more[0]}})["res_code"].to_str(), "0");
+  EXPECT_EQ(call(target, "/fri/accept/do", {{"id", more[1]}})["res_code"].to_str(), "friend_countover");
+}
+
+TEST_F(FriendTest, LookUpsVisitorListsAndCompanions) {
+  auto me = registerPlayer("me");
+  auto pal = registerPlayer("pal");
+  auto quiet = registerPlayer("quiet");
+  (void)quiet;
+  post("/usr/update/do", {{"leader_pet_id", "10001"}, {"leader_pet_data", "{\"e\":3}"}, {"score", "9"}},
+       pal.uuid, 0);
+  post("/usr/update/do", {{"leader_pet_id", "10002"}, {"leader_pet_data", "{\"e\":1}"}}, me.uuid, 0);
+
+  picojson::object info = call(me, "/fri/getinfo/do", {{"user_id", std::to_string(pal.number)}});
+  EXPECT_EQ(info["res_code"].to_str(), "0");
+  EXPECT_EQ(info["data"].get("name").to_str(), "pal");
+  EXPECT_EQ(info["data"].get("leader_pet_data").to_str(), "{\"e\":3}");
+  EXPECT_EQ(call(me, "/fri/getinfo/do", {{"user_id", "x"}})["res_code"].to_str(), "not_found");
+
+  // Only players offering a pet, never the caller.
+  for (const char* listId : {"0", "7"}) {
+    SCOPED_TRACE(listId);
+    EXPECT_THAT(ids(call(me, "/fri/vstlist/do", {{"listid", listId}})["list"], "name"),
+                ::testing::ElementsAre("pal"));
+  }
+
+  server->setClock([] { return int64_t{1767000000}; });
+  ServerReply r = post("/fri/otomo/do",
+                       {{"friend_user_id", std::to_string(pal.number)}, {"field_id", "100001"},
+                        {"score", "12"}},
+                       me.uuid, 0);
+  EXPECT_TRUE(signedCorrectly(r));
+  EXPECT_EQ(r.header("Timestamp"), "1767000000");
+  EXPECT_EQ(player(me.uuid).score, "12");
+  ServerReply palSync = post("/usr/sync/do", {{"q", "1"}}, pal.uuid, 0);
+  picojson::array otomo = palSync.json()["otomo"].get<picojson::array>();
+  ASSERT_EQ(otomo.size(), 1u);
+  EXPECT_EQ(otomo[0].get("to_user_id").to_str(), std::to_string(me.number));
+  EXPECT_EQ(otomo[0].get("datestr").to_str(), qmserver::dayKey(1767000000));
+  EXPECT_EQ(post("/fri/otomo/do", {{"friend_user_id", ""}}, me.uuid, 0).status, 200);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The sync answer and what the sync stores.
+#include <gmock/gmock.h>
+
+#include "ServerTestFixture.h"
+
+using namespace qmtest;
+using qmserver::Fault;
+
+namespace {
+
+class SyncTest : public GameServerTest {
+ protected:
+  ServerReply sync(const Registered& p, Pieces fields = {}) {
+    if (fields.empty())
+      fields = {{"q", "3"}, {"s", "1200"}, {"f", ""}, {"p", "10001"}, {"pd", "{\"e\":5}"},
+                {"t", "7010"}, {"td", "{}"},
+                {"data", "{\"created_ts\":\"1\",\"symbols\":{},\"titles\":{}}"}};
+    return post("/usr/sync/do", fields, p.uuid, player(p.uuid).conSeq);
+  }
+};
+
+TEST_F(SyncTest, AnswersThePlayersViewAndStoresWhatTheClientReports) {
+  server->setClock([] { return int64_t{1767000000}; });
+  auto p = registerPlayer("me", 9);
+  server->withStore([&](qmserver::PlayerStore& s) {
+    auto pl = *s.playerByUuid(p.uuid);
+    pl.diaPaid = 4;
+    pl.invite = true;
+    pl.inviteData = "{\"code\":\"ab\"}";
+    s.savePlayer(pl);
+    s.addNotice("news", "{\"id\":\"1\",\"title\":\"hello\",\"present_id\":\"0\"}");
+    s.addNotice("term", "{\"type\":\"event\",\"mst_id\":\"3\"}");
+    s.addPresent(pl.number, {0, "item", "1001", "ore", 2});
+  });
+  ServerReply r = sync(p);
+  ASSERT_EQ(r.status, 200);
+  EXPECT_TRUE(signedCorrectly(r));
+  EXPECT_EQ(r.header("Timestamp"), "1767000000");
+  picojson::object o = r.json();
+  EXPECT_EQ(o["res_code"].to_str(), "0");
+  EXPECT_EQ(o["data"].serialize(), "[" + std::to_string(p.number) + ",\"3\",\"1200\",9,4]");
+  EXPECT_EQ(o["news"].serialize(), "[{\"id\":\"1\",\"present_id\":\"0\",\"title\":\"hello\"}]");
+  EXPECT_EQ(o["term"].serialize(), "[{\"mst_id\":\"3\",\"type\":\"event\"}]");
+  EXPECT_EQ(o["applies"].get<picojson::array>().size(), 1u);
+  EXPECT_EQ(o["applies"].get<picojson::array>()[0].get("t_id").to_str(), "1001");
+  EXPECT_EQ(o["login"].to_str(), "1");
+  EXPECT_EQ(o["ei"].to_str(), "1");
+  EXPECT_EQ(o["eiData"].serialize(), "{\"code\":\"ab\"}");
+  EXPECT_EQ(o.count("appversion"), 0u) << "no minimums, no appversion";
+
+  qmserver::Player stored = player(p.uuid);
+  EXPECT_EQ(stored.questLevel, "3");
+  EXPECT_EQ(stored.score, "1200");
+  EXPECT_EQ(stored.leaderPetId, "10001");
+  EXPECT_EQ(stored.leaderPetData, "{\"e\":5}");
+  EXPECT_EQ(stored.playData, "{\"created_ts\":\"1\",\"symbols\":{},\"titles\":{}}");
+  EXPECT_EQ(stored.conSeq, 0) << "the sync does not touch the sequence";
+}
+
+TEST_F(SyncTest, CountsOneLoginADay) {
+  int64_t now = 1767000000;
+  server->setClock([&] { return now; });
+  auto p = registerPlayer("me");
+  auto login = [&] { return sync(p).json()["login"].to_str(); };
+  EXPECT_EQ(login(), "1");
+  EXPECT_EQ(login(), "1");
+  now += 86400;
+  EXPECT_EQ(login(), "2");
+  now += 3 * 86400;
+  EXPECT_EQ(login(), "3");
+}
+
+TEST_F(SyncTest, AppversionHoldsOnlyTheMinimumsThatAreSet) {
+  auto p = registerPlayer("me");
+  struct Case {
+    const char* app;
+    const char* data;
+    const char* appversion;
+  } cases[] = {
+      {"13", "", "{\"android_min_app_ver\":\"13\"}"},
+      {"", "1.0.2", "{\"android_min_gamedata_ver\":\"1.0.2\"}"},
+      {"9", "1.10", "{\"android_min_app_ver\":\"9\",\"android_min_gamedata_ver\":\"1.10\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.appversion);
+    server->switches().setMinimumVersions(c.app, c.data);
+    EXPECT_EQ(sync(p).json()["appversion"].serialize(), c.appversion);
+  }
+  server->switches().setMinimumVersions("11", "");
+  auto appver = get("/usr/appver/do", {}, "", -1).json();
+  EXPECT_EQ(appver["android_min_app_ver"].to_str(), "11");
+}
+
+TEST_F(SyncTest, AShortenedDataListAndADebugTime) {
+  auto p = registerPlayer("me", 5);
+  server->switches().set(Fault::WrongDataLength, {"/usr/sync/do", 1});
+  EXPECT_EQ(sync(p).json()["data"].get<picojson::array>().size(), 4u);
+  EXPECT_EQ(sync(p).json()["data"].get<picojson::array>().size(), 5u);
+
+  const std::string path = "/usr/sync/do" + commonPath(p.uuid, 0) + "/debug_ts/1600000000";
+  const std::string signature = sign(signingText("POST", path, {{"q", "1"}}));
+  ServerReply r = raw("POST", path, "q=1", &signature);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("Timestamp"), "1600000000");
+}
+
+TEST_F(SyncTest, FollowsNameOtherPlayersByNumber) {
+  auto me = registerPlayer("me");
+  auto a = registerPlayer("alice");
+  auto b = registerPlayer("bob");
+  sync(a, {{"s", "77"}, {"p", "10002"}, {"data", "{\"titles\":{}}"}});
+  const std::string f = std::to_string(a.number) + "," + std::to_string(me.number) + ",999," +
+                        std::to_string(b.number);
+  picojson::object follow = sync(me, {{"f", f}}).json()["follow"].get<picojson::object>();
+  ASSERT_EQ(follow.size(), 2u) << "unknown numbers and the player are left out";
+  picojson::value alice = follow[std::to_string(a.number)];
+  EXPECT_EQ(alice.get("n").to_str(), "alice");
+  EXPECT_EQ(alice.get("s").to_str(), "77");
+  EXPECT_EQ(alice.get("p").to_str(), "10002");
+  EXPECT_EQ(alice.get("d").to_str(), "{\"titles\":{}}");
+  EXPECT_EQ(alice.get("u").to_str().size(), 19u);
+}
+
+}  // namespace
