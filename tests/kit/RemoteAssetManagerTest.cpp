@@ -36,9 +36,12 @@ class FolderServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       res.set_content("{}", "application/json");
     });
-    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Recorded before the answer is written: a logger runs after it, when the
+    // client may already have read the answer and the test looked at the list.
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard<std::mutex> lock(mutex_);
       paths_.push_back(req.path);
+      return httplib::Server::HandlerResponse::Unhandled;
     });
     // Bound and listening from here on; connections wait for the accept loop.
     port_ = server_.bind_to_any_port("127.0.0.1");
