@@ -65,9 +65,12 @@ class FileUtils {
   // ZipArchive::maxEntrySize(), or its buffer cannot be allocated.
   unsigned char* getFileDataFromZip(const std::string& zipPath, const std::string& entryName,
                                     size_t* size, const std::string& password = "") const;
-  // The same into a vector; false on any of the failures above.
+  // The same into a vector or a text; false (and `out` empty) on any of the
+  // failures above.
   bool readFileFromZip(const std::string& zipPath, const std::string& entryName,
                        const std::string& password, std::vector<unsigned char>& out) const;
+  bool readFileFromZip(const std::string& zipPath, const std::string& entryName,
+                       const std::string& password, std::string& out) const;
 
  private:
   FileUtils();
