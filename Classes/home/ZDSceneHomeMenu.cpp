@@ -220,7 +220,14 @@ void ZDSceneHome::createWindowToNodeIfEmpty(kit::Node* parent, const std::string
   window->setName(name);
   parent->addChild(window);
   qm_addGlobalName(windowNodeNameMap, window);
-  if (windowManager) windowManager->create(name, window);
+  if (!windowManager) return;
+  std::shared_ptr<QMUIWindow> ui = windowManager->create(name, window);
+  // A window page slides in and out the way its style names.
+  auto style = windowPageStyles.find(name);
+  if (ui && style != windowPageStyles.end()) {
+    ui->setShowingActionType(style->second);
+    ui->setHidingActionType(style->second);
+  }
 }
 
 void ZDSceneHome::showBlackOverlay() {

@@ -4,11 +4,13 @@
 #include <set>
 
 #include "ZDGameCommon.h"
+#include "data/ZDFieldObjectIds.h"
 #include "data/ZDMstField.h"
 #include "data/ZDMstGacha.h"
 #include "data/ZDMstPet.h"
 #include "data/ZDMstQuest.h"
 #include "data/ZDPlayData.h"
+#include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/scenario/QMKitActionReader.h"
@@ -57,6 +59,7 @@ bool ZDSceneHome::init() {
   if (bootTimestamp == -1) bootTimestamp = qm_getTimestamp();
   createMasters();
   windowManager.reset(new QMUIWindowManager());
+  applyDebugSwitches();
   repairKakuseiData();
   const std::string today = qm_getYYYYMMDDFromTimestamp(qm_getTimestamp()).substr(0, 8);
   if (today >= "20151214" && today <= "20160117") seasonDecoration = "snow";
@@ -118,6 +121,78 @@ void ZDSceneHome::createMasters() {
   mstUFO.reset(new QMCSVData("MstUFO.csv"));
   mstPit.reset(new QMCSVData("MstPit.csv"));
   mstBoss.reset(new QMCSVData("MstBoss.csv"));
+}
+
+// Development switches that change the player's data at each set-up; every
+// one reads as off in a production build.
+void ZDSceneHome::applyDebugSwitches() {
+  ZDUserData* user = ZDUserData::getInstance();
+  if (!user || !QMDebugConfig::isCreated()) return;
+  IQMUserData* data = user->getData();
+  bool changed = false;
+  auto on = [&changed](const char* name) {
+    const bool set = debugSwitch(name);
+    changed = changed || set;
+    return set;
+  };
+  auto toMax = [user](const std::string& itemId) {
+    user->increasePlayerItem(itemId, ZDGameCommon::MAX_NUM_ITEM - user->getNumPlayerItem(itemId));
+  };
+  if (on("全てのアイテムを最大にする")) {
+    for (const auto& row : mstBlock->getDataAll()) {
+      auto id = row.find("id");
+      if (id == row.end()) continue;
+      const int mineral = qm_stoir(id->second, 0);
+      if (!ZDFieldObjectIds::isKouseki(mineral) && !ZDFieldObjectIds::isJewel(mineral)) continue;
+      for (int quality = 0; quality < 3; ++quality) toMax(zddh_makePlayerItemIdFromMineralId(id->second, quality));
+    }
+    for (const char* item : {"5000", "6000", "6010"}) toMax(item);
+  }
+  const int hearts = QMDebugConfig::getInstance()->getInt("ハートを上書き");
+  if (hearts >= 0) {
+    data->setInt("heart", hearts);
+    changed = true;
+  }
+  if (on("コインを最大にする")) user->increaseCoin(ZDGameCommon::MAX_COIN - user->getCoin());
+  if (on("クリスタルを最大にする")) user->setDia(ZDGameCommon::MAX_DIA);
+  for (const auto& [name, type] : {std::make_pair("全てのメインクエストを達成させる", 1),
+                                   std::make_pair("全ての通常クエストを達成させる", 2)}) {
+    if (!on(name) || !mstQuest->getMstByType(type)) continue;
+    auto cleared = data->getDictionary("clearedQuestIds");
+    for (const auto& row : mstQuest->getMstByType(type)->getDataAll()) {
+      auto id = row.find("id");
+      if (id != row.end()) cleared[id->second] = qm_i64tos(qm_millisecondNow());
+    }
+    data->setDictionary("clearedQuestIds", cleared);
+  }
+  if (on("クリアしたクエストをリセットする")) data->setDictionary("clearedQuestIds", {});
+  if (on("クリアしたデイリークエストをリセットする")) data->setDictionary("dailyquest", {});
+  if (on("全ての採掘具を入手")) {
+    std::vector<std::string> tools;
+    for (const auto& row : mstTool->getDataAll()) {
+      auto id = row.find("id");
+      if (id != row.end()) tools.push_back(id->second);
+    }
+    data->setArray("tools", tools);
+  }
+  const std::string ownedTools = debugText("所有採掘具を上書き");
+  if (!ownedTools.empty()) {
+    data->setArray("tools", qm_split(ownedTools, ','));
+    changed = true;
+  }
+  if (debugSwitch("各鉱山で採れる鉱石データを出力")) {
+    std::string listing = "{\n";
+    for (const auto& row : mstField->getFieldData()->getDataAll()) {
+      auto id = row.find("id");
+      if (id == row.end()) continue;
+      listing += "  {\"" + id->second + "\", {";
+      std::vector<std::string> minerals = mstField->getFieldMineralFromFile(id->second, false);
+      for (size_t i = 0; i < minerals.size(); ++i) listing += (i ? ", \"" : "\"") + minerals[i] + "\"";
+      listing += "}},\n";
+    }
+    kit::log("%s}", listing.c_str());
+  }
+  if (changed) user->saveInBackground([] {});
 }
 
 // Old saves: an awakening map that has an effect of a group (the first two
@@ -319,8 +394,13 @@ void ZDSceneHome::setupPurchaseEvents() {
   events->addListener("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT", "ZDSceneHome", [this, token](void*) {
     zdsh_doPurchaseReceipt(0, [this, token](bool success) {
       if (!token.alive()) return;
+      // A pass reports true even when a receipt could not be sent and stays
+      // stored for the next pass: the purchase counts as done only when no
+      // receipt is left.
+      ZDUserData* user = ZDUserData::getInstance();
+      const bool credited = success && user && user->getReceipts().empty();
       zdsh_hideConnecting(widgetNameMap);
-      showTextBox(widgetNameMap, success ? "s015" : "s016");
+      showTextBox(widgetNameMap, credited ? "s015" : "s016");
       zdsh_drawStatusbar(widgetNameMap);
     });
   });
@@ -351,10 +431,12 @@ void ZDSceneHome::onEnter() {
     }
     play->isBackFromPlay = true;
     play->fieldId = forced;
-    play->categoryId = mstField && mstField->getFieldData() ? mstField->getFieldData()->getDataById(forced).count("カテゴリID")
-                                                                   ? mstField->getFieldData()->getDataById(forced).at("カテゴリID")
-                                                                   : ""
-                                                             : "";
+    play->categoryId.clear();
+    if (mstField && mstField->getFieldData()) {
+      const auto& row = mstField->getFieldData()->getDataById(forced);
+      auto category = row.find("カテゴリID");
+      if (category != row.end()) play->categoryId = category->second;
+    }
   }
   enterFromDig();
 }

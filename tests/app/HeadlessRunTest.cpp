@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <fcntl.h>
 
 #include <regex>
@@ -104,10 +105,15 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
 
 TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUsesTheHomesGlobalMenu) {
   const auto serverOut = tempDir() / "server.out";
-  Program server(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
-                                 std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
-                 serverOut);
-  ASSERT_TRUE(server.started());
+  auto startServer = [&](int port) {
+    return std::make_unique<Program>(QM_SERVER_EXE,
+                                     std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
+                                                              keys(), "--assets",
+                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                                     serverOut);
+  };
+  auto server = startServer(0);
+  ASSERT_TRUE(server->started());
   const int port = portOf(serverOut);
   ASSERT_GT(port, 0) << readFile(serverOut);
 
@@ -121,6 +127,13 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
                         "the dig does not exist yet"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
+  // As the run command does, the server is started anew on the same port.
+  server->stop();
+  ASSERT_EQ(server->wait(std::chrono::seconds(10)), 0);
+  std::filesystem::remove(serverOut);
+  server = startServer(port);
+  ASSERT_EQ(portOf(serverOut), port) << readFile(serverOut);
+
   std::string second;
   ASSERT_EQ(play(port, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
@@ -133,8 +146,8 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(second.substr(0, second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 
-  server.stop();
-  EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  server->stop();
+  EXPECT_EQ(server->wait(std::chrono::seconds(10)), 0);
 }
 
 TEST_F(HeadlessRunTest, AServerThatIsGoneEndsTheRunWithAFailure) {

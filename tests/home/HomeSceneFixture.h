@@ -1,7 +1,8 @@
 #pragma once
 // Fixture for the home scene: the loopback scene fixture, the home layout of
-// sample/game/ packed into the data archive beside the shared layout, and a
-// recorder of the events the home sends.
+// the sample game data (sample/game/, its texts aside) packed into the data
+// archive beside the shared layout, and a recorder of the events the home
+// sends.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "home/ZDSceneHome.h"
+#include "kit/ArchiveSettings.h"
 #include "kit/Director.h"
 #include "kit/Scene.h"
 #include "kit/ui/Button.h"
@@ -25,7 +27,19 @@ class HomeSceneTest : public LoopbackSceneTest {
     LoopbackSceneTest::SetUp();
     loadIdTexts({"s013", "s015", "s016", "s017", "s024", "s025", "s046", "s054", "s124", "s126", "s127", "s128",
                  "s172", "s003", "s151"});
-    archive = packArchive({{"SceneHomeUi_001.ExportJson", readFile(sampleGameDir() / "SceneHomeUi_001.ExportJson")}});
+    // The sample game data beside the shared layout, but the texts, which
+    // the tests keep as their ids.
+    std::vector<ZipEntry> game;
+    for (const auto& file : std::filesystem::directory_iterator(sampleGameDir()))
+      if (file.path().filename() != "Strings.plist")
+        game.push_back({file.path().filename().string(), readFile(file.path())});
+    // A window page of the friend screens, as a binary layout.
+    game.push_back({"Ui_FriendMenu.csb", "QCSB" + std::string(R"({"widget":{"class":"Layout","name":"root",)"
+                                                              R"("size":[540,600],"children":[{"class":"Button",)"
+                                                              R"("name":"g_friendmenu_btn_close","size":[80,80]}]}})")});
+    archive = packArchive(game);
+    kit::LoaderSettings::shared().armature.setZipInfo(archive, password());
+    kit::LoaderSettings::shared().binaryLayout.setZipInfo(archive, password());
     QMCSVData::setZipInfo(archive, password());
     for (const char* name : {"GAME_EVENT_HOME_LAUNCHED", "GAME_EVENT_SHOW_MENU_FINISHED"}) {
       QMGameEvent::getInstance()->addListener(name, "HomeSceneTest", [this, name](void* data) {

@@ -1,7 +1,12 @@
 #include <algorithm>
 
+#include "data/ZDMstField.h"
 #include "data/ZDPlayData.h"
+#include "foundation/scenario/QMKitActionReader.h"
+#include "kit/SpriteFrameCache.h"
+#include "kit/armature/Armature.h"
 #include "foundation/services/QMSoundManager.h"
+#include "foundation/ui/QMUIWindow.h"
 #include "kit/SimpleAudioEngine.h"
 #include "kit/physics/PhysicsWorld.h"
 #include "platform/HostJavaSide.h"
@@ -40,7 +45,17 @@ TEST_F(ZDSceneHomeEntryTest, TheSceneHasAPhysicsWorldAndTheSetUpMakesPagesHolder
   EXPECT_FALSE(home->pageMap["Ui_FriendMenu"]->isVisible());
   EXPECT_EQ(home->windowPageStyles.size(), 4u);
   EXPECT_EQ(home->windowPageStyles["Ui_FriendList"], "SlideFromBottom");
-  EXPECT_NE(home->playerArmature, nullptr);
+  // What the set-up read from the sample archive.
+  ASSERT_NE(home->playerArmature, nullptr);
+  EXPECT_FALSE(home->playerArmature->isVisible());
+  EXPECT_FLOAT_EQ(home->playerArmature->getScaleX(), 0.7f);
+  ASSERT_NE(home->gachaArmature, nullptr);
+  EXPECT_EQ(home->gachaArmature->getParent(), home->pageMap["ガチャ演出"]);
+  EXPECT_EQ(home->mstBlock->getDataAll().size(), 3u);
+  EXPECT_EQ(home->mstField->getCategoryData()->getDataById("301").at("種類"), "battle");
+  ASSERT_NE(home->actionReader, nullptr);
+  EXPECT_EQ(home->actionReader->getActionCount(), 3u);
+  EXPECT_NE(kit::SpriteFrameCache::getInstance()->getSpriteFrameByName("planet101.png"), nullptr);
 
   // A second visit keeps the first visit's boot time.
   const int boot = ZDSceneHome::bootTimestamp;
@@ -288,11 +303,95 @@ TEST_F(ZDSceneHomeMenuTest, TheStoreMessageOpensTheStoreAndComesBackASecondLater
   EXPECT_FALSE(home->pageMap["タッチフィルタ"]->isVisible());
 }
 
+TEST_F(ZDSceneHomeMenuTest, TheStatusBarOpensTheShopsAsSoonAsItIsTouched) {
+  for (const char* button : {"g_home_btn_coin_plus", "g_home_btn_dia_plus"}) {
+    sent.clear();
+    touchDown(centreOf(home->widgetNameMap[button]));
+    EXPECT_EQ(sent, std::vector<std::string>({"GAME_EVENT_BTN_OK"})) << button;
+    touchUp(centreOf(home->widgetNameMap[button]));
+  }
+  EXPECT_TRUE(home->widgetNameMap["g_home_buycoin"]->isVisible());
+  EXPECT_TRUE(home->widgetNameMap["g_home_buydia"]->isVisible());
+}
+
+TEST_F(ZDSceneHomeMenuTest, PurchaseEventsShowTheOverlayAndTheirBoxes) {
+  kit::ui::Widget* overlay = home->widgetNameMap["g_home_con"];
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_START_PURCHASE");
+  EXPECT_TRUE(overlay->isVisible());
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_CANCEL_PURCHASE");
+  advance(0.3);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_FALSE(boxShown(home));
+
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_START_PURCHASE");
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_ERROR_PURCHASE");
+  advance(0.3);
+  EXPECT_FALSE(overlay->isVisible());
+  ASSERT_TRUE(boxShown(home));
+  EXPECT_EQ(boxText(home), "s017");
+  closeBox(home);
+
+  // A receipt the server does not take: "s016", and the receipt stays for the next try.
+  user->addReceipt("{\"orderId\":\"x\"},c2ln");
+  user->saveInBackground([] {});
+  server->switches().set(qmserver::Fault::Status500, {"/dia/purchaseandroid/do"});
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT");
+  ASSERT_TRUE(waitUntil([&] { return boxShown(home); }));
+  EXPECT_EQ(boxText(home), "s016");
+  EXPECT_EQ(user->getReceipts().size(), 1u);
+  EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(ZDSceneHomeMenuTest, ACreditedReceiptTellsOfThePurchase) {
+  qmserver::Player player;
+  server->withStore([&](qmserver::PlayerStore& store) { player = store.addPlayer("buyer", 0); });
+  registerPlayer(player.uuid, 0);
+  user->addReceipt("{\"orderId\":\"o-1\",\"productId\":\"dia3\"},c2ln");
+  user->saveInBackground([] {});
+  QMGameEvent::getInstance()->sendEvent("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT");
+  ASSERT_TRUE(waitUntil([&] { return boxShown(home); }));
+  EXPECT_EQ(boxText(home), "s015");
+  EXPECT_TRUE(user->getReceipts().empty());
+  EXPECT_EQ(user->getDia(), 3);
+}
+
+TEST_F(ZDSceneHomeMenuTest, AWindowPageSlidesInAndOutThroughItsWindow) {
+  home->createWindowToNodeIfEmpty(home->pageMap["Ui_FriendMenu"], "Ui_FriendMenu");
+  std::shared_ptr<QMUIWindow> window = home->getUi("Ui_FriendMenu");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->getShowingActionType(), "SlideFromBottom");
+  EXPECT_NE(home->windowNodeNameMap["g_friendmenu_btn_close"], nullptr);
+  home->createWindowToNodeIfEmpty(home->pageMap["Ui_FriendMenu"], "Ui_FriendMenu");  // once only
+  EXPECT_EQ(home->pageMap["Ui_FriendMenu"]->getChildrenCount(), 1u);
+
+  home->showMenu("Ui_FriendMenu");
+  advance(0.1);
+  EXPECT_TRUE(home->isMenuSwitching);  // the window is still sliding in
+  advance(0.5);
+  EXPECT_FALSE(home->isMenuSwitching);
+  EXPECT_TRUE(home->pageMap["Ui_FriendMenu"]->isVisible());
+  EXPECT_TRUE(contains(homeEvents, "GAME_EVENT_SHOW_MENU_FINISHED:Ui_FriendMenu"));
+
+  home->showPrevMenu();
+  advance(0.6);
+  EXPECT_FALSE(home->isMenuSwitching);
+  EXPECT_FALSE(home->pageMap["Ui_FriendMenu"]->isVisible());
+  EXPECT_EQ(home->currentMenuName, "ホーム");
+}
+
 class ZDSceneHomeSoundTest : public HomeSceneTest {};
 
 TEST_F(ZDSceneHomeSoundTest, EventsOfTheTablePlayTheirSoundsWhileTheHomeLives) {
   registerPlayer();
   ASSERT_NE(enterHome(), nullptr);
+  std::vector<std::string> preloaded;
+  for (const auto& call : kit::SimpleAudioEngine::getInstance()->calls(kit::SimpleAudioEngine::Call::PreloadEffect))
+    preloaded.push_back(call.file);
+  ASSERT_EQ(preloaded.size(), 36u);
+  EXPECT_EQ(preloaded.front(), "SE_001.aac");
+  EXPECT_EQ(preloaded[9], "SE_206.aac");
+  EXPECT_EQ(preloaded.back(), "SE_9040.aac");
+  ASSERT_EQ(kit::SimpleAudioEngine::getInstance()->calls(kit::SimpleAudioEngine::Call::PreloadMusic).size(), 1u);
   advance(0.3);
   struct Case {
     const char* event;
@@ -323,6 +422,45 @@ TEST_F(ZDSceneHomeSoundTest, EventsOfTheTablePlayTheirSoundsWhileTheHomeLives) {
   frames(2);
   EXPECT_TRUE(effects().empty());
   EXPECT_TRUE(musicCalls().empty());
+}
+
+class ZDSceneHomeSetUpTest : public HomeSceneTest {};
+
+TEST_F(ZDSceneHomeSetUpTest, TheSnowDecorationCoversTheSeasonDaysInclusive) {
+  struct Case {
+    int64_t seconds;  // local time UTC+9
+    const char* decoration;
+  } cases[] = {{1450018800 - 1, ""},      // 2015-12-13 23:59:59
+               {1450018800, "snow"},      // 2015-12-14 00:00:00
+               {1453042800 - 1, "snow"},  // 2016-01-17 23:59:59
+               {1453042800, ""}};         // 2016-01-18 00:00:00
+  registerPlayer();
+  for (const Case& c : cases) {
+    clock.setSeconds(c.seconds);
+    ZDSceneHome* home = enterHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->seasonDecoration, c.decoration) << c.seconds;
+  }
+}
+
+TEST_F(ZDSceneHomeSetUpTest, TheAwakeningRepairFillsTheGroupsOfAnAwakenedEffectOncePerSave) {
+  registerPlayer();
+  const std::string awakened = user->addPet("10000", "normal");
+  const std::string plain = user->addPet("10000", "normal");
+  // Records as older saves hold them, with effects of count 0.
+  auto storeRecords = [&](const std::string& first) {
+    user->getData()->setDictionary("petNumKakusei", {{awakened, first}, {plain, "101:0,102:0"}});
+    user->saveInBackground([] {});
+  };
+  storeRecords("101:2,102:0,201:0,3:0");
+  ASSERT_NE(enterHome(), nullptr);
+  EXPECT_EQ(user->getPetKakuseiData(awakened), ZDPetKakuseiData({{"101", 2}, {"102", 1}}));
+  EXPECT_EQ(user->getPetKakuseiData(plain), ZDPetKakuseiData({{"101", 0}, {"102", 0}}));
+  EXPECT_EQ(user->getData()->getInt("did_pet_kakusei_data_recovery"), 1);
+
+  storeRecords("101:2,102:0");
+  ASSERT_NE(enterHome(), nullptr);
+  EXPECT_EQ(user->getPetKakuseiData(awakened), ZDPetKakuseiData({{"101", 2}, {"102", 0}}));
 }
 
 }  // namespace
