@@ -286,7 +286,10 @@ ZDSceneHome::TextMap ZDSceneHome::makePetDetailData(const std::string& userPetId
   ZDUserData* user = ZDUserData::getInstance();
   const std::string petId = user->getPetIdFromUserPetId(userPetId);
   TextMap data;
-  if (mstPet) data = mstPet->getData()->getDataById(petId);
+  if (mstPet) {
+    const QMCSVData::Row& row = mstPet->getData()->getDataById(petId);
+    data.insert(row.begin(), row.end());
+  }
   data["lv"] = qm_itos(zddh_getPetLv(user->getPetExp(userPetId)));
   const std::vector<std::string> ids =
       mstPet ? mstPet->getPetKoukaIds(qm_mvss(data, "id", ""), qm_stoir(data["lv"], 1)) : std::vector<std::string>();
