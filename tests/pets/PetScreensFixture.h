@@ -1,9 +1,9 @@
 #pragma once
 // Fixture for the pet screens of the home scene: the loopback scene fixture
 // with the home layout of sample/game/ whose pet pages are replaced and
-// completed by the pages of tests/fixtures/pets/PetPages.json, masters of our
-// own packed beside it, sprite frames for the marks and dots, and the pets of
-// the rules fixture's player.
+// completed by the pages (and animations) of tests/fixtures/pets/PetPages.json,
+// masters of our own packed beside it, sprite frames for the marks and dots,
+// and the pets of the rules fixture's player.
 #include <picojson.h>
 
 #include <algorithm>
@@ -102,6 +102,9 @@ class PetScreensTest : public LoopbackSceneTest {
                   pages.end());
       pages.push_back(page);
     }
+    picojson::array& animations = home.get<picojson::object>()["animations"].get<picojson::array>();
+    for (const picojson::value& animation : pets.get("animations").get<picojson::array>())
+      animations.push_back(animation);
     return home.serialize();
   }
 
