@@ -152,3 +152,39 @@ TEST_F(ZDSceneHomePetListTest, ACheckMarkIsAddedOncePerPet) {
 }
 
 }  // namespace
+
+namespace {
+
+class ZDSceneHomePetPreloadTest : public qmtest::PetScreensTest {};
+
+TEST_F(ZDSceneHomePetPreloadTest, TheSetUpKeepsTheFirstHundredSpeciesInTextOrderLoaded) {
+  // 150 species with small pictures; one picture is in the texture cache already.
+  const std::string png = qmtest::readFile(qmtest::sampleUiDir() / "ui_common.png");
+  std::vector<qmtest::ZipEntry> entries = {{"SceneHomeUi_001.ExportJson", homeLayout()}};
+  std::string ids;
+  for (int i = 0; i < 150; ++i) {
+    const std::string species = std::to_string(10000 + i);
+    entries.push_back({"pet_s_" + species + ".png", png});
+    ids += std::string(i ? "," : "") + "\"" + std::to_string(i + 1) + "\":\"" + species + "\"";
+  }
+  archive = packArchive(entries);
+  QMCSVData::setZipInfo(archive, password());
+  document("{\"petIds\":{" + ids + "}}");
+  kit::TextureCache::getInstance()->addImageData(png, "pet_s_10005.png");
+
+  ZDSceneHome* home = enterHome();
+  ASSERT_TRUE(home);
+  int preloaded = 0;
+  for (kit::Node* child : home->getChildren()) {
+    if (child->getName().rfind("preload_", 0) != 0) continue;
+    ++preloaded;
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_EQ(child->getPosition(), kit::Vec2(-10000, -10000));
+  }
+  EXPECT_EQ(preloaded, 99) << "100 species, one of them cached before";
+  EXPECT_TRUE(home->getChildByName("preload_pet_s_10099.png"));
+  EXPECT_FALSE(home->getChildByName("preload_pet_s_10100.png"));
+  EXPECT_FALSE(home->getChildByName("preload_pet_s_10005.png"));
+}
+
+}  // namespace
