@@ -152,6 +152,22 @@ TEST_F(ZDSceneHomePartySetTest, AnEmptySlotOpensTheChangeListWhoseChoiceIsWritte
   EXPECT_EQ(changeList(home), (Ids{"13", "9"}));
 }
 
+TEST_F(ZDSceneHomePartySetTest, HidingTheSelectDetailWithNeitherGroupShownCallsNothing) {
+  ZDSceneHome* home = partySets();
+  ASSERT_TRUE(home);
+  home->showPetSelectDetail("other");
+  EXPECT_FALSE(shown(widget(home, "g_selectdetail_buttons_a")));
+  EXPECT_FALSE(shown(widget(home, "g_selectdetail_buttons_b")));
+  bool hidden = false;
+  home->hidePetSelectDetail([&hidden] { hidden = true; });
+  advance(0.5);
+  EXPECT_FALSE(hidden);
+  home->showPetSelectDetail("B");
+  home->hidePetSelectDetail([&hidden] { hidden = true; });
+  advance(0.5);
+  EXPECT_TRUE(hidden);
+}
+
 TEST_F(ZDSceneHomePartySetTest, WhenEveryPetIsExcludedTheChangeListSaysSo) {
   document(R"({"petIds":{"10":"10000","11":"10001","13":"10000"},)"
            R"("petSets":["10","11","","","","","","","","","","","","",""]})");

@@ -111,6 +111,22 @@ TEST_F(ZDSceneHomePetListTest, TheOrderChooserStoresTheOrderAndRedrawsTheScreenD
   EXPECT_FALSE(qmtest_page(home, "ペット表示順")->isVisible());
 }
 
+TEST_F(ZDSceneHomePetListTest, ATapOnTheListOpensThePetDetailInPlaceOfTheList) {
+  ZDSceneHome* home = enterHome();
+  ASSERT_TRUE(home);
+  home->drawPetListPage();
+  kit::ui::Widget* list = qmtest_page(home, "ペット画面");
+  list->setVisible(true);
+  kit::Node* frame = grid(home, "ペット画面")->getChildByName("texFrame");
+  tapAt(frame->getChildByName<kit::ui::Widget>("11")->convertToWorldSpace(kit::Vec2(45, 45)));
+  EXPECT_TRUE(home->isPetDetailShown);
+  EXPECT_EQ(text(home, "g_stso_petdetail_petname"), "Bさん");
+  advance(0.4);
+  EXPECT_FALSE(list->isVisible()) << "hidden once the detail has faded in";
+  tap(widget(home, "g_stso_petdetail_btn_back"));
+  EXPECT_TRUE(list->isVisible());
+}
+
 TEST_F(ZDSceneHomePetListTest, TheCountTurnsRedAtTheLimit) {
   for (int n : {98, 99}) {
     ownPets(n);
