@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "ZDGameCommon.h"
-#include "BenchHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchRatios.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMKeyMaterial.h"
 #include "foundation/bridges/QMSecretKeys.h"
@@ -144,5 +145,8 @@ void BM_HomeIdleFrameStep(benchmark::State& state) {
   state.counters["share_of_16_7ms"] = seconds / kFrameBudget;
 }
 BENCHMARK(BM_HomeIdleFrameStep)->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_HomeSetUpToFirstFrame", "BM_BareHomeLayoutsRead", 0) &&
+                                     qmbench::measureAgainst("BM_HomeIdleFrameStep", "BM_BareFrameStep", 0);
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "BenchHost.h"
+#include "bench/BenchHost.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
 #include "foundation/bridges/QMKeyMaterial.h"

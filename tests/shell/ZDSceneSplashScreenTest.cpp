@@ -6,6 +6,7 @@
 #include "StartUpFixture.h"
 #include "data/ZDUserData.h"
 #include "kit/Device.h"
+#include "kit/RemoteAssetManager.h"
 #include "kit/ui/Button.h"
 #include "platform/HostJavaSide.h"
 
@@ -164,8 +165,12 @@ TEST_F(SplashTest, ADigestMismatchIsRetriedTwiceThenReportedAndStartedAgain) {
                              std::filesystem::copy_options::overwrite_existing);
   kit::RemoteAssetManager* first = splash()->getAssetsManager();
   ASSERT_NE(first, nullptr);
+  first->retain();
   steps(0.5);
   ASSERT_TRUE(tapBoxOk());
+  // The new attempt let go of the earlier manager.
+  ASSERT_TRUE(runUntil([&] { return first->getReferenceCount() == 1; }));
+  first->release();
   ASSERT_TRUE(reachTitle());
   EXPECT_EQ(readFile(tempDir() / "arc" / "extra" / "news.txt"), readFile(remote() / "extra" / "news.txt"));
 }
