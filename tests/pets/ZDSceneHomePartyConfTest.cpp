@@ -117,6 +117,23 @@ TEST_F(ZDSceneHomePartyConfTest, ASwipeToAnotherSetMakesItTheCurrentSet) {
   EXPECT_FALSE(widget<kit::ui::Button>(home, "g_partyconf_btn_kouka")->isTouchEnabled());
 }
 
+TEST_F(ZDSceneHomePartyConfTest, AFingerSwipeSettlesOnTheNextSetAndStoresIt) {
+  home->drawPartySetForConf("normal", true, helper);
+  for (float x : {400.0f, 330.0f, 260.0f, 190.0f}) {
+    if (x == 400.0f) {
+      qmtest::touchDown(kit::Vec2(x, 500));
+    } else {
+      qmtest::touchMove(kit::Vec2(x, 500));
+    }
+    frames(1);
+  }
+  qmtest::touchUp(kit::Vec2(190, 500));
+  advance(0.5);
+  EXPECT_EQ(director()->getIndex(), 1);
+  EXPECT_EQ(text(home, "g_stso_partyconf_label_partyname"), "2/5");
+  EXPECT_EQ(currentSetOnDisk(), 1);
+}
+
 TEST_F(ZDSceneHomePartyConfTest, AHelperIdThatIsNoDecimalTextIsNoPet) {
   for (const char* id : {"../10003", "10003.png", "10003/../../x", "1e4"}) {
     helper.leaderPetId = id;
