@@ -189,6 +189,9 @@ class ZDSceneHome : public XTLayer {
   void drawPetItemList(const std::string& userPetId);
   void drawPetFeedQualityButtons(const std::string& quality);
   void showPetCollectionTypeList();
+  // Feeding (Classes/pets/ZDSceneHomePetFeed.cpp): one food's effect on the
+  // pet's data; the number of levels it gained.
+  int doFeed(const std::string& userPetId, const std::string& playerItemId);
 
   // --- mines and progression
   void onEnterUFO();

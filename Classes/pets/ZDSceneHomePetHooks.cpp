@@ -7,8 +7,6 @@
 void ZDSceneHome::drawPetSellList() {}
 void ZDSceneHome::drawPetGouseiList(const std::string&) {}
 void ZDSceneHome::drawFriendPetChange() {}
-void ZDSceneHome::drawFeedInfo(const std::string&) {}
 void ZDSceneHome::drawPetFeed(const std::string&, const std::string&, const std::string&, Callback, Callback) {}
 void ZDSceneHome::drawPetItemList(const std::string&) {}
-void ZDSceneHome::drawPetFeedQualityButtons(const std::string&) {}
 void ZDSceneHome::showPetCollectionTypeList() {}
