@@ -192,6 +192,12 @@ class ZDSceneHome : public XTLayer {
   // Feeding (Classes/pets/ZDSceneHomePetFeed.cpp): one food's effect on the
   // pet's data; the number of levels it gained.
   int doFeed(const std::string& userPetId, const std::string& playerItemId);
+  // Level-ups and awakening (Classes/pets/ZDSceneHomePetLevelUp.cpp): the
+  // panel of the queue's head, or onEnd once the queue is empty; one
+  // awakening roll, giving the awakened effect id or nothing.
+  void startPetLevelUpAnimation(Callback onEnd);
+  std::vector<std::string> tryKakusei(const std::string& userPetId, int level, int kakuseiRank, bool save);
+  void showKakuseiEffect(const std::string& userPetId, const std::string& koukaId, Callback onEnd);
 
   // --- mines and progression
   void onEnterUFO();
@@ -322,6 +328,7 @@ class ZDSceneHome : public XTLayer {
   std::string petChangeMode;
   int petChangeSlot = 0;
   std::string gouseiBaseUserPetId;
+  std::deque<std::pair<std::string, int>> petLevelUpQueue;  // (user pet id, new level), oldest first
   std::unordered_map<std::string, kit::ui::Widget*> checkMarks;  // user pet id -> its mark on the sell list
   std::string toolFrameName;
   // Pit.

@@ -40,10 +40,6 @@ bool ZDSceneHome::doTutorialPetFeedIfNeeded(const std::string&) { return false; 
 bool ZDSceneHome::doTutorialPetGouseiIfNeeded(const std::string&) { return false; }
 bool ZDSceneHome::doTutorialGrowAndKakuseiIfNeeded() { return false; }
 
-// --- pet care
-void ZDSceneHome::updateGrowAndKakuseiData() {}
-void ZDSceneHome::drawAfterFeed() {}
-
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
 void ZDSceneHome::onEnterQuest() {}

@@ -3,7 +3,9 @@
 // fixture with masters of jewels, effects and daily quests of our own and
 // tuning multipliers that make each rule visible in the figures.
 //   jewels 201 to 209 (9 kinds) give 10 experience, 203 gives 65;
-//   species 10000 likes 201; high quality x2, perfect x3, favourite x1.5.
+//   species 10000 likes 201; high quality x2, perfect x3, favourite x1.5;
+//   effects: 10000 has 111 from level 1, and from level 10 141 in its place,
+//   121 and 131 (which never awakens); 10001 has 121 and 131 throughout.
 #include <string>
 
 #include "PetScreensFixture.h"
@@ -23,12 +25,12 @@ class PetFeedTest : public PetScreensTest {
     for (int day = 1; day <= 31; ++day) days += (day > 1 ? ":" : "") + std::to_string(day);
     archive = packArchive(
         {{"SceneHomeUi_001.ExportJson", homeLayout()},
-         {"MstPet.csv", "id,名前,レア,スタミナ,スキル,スキル_討伐,鉱石_0,効果1-1,効果2-1,効果2-10,効果3-10\n"
-                        "10000,Aさん,1,30,1,101,201,111,0,121,131\n"
-                        "10001,Bさん,2,20,2,102,202,121,131,131,0\n"
-                        "10002,Cさん,3,10,3,103,202,111,0,0,0\n"
-                        "10003,Dさん,1,40,4,104,202,141,0,0,0\n"
-                        "14000,Eさん,1,5,1,101,201,0,0,0,0\n"},
+         {"MstPet.csv", "id,名前,レア,スタミナ,スキル,スキル_討伐,鉱石_0,効果1-1,効果1-10,効果2-1,効果2-10,効果3-10\n"
+                        "10000,Aさん,1,30,1,101,201,111,141,0,121,131\n"
+                        "10001,Bさん,2,20,2,102,202,121,121,131,131,0\n"
+                        "10002,Cさん,3,10,3,103,202,111,111,0,0,0\n"
+                        "10003,Dさん,1,40,4,104,202,141,141,0,0,0\n"
+                        "14000,Eさん,1,5,1,101,201,0,0,0,0,0\n"},
          {"MstKouka.csv", "id,名称,非覚醒\n111,早掘り,\n121,探知,\n131,幸運,1\n141,頑丈,\n"},
          {"MstActiveSkill.csv", "id,名称,効果\n1,技A,効果A\n"},
          {"MstBlock.csv", jewels},
