@@ -178,9 +178,11 @@ class ZDSceneHome : public XTLayer {
   void drawPetDetailPetKouka(const std::string& userPetId);
   TextMap makePetDetailData(const std::string& userPetId);
   void dispByPetDetailData(const TextMap& data, const std::string& prefix);
-  // Pet screens still to come: selling, fusion, the friend pet, feeding and
-  // the collection book (Classes/pets/ZDSceneHomePetHooks.cpp).
+  // The sell list (Classes/pets/ZDSceneHomePetSell.cpp).
   void drawPetSellList();
+  void sellPet(std::vector<std::string> userPetIds, std::unordered_map<std::string, int> rewards);
+  // Pet screens still to come: fusion, the friend pet, feeding and the
+  // collection book (Classes/pets/ZDSceneHomePetHooks.cpp).
   void drawPetGouseiList(const std::string& baseUserPetId);
   void drawFriendPetChange();
   void drawFeedInfo(const std::string& userPetId);
