@@ -181,10 +181,12 @@ class ZDSceneHome : public XTLayer {
   // The sell list (Classes/pets/ZDSceneHomePetSell.cpp).
   void drawPetSellList();
   void sellPet(std::vector<std::string> userPetIds, std::unordered_map<std::string, int> rewards);
-  // Pet screens still to come: fusion, the friend pet, feeding and the
-  // collection book (Classes/pets/ZDSceneHomePetHooks.cpp).
-  void drawPetGouseiList(const std::string& baseUserPetId);
+  // The friend pet chooser on the pet-change page (Classes/pets/ZDSceneHomeFriendPet.cpp).
   void drawFriendPetChange();
+  void doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack);
+  // Pet screens still to come: fusion, feeding and the collection book
+  // (Classes/pets/ZDSceneHomePetHooks.cpp).
+  void drawPetGouseiList(const std::string& baseUserPetId);
   void drawFeedInfo(const std::string& userPetId);
   void drawPetFeed(const std::string& userPetId, const std::string& quality, const std::string& mode,
                    Callback onClose, Callback onClosed);
