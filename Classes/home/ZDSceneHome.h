@@ -136,6 +136,11 @@ class ZDSceneHome : public XTLayer {
   void terminateTutorial();
   void doTutorialBattleIfNeeded();
 
+  // --- windows of the home's own features
+  // The invite-by-share confirmation: the share reward, then the platform's
+  // share; a reported success grants the reward once per server day.
+  void showTweetConf();
+
   // --- pet care
   void updateGrowAndKakuseiData();
   void preloadPetSmallImages();
