@@ -140,6 +140,10 @@ class ZDSceneHome : public XTLayer {
   // The invite-by-share confirmation: the share reward, then the platform's
   // share; a reported success grants the reward once per server day.
   void showTweetConf();
+  // A developer's window that asks the server to put coins, items and
+  // minerals into the player's present box. Only a development build opens
+  // it; in a production build it does nothing.
+  void showDebugItemUpdate();
 
   // --- pet care
   void updateGrowAndKakuseiData();
