@@ -33,6 +33,11 @@ void SimpleAudioEngine::stopBackgroundMusic(bool releaseData) {
   if (releaseData) music_.clear();
 }
 
+void SimpleAudioEngine::resumeBackgroundMusic() {
+  calls_.push_back(Call{Call::ResumeMusic, music_});
+  if (!music_.empty()) musicPlaying_ = true;
+}
+
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
   musicVolume_ = clampVolume(volume);
   Call c{Call::MusicVolume, ""};

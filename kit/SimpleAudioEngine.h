@@ -14,6 +14,7 @@ class SimpleAudioEngine {
       PreloadMusic,
       PlayMusic,
       StopMusic,
+      ResumeMusic,
       MusicVolume,
       PreloadEffect,
       PlayEffect,
@@ -33,6 +34,8 @@ class SimpleAudioEngine {
   void preloadBackgroundMusic(const std::string& file);
   void playBackgroundMusic(const std::string& file, bool loop = false);
   void stopBackgroundMusic(bool releaseData = false);
+  // Plays the music kept by the last stop again; nothing without music.
+  void resumeBackgroundMusic();
   bool isBackgroundMusicPlaying() const { return musicPlaying_; }
   // Volumes are clamped to 0..1.
   float getBackgroundMusicVolume() const { return musicVolume_; }
