@@ -1,0 +1,189 @@
+#pragma once
+// The dig: one layer per dig in a scene with a physics world, made when the
+// bridge opens a play and destroyed when the dig hands back to the home.
+// It owns the masters, the layout roots and the widget map, the field with
+// its objects, the player armature, stamina and skill points, the scene's
+// generator of random numbers and the boss battle's object. Set-up reads
+// the hand-over record and builds floors 0 and 1; the entry plays the start
+// display and then lets the player dig. The scene has no per-frame update:
+// it works from touches, callbacks and delayed chains, all on the main thread.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/ZDMstField.h"
+#include "data/ZDMstPet.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/ui/XTLayer.h"
+#include "kit/ParticleSystem.h"
+#include "kit/Sprite.h"
+#include "kit/armature/Armature.h"
+#include "kit/ui/LoadingBar.h"
+#include "kit/ui/Widget.h"
+#include "play/ZDFieldMasters.h"
+#include "play/ZDPlayField.h"
+#include "shell/ZDSceneHelperWidgets.h"
+#include "shell/ZDSceneLiveness.h"
+
+class QMKitActionReader;
+
+class ZDScenePlay : public XTLayer {
+ public:
+  class ImplBattle;
+
+  // Traps the party's pets still ward off, one counter per trap kind.
+  struct PetKoukaTrapAvoidRemainding {
+    int water = 0;          // 600
+    int magma = 0;          // 601
+    int caveIn = 0;         // 610
+    int pitfall = 0;        // 611
+    int explosion = 0;      // 612
+    int gas = 0;            // 620
+    int poison = 0;         // 621
+    int ironWire = 0;       // 630
+    int adhesionFloor = 0;  // 631
+  };
+
+  // Reports the set-up's load time (category, milliseconds, name, label);
+  // the host's analytics plugin is set here by the layer above.
+  using TimingReporter = std::function<void(const std::string&, int64_t, const std::string&, const std::string&)>;
+  static void setTimingReporter(TimingReporter reporter);
+
+  // A scene with a physics world (gravity (0, -980)) holding a new play layer.
+  static kit::Scene* scene();
+  // A set-up layer, or null when the set-up fails.
+  static ZDScenePlay* create();
+  ~ZDScenePlay() override;
+
+  void onEnter() override;
+  void xtTapGesture(const kit::Vec2& point) override;
+  void xtDoubleTapGesture(const kit::Vec2& point) override;
+  void xtLongTapGesture(const kit::Vec2& point) override;
+  void xtSwipeGesture(XTTouchDirection direction, float distance, float speed) override;
+
+  // Fades out and, after the music's fade, hands over to the bridge of the
+  // home; flag goes to the record's companion flag.
+  void goSceneHome(bool flag);
+  void makeSimPlayData() {}
+
+  // The boss battle's entries (see ZDScenePlayBattle.h).
+  void createImplBattle();
+  void deleteImplBattle();
+  void doBattleActiveSkill(std::function<void()> done);
+  void doBattleTouch(const std::string& phase, const kit::Vec2& point);
+  int getBossDefeatRank();
+  int getUsedSkillPointForActiveSkill();
+  void setupBattleTutorial();
+  void showBattlePetList();
+  void startBattle(std::function<void()> done);
+
+  int getStamina() const;
+  void setStamina(int value);
+
+  // Stamina and skill points (ZDScenePlayStamina.cpp).
+  int getMaxStamina();
+  void drawStamina();
+  void drawSkillGauge();
+  void drawSkillButtonEffect(int before, int after);
+  bool isSkillEnable();
+
+  // --- state shared by the dig's features --------------------------------
+  std::unique_ptr<ImplBattle> implBattle;
+
+  std::unique_ptr<ZDMstField> fieldMaster;
+  std::unique_ptr<ZDMstPet> petMaster;
+  std::unique_ptr<ZDFieldMasters> fieldMasters;  // blocks, enemies, ratios, items, traps, effects
+  std::unique_ptr<QMCSVData> toolTable;
+  std::unique_ptr<QMCSVData> playerItemTable;
+  std::unique_ptr<QMCSVData> playerLevelTable;
+  std::unique_ptr<QMCSVData> questDailyTable;
+
+  QMCSVData::Row fieldRow;
+  bool isTimeAttack = false;
+  bool isBattleField = false;
+  bool isBattleRunning = false;
+  // The field map, the floors' objects and the darkness.
+  std::unique_ptr<ZDPlayField> field;
+  std::vector<ZDFieldObject*> routeObjects;
+  std::vector<int> petKoukaIds;
+  PetKoukaTrapAvoidRemainding trapAvoidRemaining;
+  QMCSVData::Row toolRow;
+  std::map<std::string, int> toolSpeedBonus;
+  int64_t startExp = 0;
+  int skillPoints = 0;
+  int lastSkillPoints = 0;
+  int maxSkillPoints = 0;
+  int digSpeedRatio = 100;
+  int walkSpeedRatio = 100;
+  float timeLimit = 0;
+  float elapsedTime = 0;
+  bool isBusy = false;
+  bool isMining = false;
+  std::set<std::string> dailyQuestIds;
+  WidgetNameMap widgetMap;
+  std::map<std::string, kit::ui::Widget*> uiRoots;
+  kit::Node* fieldNode = nullptr;
+  kit::armature::Armature* playerArmature = nullptr;
+  kit::armature::Armature* skillArmature = nullptr;
+  kit::armature::Armature* itemArmature = nullptr;
+  kit::Sprite* cursorSprite = nullptr;
+  std::unique_ptr<QMKitActionReader> actionReader;
+  std::deque<kit::ParticleSystem*> sparkleParticles;
+  std::map<std::string, std::deque<kit::Sprite*>> mineralSpritesAtPlayer;
+  std::map<std::string, std::deque<kit::Sprite*>> mineralSpritesInField;
+  std::deque<kit::armature::Armature*> qualityEffects;
+  std::deque<kit::ui::Widget*> expPlusIcons;
+  std::mt19937 rng;
+  bool logTouches = false;
+
+  kit::ui::LoadingBar* gaugeStaminaGreen = nullptr;
+  kit::ui::LoadingBar* gaugeStaminaRed = nullptr;
+  kit::ui::LoadingBar* gaugeStaminaBlue = nullptr;
+  kit::ui::LoadingBar* gaugeSkill0 = nullptr;
+  kit::ui::LoadingBar* gaugeSkill1 = nullptr;
+  kit::ui::Widget* labelTime = nullptr;
+  kit::ui::Widget* labelKaisou = nullptr;
+  kit::ui::Widget* buttonTool = nullptr;
+  kit::ui::Widget* buttonSkill = nullptr;
+  kit::ui::Widget* buttonMenu = nullptr;
+
+  int lastFloorIndex() const { return field ? field->map.lastFloorIndex : 0; }
+  int currentFloor() const { return field ? field->currentFloor : 0; }
+
+ protected:
+  ZDScenePlay();
+  bool init() override;
+
+ private:
+  template <class Layer>
+  friend Layer* zdsh_createLayer(const std::string& name);
+
+  kit::ui::Widget* loadLayout(const std::string& name, bool shadowed);
+  kit::ui::Widget* widget(const std::string& name) const;
+  void completePlayData();
+  void setupArmatures();
+  void setupPartyIcons();
+  void loadMasters(const std::string& fieldId);
+  void setupPetKouka();
+  void setupTool();
+  void setupFieldRow(const std::string& fieldId);
+  void setupFieldNode();
+  void drawFloorLabel();
+  void drawEchoDigInfo();
+  void setupFinishLine();
+  void setupPools(const std::string& fieldId);
+  void setupTimer();
+  void setupDailyQuests();
+  void setupDebugStatus();
+  void registerPurchaseListeners();
+  void startDig();
+
+  int maskedStamina = 0;
+  ZDSceneLiveness liveness;
+};
