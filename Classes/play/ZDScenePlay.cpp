@@ -207,7 +207,7 @@ bool ZDScenePlay::init() {
   setupTool();
   qm_safeSetVisible(widget("g_toolselect"), false);
 
-  startExp = ZDUserData::getInstance()->getPlayerExp();
+  if (ZDUserData* user = ZDUserData::getInstance()) startExp = user->getPlayerExp();
   setStamina(getMaxStamina());
   maxSkillPoints = QMGameParameter::getInstance() ? QMGameParameter::getInstance()->getInt("最大スキルポイント", 0) : 0;
   {
