@@ -18,6 +18,7 @@
 #include "kit/Director.h"
 #include "kit/network/HttpClient.h"
 #include "tests/support/KitTestFixture.h"
+#include "tests/support/LoopbackHttp.h"
 
 using namespace kit;
 using namespace kit::network;
@@ -27,33 +28,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-// cpp-httplib on 127.0.0.1 and a free port, serving on its own thread.
-class LoopbackHttp {
- public:
-  LoopbackHttp() = default;
-  ~LoopbackHttp() { stop(); }
-  httplib::Server& server() { return server_; }
-  int start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(2ms);
-    return port_;
-  }
-  void stop() {
-    if (thread_.joinable()) {
-      server_.stop();
-      thread_.join();
-    }
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
+using qmtest::LoopbackHttp;
 
 struct Answer {
   int calls = 0;
