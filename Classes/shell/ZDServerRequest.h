@@ -81,6 +81,15 @@ struct zdsh_HttpAnswer {
 };
 using zdsh_HttpAnswerCallback = std::function<void(const zdsh_HttpAnswer&)>;
 
+// Told on the main thread of every answer of zdsh_sendHttpRequest: the
+// method, the endpoint (the path up to and including its first "/do", so no
+// parameter and no user part) and the HTTP status (-1 when none came). For
+// the host's log; an empty observer removes it.
+using zdsh_HttpObserver = std::function<void(const std::string& method, const std::string& endpoint, long status)>;
+void zdsh_setHttpObserver(zdsh_HttpObserver observer);
+// The endpoint of a request address, as the observer is told it.
+std::string zdsh_endpointOfUrl(const std::string& url);
+
 // Hands the request to the HTTP client; the callback runs once on the main
 // thread with the answer (never after the client was shut down).
 void zdsh_sendHttpRequest(const zdsh_HttpRequestData& request, zdsh_HttpAnswerCallback onAnswer);

@@ -1,0 +1,271 @@
+#include "app/HeadlessGame.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "app/AppInitEntry.h"
+#include "data/ZDPlayData.h"
+#include "data/ZDUserData.h"
+#include "foundation/bridges/QMAppConfig.h"
+#include "foundation/services/QMStrings.h"
+#include "kit/Director.h"
+#include "kit/EventDispatcher.h"
+#include "kit/FileUtils.h"
+#include "kit/Scene.h"
+#include "kit/ui/CheckBox.h"
+#include "kit/ui/EditBox.h"
+#include "kit/ui/Text.h"
+#include "shell/ZDAppDelegate.h"
+#include "shell/ZDSceneBridge.h"
+#include "shell/ZDSceneSplashScreen.h"
+#include "shell/ZDServerRequest.h"
+
+namespace qmapp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrame = 1.0f / 60;
+const char* const kPendingScene = "HostPendingScene";
+
+kit::Node* findByName(kit::Node* node, const std::string& name) {
+  if (!node) return nullptr;
+  if (node->getName() == name) return node;
+  for (kit::Node* child : node->getChildren())
+    if (kit::Node* found = findByName(child, name)) return found;
+  return nullptr;
+}
+
+// Visible itself and through every parent.
+bool shown(kit::Node* node) {
+  for (kit::Node* n = node; n; n = n->getParent())
+    if (!n->isVisible()) return false;
+  return node != nullptr;
+}
+
+std::string textOf(kit::Node* node) {
+  auto* text = dynamic_cast<kit::ui::Text*>(node);
+  return text ? text->getString() : "";
+}
+
+void tap(kit::Node* node) {
+  if (!node) return;
+  const kit::Size& size = node->getContentSize();
+  const kit::Vec2 p = node->convertToWorldSpace(kit::Vec2(size.width / 2, size.height / 2));
+  kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
+  touches->touchBegan(p, 0);
+  touches->touchEnded(p, 0);
+}
+
+// The first layer of the running scene, which names the scene.
+kit::Node* runningLayer() {
+  kit::Scene* scene = kit::Director::getInstance()->getRunningScene();
+  if (!scene) return nullptr;
+  if (scene->getName() == kPendingScene) return scene;
+  return scene->getChildren().empty() ? nullptr : scene->getChildren().front();
+}
+
+kit::Scene* pendingScene(const std::string& what) {
+  kit::Scene* scene = kit::Scene::create();
+  scene->setName(kPendingScene);
+  scene->addChild(kit::Node::create());
+  scene->getChildren().front()->setName(what);
+  return scene;
+}
+
+void writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
+  fs::create_directories(folder);
+  std::ofstream out(folder / "project_manifest_android.json", std::ios::trunc);
+  out << "{\"version\":\"1\",\"remoteManifestUrl\":\"" << serverUrl
+      << "/assets/project_manifest_android.json\",\"assets\":{}}\n";
+}
+
+class Player {
+ public:
+  Player(const HeadlessOptions& options, std::ostream& out) : options_(options), out_(out) {}
+
+  HeadlessOutcome run() {
+    const auto deadline = std::chrono::steady_clock::now() + options_.timeLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      kit::Director::getInstance()->step(kFrame);
+      time_ += kFrame;
+      if (auto outcome = look()) return *outcome;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    out_ << "failed: no progress within " << options_.timeLimit.count() << " s (scene " << scene_ << ")\n";
+    return HeadlessOutcome::FAILED;
+  }
+
+ private:
+  // One frame's look at the screen; an outcome ends the run.
+  std::optional<HeadlessOutcome> look() {
+    kit::Node* layer = runningLayer();
+    if (!layer) return std::nullopt;
+    if (layer->getName() != scene_) {
+      scene_ = layer->getName();
+      sceneSince_ = time_;
+      out_ << "scene: " << scene_ << "\n";
+    }
+    if (layer->getName() == kPendingScene) return pending(layer);
+    if (auto outcome = messageBoxes(layer)) return outcome;
+    if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
+    if (scene_ == "ZDSceneTitle") title(layer);
+    if (scene_ == "ZDScenePrologue") prologue(layer);
+    return std::nullopt;
+  }
+
+  std::optional<HeadlessOutcome> pending(kit::Node* scene) {
+    const std::string what = scene->getChildren().front()->getName();
+    if (what == "dig") {
+      ZDPlayData* play = ZDPlayData::getInstance();
+      out_ << "tutorial dig hand-over: field " << play->fieldId << ", category " << play->categoryId << ", tools";
+      for (size_t i = 0; i < play->toolIds.size(); ++i)
+        out_ << " " << play->toolIds[i] << " (level " << (i < play->toolLevels.size() ? play->toolLevels[i] : 0) << ")";
+      out_ << ", pets " << play->petIds.size() << "\n";
+      // Standing in for the dig, the host clears the tutorial field, so that
+      // the next run goes from the title towards the home.
+      ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
+      ZDUserData::getInstance()->saveInBackground([] {});
+      out_ << "the dig does not exist yet: the host counts the tutorial field as cleared and the run ends at the hand-over\n";
+      return HeadlessOutcome::REACHED_DIG;
+    }
+    out_ << "the home does not exist yet: the run ends on the way to it\n";
+    return HeadlessOutcome::REACHED_HOME;
+  }
+
+  std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
+    for (const char* name : {"g_message_box", "g_message_box_large"}) {
+      kit::Node* box = findByName(layer, name);
+      const bool visible = shown(box);
+      bool& wasVisible = boxVisible_[name];
+      if (!visible) {
+        wasVisible = false;
+        continue;
+      }
+      if (!wasVisible) {
+        wasVisible = true;
+        boxSince_ = time_;
+        boxTapped_ = false;
+        const std::string title = textOf(findByName(box, "title"));
+        const std::string message = textOf(findByName(box, "label"));
+        out_ << "message: " << (title.empty() ? "" : "[" + title + "] ") << message << "\n";
+        for (const char* id : {"s013", "s171", "s172", "s151"}) {
+          const std::string failure = QMStrings::getString(id);
+          if (!failure.empty() && message.rfind(failure.substr(0, failure.find("__")), 0) == 0) {
+            out_ << "failed: the game stopped on a message\n";
+            return HeadlessOutcome::FAILED;
+          }
+        }
+      }
+      // A person reads the box, then takes its OK.
+      if (!boxTapped_ && time_ - boxSince_ > 0.5f) {
+        for (const char* ok : {"stso_btn_ok", "stso_btn_ok_red"}) {
+          kit::Node* button = findByName(box, ok);
+          if (shown(button)) {
+            boxTapped_ = true;
+            tap(button);
+            break;
+          }
+        }
+      }
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  void progress(ZDSceneSplashScreen* splash) {
+    auto found = splash->getNodeNames().find("g_download_label_progress");
+    if (found == splash->getNodeNames().end() || !shown(findByName(splash, "g_download_dlframe"))) return;
+    const std::string text = textOf(found->second);
+    if (text != progress_) {
+      progress_ = text;
+      out_ << "download: " << text << "\n";
+    }
+  }
+
+  void title(kit::Node* layer) {
+    if (time_ - sceneSince_ < 0.5f || anyBox()) return;
+    kit::Node* names = findByName(layer, "名前入力");
+    if (!startTapped_) {
+      startTapped_ = true;
+      out_ << "tap: start\n";
+      tap(findByName(layer, "g_stso_title_btn_start"));
+      return;
+    }
+    if (shown(names) && !nameSent_) {
+      nameSent_ = true;
+      auto* box = dynamic_cast<kit::ui::EditBox*>(findByName(findByName(layer, "g_title_text_name"), "editbox"));
+      if (box) box->setText(options_.playerName);
+      out_ << "name: " << options_.playerName << "\n";
+      auto* terms = dynamic_cast<kit::ui::CheckBox*>(findByName(layer, "g_title_chk_kiyaku"));
+      tap(terms);
+      out_ << "terms: " << (terms && terms->isSelected() ? "agreed" : "not agreed") << "\n";
+      tap(findByName(layer, "g_stso_title_btn_name_confirm"));
+    }
+  }
+
+  void prologue(kit::Node* layer) {
+    if (anyBox() || time_ - lastPageTap_ < 0.6f) return;
+    lastPageTap_ = time_;
+    tap(findByName(layer, "g_plg_bg"));
+  }
+
+  bool anyBox() const {
+    for (const auto& [name, visible] : boxVisible_)
+      if (visible) return true;
+    return false;
+  }
+
+  const HeadlessOptions& options_;
+  std::ostream& out_;
+  float time_ = 0;
+  std::string scene_;
+  float sceneSince_ = 0;
+  std::map<std::string, bool> boxVisible_;
+  float boxSince_ = 0;
+  bool boxTapped_ = false;
+  std::string progress_;
+  bool startTapped_ = false;
+  bool nameSent_ = false;
+  float lastPageTap_ = 0;
+};
+
+}  // namespace
+
+HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& out) {
+  const fs::path run = fs::absolute(options.runFolder);
+  fs::create_directories(run);
+  QMAppConfig config = QMAppConfig::current();
+  config.keyFile = options.keyFile;
+  config.apiDomain = options.serverUrl;
+  QMAppConfig::setCurrent(config);
+
+  kit::FileUtils* files = kit::FileUtils::getInstance();
+  files->setWritablePath(run.string() + "/");
+  // The deployment's local manifest names this server; the rest comes from
+  // the package.
+  const fs::path deployment = run / "deployment";
+  writeLocalManifest(deployment, options.serverUrl);
+  files->setSearchPaths({deployment.string() + "/", fs::absolute(options.packageFolder).string() + "/"});
+
+  zdsh_setHttpObserver([&out](const std::string& method, const std::string& endpoint, long status) {
+    out << "request: " << method << " " << endpoint << " -> " << status << "\n";
+  });
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return pendingScene("dig"); });
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return pendingScene("home"); });
+
+  // A phone screen of 1080 x 1920, as the glue reports it.
+  kit::Director::getInstance()->setFrameSize(kit::Size(1080, 1920));
+  qm_android_app_init(nullptr, nullptr);
+  qmapp_application()->run();
+  Player player(options, out);
+  const HeadlessOutcome outcome = player.run();
+  zdsh_setHttpObserver({});
+  return outcome;
+}
+
+}  // namespace qmapp

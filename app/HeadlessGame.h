@@ -1,0 +1,36 @@
+#pragma once
+// The headless host of the game: it plays the Android glue's part (the
+// app-init entry, the application's launch) and then plays the game as a
+// new player would, printing one line per thing a person would see: scene
+// changes, message boxes by their text, server requests with their HTTP
+// status and the download's progress. It taps what a player taps: the title's
+// start button, the name window (name, terms box, confirm), the OK of the
+// confirmation, the prologue's pages.
+//
+// The dig and the home do not exist yet: the host registers stand-in makers
+// for them, and the run ends when the bridge has built one, saying which.
+#include <chrono>
+#include <ostream>
+#include <string>
+
+namespace qmapp {
+
+struct HeadlessOptions {
+  std::string runFolder;      // the writable path; holds the player's files
+  std::string packageFolder;  // the app package (archive, texts, splash layout)
+  std::string serverUrl;      // "http://127.0.0.1:<port>"
+  std::string keyFile;        // the key material the server signs with too
+  std::string playerName = "ほりお";
+  std::chrono::seconds timeLimit{60};  // real time before the run gives up
+};
+
+enum class HeadlessOutcome {
+  REACHED_DIG,   // the bridge built the tutorial dig
+  REACHED_HOME,  // the bridge built the home
+  FAILED,        // an error message, or the time limit
+};
+
+// Runs the game once; the lines go to out. Call once per process.
+HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& out);
+
+}  // namespace qmapp
