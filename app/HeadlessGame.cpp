@@ -19,6 +19,8 @@
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
 #include "kit/ui/Text.h"
+#include "kit/ui/TextBMFont.h"
+#include "play/ZDScenePlay.h"
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneSplashScreen.h"
@@ -48,6 +50,7 @@ bool shown(kit::Node* node) {
 }
 
 std::string textOf(kit::Node* node) {
+  if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(node)) return font->getString();
   auto* text = dynamic_cast<kit::ui::Text*>(node);
   return text ? text->getString() : "";
 }
@@ -115,26 +118,54 @@ class Player {
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
+    if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) dig(play);
     return std::nullopt;
   }
 
-  std::optional<HeadlessOutcome> pending(kit::Node* scene) {
-    const std::string what = scene->getChildren().front()->getName();
-    if (what == "dig") {
-      ZDPlayData* play = ZDPlayData::getInstance();
-      out_ << "tutorial dig hand-over: field " << play->fieldId << ", category " << play->categoryId << ", tools";
-      for (size_t i = 0; i < play->toolIds.size(); ++i)
-        out_ << " " << play->toolIds[i] << " (level " << (i < play->toolLevels.size() ? play->toolLevels[i] : 0) << ")";
-      out_ << ", pets " << play->petIds.size() << "\n";
-      // Standing in for the dig, the host clears the tutorial field, so that
-      // the next run goes from the title towards the home.
-      ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
-      ZDUserData::getInstance()->saveInBackground([] {});
-      out_ << "the dig does not exist yet: the host counts the tutorial field as cleared and the run ends at the hand-over\n";
-      return HeadlessOutcome::REACHED_DIG;
+  // The dig: its floors as generated, the start display, then home again.
+  void dig(ZDScenePlay* play) {
+    if (!digSeen_) {
+      digSeen_ = true;
+      const ZDPlayData* record = ZDPlayData::getInstance();
+      out_ << "dig: field " << record->fieldId << ", floors " << play->lastFloorIndex() + 1 << ", tools";
+      for (int id : record->toolIds) out_ << " " << id;
+      out_ << "\n";
+      for (int floor = 0; floor <= play->lastFloorIndex(); ++floor) out_ << floorLine(play, floor) << "\n";
     }
+    kit::ui::Widget* start = play->uiRoots.count("ScenePlayUi_002") ? play->uiRoots.at("ScenePlayUi_002") : nullptr;
+    if (shown(start) && !startShown_) {
+      startShown_ = true;
+      out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
+    }
+    if (play->isBusy || leaving_) return;
+    leaving_ = true;
+    out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+         << play->getMaxStamina() << "\n";
+    // Until the dig can be played, the host leaves at once and counts the
+    // tutorial field as cleared, so that the next run goes towards the home.
+    ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
+    ZDUserData::getInstance()->saveInBackground([] {});
+    out_ << "tap: home\n";
+    play->goSceneHome(false);
+  }
+
+  // One floor: the object of each cell, "?" for a cell drawn only when its
+  // floor comes on screen.
+  static std::string floorLine(ZDScenePlay* play, int floor) {
+    std::string line = "floor B" + std::to_string(floor + 1) + ":";
+    const auto& cells = play->field->map.cellIds;
+    for (int i = floor * 25; i < floor * 25 + 25; ++i) {
+      int id = size_t(i) < cells.size() ? cells[size_t(i)] : 0;
+      if (size_t(i) < play->field->fieldObjects.size()) id = play->field->fieldObjects[size_t(i)]->objectId;
+      line += (i % 5 == 0 ? (i % 25 == 0 ? " " : " / ") : ",") + (id ? std::to_string(id) : std::string("?"));
+    }
+    return line;
+  }
+
+
+  std::optional<HeadlessOutcome> pending(kit::Node*) {
     out_ << "the home does not exist yet: the run ends on the way to it\n";
-    return HeadlessOutcome::REACHED_HOME;
+    return digSeen_ ? HeadlessOutcome::REACHED_DIG : HeadlessOutcome::REACHED_HOME;
   }
 
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
@@ -232,6 +263,9 @@ class Player {
   bool startTapped_ = false;
   bool nameSent_ = false;
   float lastPageTap_ = 0;
+  bool digSeen_ = false;
+  bool startShown_ = false;
+  bool leaving_ = false;
 };
 
 }  // namespace
@@ -255,7 +289,9 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   zdsh_setHttpObserver([&out](const std::string& method, const std::string& endpoint, long status) {
     out << "request: " << method << " " << endpoint << " -> " << status << "\n";
   });
-  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return pendingScene("dig"); });
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
+  ZDScenePlay::setTimingReporter([&out](const std::string& category, int64_t, const std::string& name,
+                                        const std::string&) { out << "timing: " << category << " " << name << "\n"; });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return pendingScene("home"); });
 
   // A phone screen of 1080 x 1920, as the glue reports it.

@@ -7,8 +7,10 @@
 // start button, the name window (name, terms box, confirm), the OK of the
 // confirmation, the prologue's pages.
 //
-// The dig and the home do not exist yet: the host registers stand-in makers
-// for them, and the run ends when the bridge has built one, saying which.
+// The dig is the game's own: the host prints its floors as generated and its
+// start display and, once the dig opens, leaves it for the home through the
+// bridge. The home does not exist yet: the host registers a stand-in maker
+// for it, and the run ends when the bridge has built it.
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -25,7 +27,7 @@ struct HeadlessOptions {
 };
 
 enum class HeadlessOutcome {
-  REACHED_DIG,   // the bridge built the tutorial dig
+  REACHED_DIG,   // the run went through the tutorial dig and on towards the home
   REACHED_HOME,  // the bridge built the home
   FAILED,        // an error message, or the time limit
 };

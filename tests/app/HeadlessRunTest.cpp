@@ -102,7 +102,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
-TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHeadsForTheHome) {
+TEST_F(HeadlessRunTest, FirstRunRegistersAndGoesThroughTheTutorialDigThenTheSecondHeadsForTheHome) {
   const auto serverOut = tempDir() / "server.out";
   Program server(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
                                  std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
@@ -117,8 +117,10 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondHe
                         "message: " /* the archive copy */, "download: 100%", "scene: ZDSceneTitle", "tap: start",
                         "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
-                        "tutorial dig hand-over: field 100001, category 101, tools 7010 (level 0), pets 0",
-                        "the dig does not exist yet"});
+                        "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
+                        "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
+                        "dig open: B1/3, stamina 200/200", "tap: home", "scene: ZDSceneBridge",
+                        "the home does not exist yet"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
   std::string second;
