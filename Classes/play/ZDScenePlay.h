@@ -92,6 +92,51 @@ class ZDScenePlay : public XTLayer {
   void drawSkillGauge();
   void drawSkillButtonEffect(int before, int after);
   bool isSkillEnable();
+  // Adds stamina (up to the maximum) and fills the bar towards it over
+  // "スタミナ回復アニメーション時間[ms]", then calls done; drawStamina() during
+  // the fill ends it without calling done.
+  void staminaRecoveryWithAnimation(int amount, std::function<void()> done);
+
+  // What a cell costs or gives. appliedKoukaIds collects the pet effects
+  // (or, for a trap ward, the effect family) that changed the answer.
+  int getRequiredStaminaPerDig(ZDFieldObject* cell, int routeIndex, int strokeIndex, std::vector<int>& appliedKoukaIds);
+  int getRequiredStaminaTotal(ZDFieldObject* cell, int routeIndex, std::vector<int>& appliedKoukaIds);
+  int getRequiredStaminaEnemy(ZDFieldObject* cell, int routeIndex, std::vector<int>& appliedKoukaIds);
+  int getStaminaRecoveryValueTotal(ZDFieldObject* cell, int routeIndex, std::vector<int>& appliedKoukaIds);
+  int getSkillPointUpValueTotal(ZDFieldObject* cell, int routeIndex, std::vector<int>& appliedKoukaIds);
+  float getTimeExtensionValueTotal(ZDFieldObject* cell, int routeIndex, std::vector<int>& appliedKoukaIds);
+  // What a trap takes; the ward counters in `remaining` and the skill's
+  // guard charges are used up.
+  int getRequiredStaminaTrap(ZDFieldObject* cell, int routeIndex, PetKoukaTrapAvoidRemainding& remaining,
+                             std::vector<int>& appliedKoukaIds, bool& guardedBySkill);
+  int getSkillPointDamegeByTrap(ZDFieldObject* cell, int routeIndex, PetKoukaTrapAvoidRemainding& remaining,
+                                std::vector<int>& appliedKoukaIds, bool& guardedBySkill);
+  int getTimeDamegeByTrap(ZDFieldObject* cell, int routeIndex, PetKoukaTrapAvoidRemainding& remaining,
+                          std::vector<int>& appliedKoukaIds, bool& guardedBySkill);
+  int getDigSpeedDamageByTrap(ZDFieldObject* cell, int routeIndex, PetKoukaTrapAvoidRemainding& remaining,
+                              std::vector<int>& appliedKoukaIds, bool& guardedBySkill);
+
+  // Stroke figures of the tool in hand with the party's effects
+  // (ZDScenePlayStrokes.cpp).
+  int getPower();
+  int getAttack();
+  int getDamageForFieldObject(ZDFieldObject* cell, int strokeIndex, int routeIndex);
+  // Strokes that use the cell's durability up: 1 to 10000.
+  int getNumDigForDestroy(ZDFieldObject* cell, int routeIndex);
+  int getDigSpeedValue();
+  // Seconds per stroke; a dig speed below 1 counts as 1.
+  float getSecPerDig();
+  int getWalkingSpeedValue();
+  // Seconds per cell walked; a walking speed below 1 counts as 1.
+  float getSecWalking();
+
+  // The active skill's answers while no skill is in force.
+  int skillGetStaminaFree() const { return 100; }
+  int skillGetDigSpeedChangeValue() const { return 0; }
+  bool skillIsWaterGuard(bool) { return false; }
+  bool skillIsDitherGuard(bool) { return false; }
+  bool skillIsGasGuard(bool) { return false; }
+  bool skillIsPierceGuard(bool) { return false; }
 
   // --- state shared by the dig's features --------------------------------
   std::unique_ptr<ImplBattle> implBattle;
@@ -121,6 +166,7 @@ class ZDScenePlay : public XTLayer {
   int maxSkillPoints = 0;
   int digSpeedRatio = 100;
   int walkSpeedRatio = 100;
+  int digSpeedFloorsLeft = 0;
   float timeLimit = 0;
   float elapsedTime = 0;
   bool isBusy = false;
@@ -183,6 +229,11 @@ class ZDScenePlay : public XTLayer {
   void setupDebugStatus();
   void registerPurchaseListeners();
   void startDig();
+
+  // The largest value of the party's effects of group (a,b), whole; 0 for none.
+  int maxKouka(int a, int b) const;
+  // The bonus of the best effect of group (3,b) listed at the route step.
+  int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
 
   int maskedStamina = 0;
   ZDSceneLiveness liveness;
