@@ -27,6 +27,7 @@
 #include "kit/ui/LayoutAnimation.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
+#include "play/ZDCursor.h"
 #include "play/ZDPlaySoundTable.h"
 #include "play/ZDScenePlayBattle.h"
 #include "shell/ZDSceneBridge.h"
@@ -85,6 +86,8 @@ ZDScenePlay::~ZDScenePlay() {
   liveness.end();
   deleteImplBattle();
   ZDPlaySoundTable::releaseSounds();
+  for (ZDCursor* cursor : cursors) delete cursor;
+  cursors.clear();
   field.reset();
   routeObjects.clear();
   fieldMaster.reset();
@@ -228,6 +231,7 @@ bool ZDScenePlay::init() {
   qm_safeSetVisible(widget("g_leader_remain_frame"), false);
   drawStamina();
   drawSkillGauge();
+  drawStaminaSimulation();
 
   field->setupObject(0, rng);
   field->setupObject(1, rng);
@@ -553,6 +557,7 @@ void ZDScenePlay::startDig() {
   // Nests, traps and enemies are announced by their own features once they
   // exist; until then the dig opens at once.
   isBusy = false;
+  showFieldObjectTouchTarget();
 }
 
 void ZDScenePlay::xtTapGesture(const kit::Vec2&) {}

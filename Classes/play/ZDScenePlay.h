@@ -32,6 +32,7 @@
 #include "shell/ZDSceneLiveness.h"
 
 class QMKitActionReader;
+class ZDCursor;
 
 class ZDScenePlay : public XTLayer {
  public:
@@ -62,6 +63,9 @@ class ZDScenePlay : public XTLayer {
   ~ZDScenePlay() override;
 
   void onEnter() override;
+  void xtTouchesBegan(const kit::Vec2& point) override;
+  void xtTouchesMoved(const kit::Vec2& point) override;
+  void xtTouchesEnded(const kit::Vec2& point) override;
   void xtTapGesture(const kit::Vec2& point) override;
   void xtDoubleTapGesture(const kit::Vec2& point) override;
   void xtLongTapGesture(const kit::Vec2& point) override;
@@ -71,6 +75,25 @@ class ZDScenePlay : public XTLayer {
   // home; flag goes to the record's companion flag.
   void goSceneHome(bool flag);
   void makeSimPlayData() {}
+
+  // The route (ZDScenePlayRoute.cpp). Points are in the layer's space.
+  void doTouch(const std::string& phase, const kit::Vec2& point);
+  void doTouchEnded(const kit::Vec2& point);
+  // The cells (column, row) of a straight walk from one cell to another.
+  static std::vector<kit::Vec2> createTileRoute(const kit::Vec2& from, const kit::Vec2& to);
+  void releaseCursors();
+  bool isLastCursorObjectOn() const;
+  bool isDeadEnd() const;
+  void showFieldObjectTouchTarget();
+  void hideFieldObjectTouchTarget();
+  void doEffectRouteConfirmed(int firstIndex, std::function<void()> done);
+  void drawStaminaSimulation();
+  // The pet effects acting on the route's end cell, for its pop-ups; true
+  // in skillGuarded when the active skill wards its trap off.
+  std::vector<int> getPetKoukaIdsForSimulation(bool& skillGuarded);
+  void drawPetKoukaPopupForSimulation();
+  // Works the confirmed route; the strokes come with the dig's next part.
+  void doMining();
 
   // The boss battle's entries (see ZDScenePlayBattle.h).
   void createImplBattle();
@@ -156,6 +179,9 @@ class ZDScenePlay : public XTLayer {
   // The field map, the floors' objects and the darkness.
   std::unique_ptr<ZDPlayField> field;
   std::vector<ZDFieldObject*> routeObjects;
+  std::vector<ZDCursor*> cursors;  // owned, one per route cell
+  bool isRouteTouchActive = false;
+  int routeStep = 0;
   std::vector<int> petKoukaIds;
   PetKoukaTrapAvoidRemainding trapAvoidRemaining;
   QMCSVData::Row toolRow;
@@ -228,6 +254,14 @@ class ZDScenePlay : public XTLayer {
   void setupDailyQuests();
   void setupDebugStatus();
   void registerPurchaseListeners();
+  int goalRow() const;
+  void setHudButtonsBright(bool bright);
+  void relinkCursors(bool red);
+  void removeLastCursor();
+  void addRouteCell(ZDFieldObject* cell, int k);
+  void tweenGauge(kit::ui::LoadingBar* bar, const std::string& key, float to);
+  // The step index of route cell i: a cell of the next floor starts again at 0.
+  int simulationStep(size_t i) const;
   void startDig();
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.
