@@ -92,8 +92,22 @@ class ZDScenePlay : public XTLayer {
   // in skillGuarded when the active skill wards its trap off.
   std::vector<int> getPetKoukaIdsForSimulation(bool& skillGuarded);
   void drawPetKoukaPopupForSimulation();
-  // Works the confirmed route; the strokes come with the dig's next part.
+  // Mining (ZDScenePlayMining.cpp): works the confirmed route cell by cell.
+  using StaminaZeroHandler = std::function<void(std::function<void()>)>;
   void doMining();
+  void startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero, std::function<void()> done,
+                StaminaZeroHandler onTimeOver);
+  void doDig(ZDFieldObject* cell, int strokeIndex, StaminaZeroHandler onStaminaZero, std::function<void()> done,
+             StaminaZeroHandler onTimeOver);
+  // A count drawn from the ore yield table.
+  int calcNumGetPerKouseki();
+  // The yield factor of a step effect, drawn by the "取得数" weights; 1
+  // when no weight is positive.
+  int getYieldFactor();
+  // The percentage of gained minerals a failed dig keeps.
+  int getPerReduceKousekiAtFailed();
+  // Down one floor after the route's last cell, or the end of the dig on the deepest.
+  void nextKaisou();
 
   // The boss battle's entries (see ZDScenePlayBattle.h).
   void createImplBattle();
@@ -182,6 +196,12 @@ class ZDScenePlay : public XTLayer {
   std::vector<ZDCursor*> cursors;  // owned, one per route cell
   bool isRouteTouchActive = false;
   int routeStep = 0;
+  int strokesOnCell = 0;
+  kit::Node* dispObjectNode = nullptr;
+  kit::ui::LoadingBar* hpGauge = nullptr;
+  std::vector<std::string> gainedItemIds;
+  // What takes the dig up again after the stamina ran out mid-route.
+  std::function<void()> staminaResume;
   std::vector<int> petKoukaIds;
   PetKoukaTrapAvoidRemainding trapAvoidRemaining;
   QMCSVData::Row toolRow;
@@ -262,6 +282,8 @@ class ZDScenePlay : public XTLayer {
   void tweenGauge(kit::ui::LoadingBar* bar, const std::string& key, float to);
   // The step index of route cell i: a cell of the next floor starts again at 0.
   int simulationStep(size_t i) const;
+  void destroyCell(ZDFieldObject* cell, int strokeIndex);
+  void finishFloorChange();
   void startDig();
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.

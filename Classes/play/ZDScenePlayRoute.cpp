@@ -218,8 +218,6 @@ void ZDScenePlay::doTouchEnded(const kit::Vec2&) {
   doMining();
 }
 
-void ZDScenePlay::doMining() {}
-
 std::vector<kit::Vec2> ZDScenePlay::createTileRoute(const kit::Vec2& from, const kit::Vec2& to) {
   std::vector<kit::Vec2> cells;
   const int dx = int(to.x - from.x);

@@ -113,9 +113,10 @@ TEST_F(ZDScenePlayRouteTest, ARouteDownAColumnIsTracedAndConfirmed) {
   EXPECT_EQ(routeEvents, std::vector<std::string>{"GAME_EVENT_ROUTE_CONFIRMED"});
   EXPECT_EQ(dig->routeStep, 0);
   EXPECT_EQ(dig->lastSkillPoints, 7);
-  EXPECT_TRUE(dig->buttonTool->isBright());
   EXPECT_FALSE(dig->buttonSkill->isBright());
   EXPECT_FALSE(dig->isRouteTouchActive);
+  EXPECT_TRUE(dig->isMining) << "mining takes the route up";
+  EXPECT_FALSE(dig->buttonTool->isBright());
 }
 
 TEST_F(ZDScenePlayRouteTest, WhereARouteMayStartAndWhereItStops) {
