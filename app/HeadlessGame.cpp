@@ -137,16 +137,52 @@ class Player {
       startShown_ = true;
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
-    if (play->isBusy || leaving_) return;
+    if (play->isBusy || play->isMining || leaving_) return;
+    if (!routeTraced_) {
+      routeTraced_ = true;
+      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+      traceRoute(play);
+      return;
+    }
+    if (play->currentFloor() == 0) return;
     leaving_ = true;
-    out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
-         << play->getMaxStamina() << "\n";
-    // Until the dig can be played, the host leaves at once and counts the
-    // tutorial field as cleared, so that the next run goes towards the home.
+    out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << "\n";
+    out_ << "minerals: " << play->gainedItemIds.size();
+    for (const std::string& id : play->gainedItemIds) out_ << " " << id;
+    out_ << "\nstamina left: " << play->getStamina() << "/" << play->getMaxStamina() << "\n";
+    // The dig's end and its results come later: the host leaves here and
+    // counts the tutorial field as cleared, so that the next run goes
+    // towards the home.
     ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
     ZDUserData::getInstance()->saveInBackground([] {});
     out_ << "tap: home\n";
     play->goSceneHome(false);
+  }
+
+  // A player's route on the top floor: the first column without a rock,
+  // from its top cell straight down to the first row of the next floor.
+  void traceRoute(ZDScenePlay* play) {
+    int column = 0;
+    for (; column < 5; ++column) {
+      bool open = true;
+      for (int row = 0; row <= 5; ++row) {
+        ZDFieldObject* cell = play->field->getFieldObjectByPoint(column, row);
+        open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
+      }
+      if (open) break;
+    }
+    if (column == 5) {
+      out_ << "route: no open column\n";
+      return;
+    }
+    auto cellAt = [play](int c, int r) { return play->fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(c, r)); };
+    kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
+    touches->touchBegan(cellAt(column, 0), 0);
+    for (int row = 1; row <= 5; ++row) touches->touchMoved(cellAt(column, row), 0);
+    touches->touchEnded(cellAt(column, 5), 0);
+    out_ << "route: column " << column << ", " << play->routeObjects.size() << " cells"
+         << (play->isMining ? ", confirmed" : ", not confirmed") << "\n";
   }
 
   // One floor: the object of each cell, "?" for a cell drawn only when its
@@ -266,6 +302,7 @@ class Player {
   bool digSeen_ = false;
   bool startShown_ = false;
   bool leaving_ = false;
+  bool routeTraced_ = false;
 };
 
 }  // namespace
