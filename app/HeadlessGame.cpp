@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
 #include "foundation/services/QMStrings.h"
+#include "home/ZDSceneHome.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/FileUtils.h"
@@ -32,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60;
-const char* const kPendingScene = "HostPendingScene";
 
 kit::Node* findByName(kit::Node* node, const std::string& name) {
   if (!node) return nullptr;
@@ -68,16 +69,7 @@ void tap(kit::Node* node) {
 kit::Node* runningLayer() {
   kit::Scene* scene = kit::Director::getInstance()->getRunningScene();
   if (!scene) return nullptr;
-  if (scene->getName() == kPendingScene) return scene;
   return scene->getChildren().empty() ? nullptr : scene->getChildren().front();
-}
-
-kit::Scene* pendingScene(const std::string& what) {
-  kit::Scene* scene = kit::Scene::create();
-  scene->setName(kPendingScene);
-  scene->addChild(kit::Node::create());
-  scene->getChildren().front()->setName(what);
-  return scene;
 }
 
 void writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
@@ -113,12 +105,12 @@ class Player {
       sceneSince_ = time_;
       out_ << "scene: " << scene_ << "\n";
     }
-    if (layer->getName() == kPendingScene) return pending(layer);
     if (auto outcome = messageBoxes(layer)) return outcome;
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
     if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) dig(play);
+    if (scene_ == "ZDSceneHome") return home(layer);
     return std::nullopt;
   }
 
@@ -198,10 +190,30 @@ class Player {
     return line;
   }
 
-
-  std::optional<HeadlessOutcome> pending(kit::Node*) {
-    out_ << "the home does not exist yet: the run ends on the way to it\n";
-    return digSeen_ ? HeadlessOutcome::REACHED_DIG : HeadlessOutcome::REACHED_HOME;
+  // In the home the player taps each button of the global menu in turn, each
+  // once the page switch before it has ended; the run ends after the last.
+  std::optional<HeadlessOutcome> home(kit::Node* layer) {
+    static const std::pair<const char*, const char*> buttons[] = {
+        {"g_home_globalmenu_btn_4", "mines"}, {"g_home_globalmenu_btn_5", "quests"},
+        {"g_home_globalmenu_btn_1", "party"}, {"g_home_globalmenu_btn_2", "tools"},
+        {"g_home_globalmenu_btn_3", "gacha"}, {"g_home_globalmenu_btn_0", "home"}};
+    auto* scene = dynamic_cast<ZDSceneHome*>(layer);
+    if (!scene || anyBox() || scene->isMenuSwitching) return std::nullopt;
+    if (time_ - sceneSince_ < 0.5f || time_ - lastMenuTap_ < 0.5f) return std::nullopt;
+    if (!homeReported_) {
+      homeReported_ = true;
+      out_ << "home page: " << scene->currentMenuName << "\n";
+    }
+    if (menuTaps_ == std::size(buttons)) {
+      out_ << "every global-menu button answered: the run ends in the home\n";
+      return HeadlessOutcome::REACHED_HOME;
+    }
+    const auto& [button, what] = buttons[menuTaps_++];
+    out_ << "tap: " << what << "\n";
+    tap(findByName(layer, button));
+    lastMenuTap_ = time_;
+    homeReported_ = false;
+    return std::nullopt;
   }
 
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
@@ -303,6 +315,9 @@ class Player {
   bool startShown_ = false;
   bool leaving_ = false;
   bool routeTraced_ = false;
+  size_t menuTaps_ = 0;
+  float lastMenuTap_ = 0;
+  bool homeReported_ = false;
 };
 
 }  // namespace
@@ -329,7 +344,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
   ZDScenePlay::setTimingReporter([&out](const std::string& category, int64_t, const std::string& name,
                                         const std::string&) { out << "timing: " << category << " " << name << "\n"; });
-  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return pendingScene("home"); });
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return ZDSceneHome::scene(); });
 
   // A phone screen of 1080 x 1920, as the glue reports it.
   kit::Director::getInstance()->setFrameSize(kit::Size(1080, 1920));

@@ -5,12 +5,14 @@
 // changes, message boxes by their text, server requests with their HTTP
 // status and the download's progress. It taps what a player taps: the title's
 // start button, the name window (name, terms box, confirm), the OK of the
-// confirmation, the prologue's pages.
+// confirmation, the prologue's pages, and in the home each button of the
+// global menu.
 //
-// The dig is the game's own: the host prints its floors as generated and its
-// start display and, once the dig opens, leaves it for the home through the
-// bridge. The home does not exist yet: the host registers a stand-in maker
-// for it, and the run ends when the bridge has built it.
+// The dig and the home are the game's own. In the dig the host prints its
+// floors as generated and its start display, traces a route down the first
+// open column, digs it, goes down one floor and leaves for the home through
+// the bridge; the run that reaches the home ends once every global-menu
+// button has answered.
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -27,8 +29,7 @@ struct HeadlessOptions {
 };
 
 enum class HeadlessOutcome {
-  REACHED_DIG,   // the run went through the tutorial dig and on towards the home
-  REACHED_HOME,  // the bridge built the home
+  REACHED_HOME,  // the home answered every global-menu button
   FAILED,        // an error message, or the time limit
 };
 

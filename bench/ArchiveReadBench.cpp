@@ -1,6 +1,10 @@
-// Reading a 1 MiB entry out of a password-protected archive, beside reading
-// the same bytes as a plain file and beside zlib's inflate of them alone.
+// Reading a 1 MiB entry out of a password-protected archive, beside a tight
+// read of the same entry (one read of its bytes at their known offset,
+// decrypt, inflate into the buffer handed out, CRC-32), beside reading the
+// same bytes as a plain file and beside zlib's inflate of them alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatios.h"
 #include "kit/FileUtils.h"
 #include "kit/ZipArchive.h"
 #include "tests/support/KitTestFixture.h"
@@ -41,9 +46,12 @@ struct ArchiveInputs {
   std::string storedZip = (dir / "stored.zip").string();
   std::string plain = (dir / "plain.csv").string();
   std::vector<unsigned char> deflated;
+  qmtest::ZipEntryLayout layout;
 
   ArchiveInputs() {
     qmtest::makeZip(zip, {{"MstBench.csv", content}}, qmtest::ZipOptions(kPassword));
+    for (const auto& e : qmtest::zipLayout(zip))
+      if (e.name == "MstBench.csv") layout = e;
     qmtest::makeZip(storedZip, {{"MstBench.csv", content}}, qmtest::ZipOptions(kPassword, true));
     qmtest::writeFile(plain, content);
     z_stream zs{};
@@ -84,6 +92,41 @@ void BM_ArchiveEntryDeflated(benchmark::State& state) {
   state.counters["deflated_bytes"] = static_cast<double>(inputs().deflated.size());
 }
 void BM_ArchiveEntryStored(benchmark::State& state) { readEntry(state, inputs().storedZip); }
+
+// What the archive read is measured against: the entry's bytes read once at
+// the offset its directory gives, decrypted, inflated into a new buffer of
+// the entry's size and checked against its CRC-32, nothing else.
+void BM_TightDecryptInflateCrc(benchmark::State& state) {
+  const ArchiveInputs& in = inputs();
+  const auto& e = in.layout;
+  std::vector<unsigned char> raw(e.compressedSize);
+  auto readRaw = [&] {
+    const int fd = ::open(in.zip.c_str(), O_RDONLY);
+    const ssize_t got = ::pread(fd, raw.data(), raw.size(), static_cast<off_t>(e.dataOffset));
+    ::close(fd);
+    return got == static_cast<ssize_t>(raw.size());
+  };
+  readRaw();
+  kit::decryptZipCrypto(kPassword, raw.data(), raw.size(), 0);  // learns the check byte
+  const uint8_t check = raw[11];
+  for (auto _ : state) {
+    if (!readRaw() || !kit::decryptZipCrypto(kPassword, raw.data(), raw.size(), check))
+      state.SkipWithError("tight read failed");
+    std::unique_ptr<unsigned char[]> out(new unsigned char[kEntrySize]);
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    zs.next_in = raw.data() + 12;
+    zs.avail_in = static_cast<uInt>(raw.size() - 12);
+    zs.next_out = out.get();
+    zs.avail_out = static_cast<uInt>(kEntrySize);
+    const int rc = inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || crc32_z(crc32(0L, Z_NULL, 0), out.get(), kEntrySize) != e.crc)
+      state.SkipWithError("tight inflate failed");
+    benchmark::DoNotOptimize(out.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
+}
 
 void BM_PlainFileRead(benchmark::State& state) {
   auto* fu = kit::FileUtils::getInstance();
@@ -132,8 +175,13 @@ void BM_DecryptOnly(benchmark::State& state) {
 
 }  // namespace
 
+[[maybe_unused]] const bool kPairs =
+    qmbench::measureAgainst("BM_ArchiveEntryDeflated", "BM_TightDecryptInflateCrc", 1.1) &&
+    qmbench::measureAgainst("BM_ArchiveEntryDeflated", "BM_InflateOnly", 0);
+
 BENCHMARK(BM_DecryptOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchiveEntryDeflated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TightDecryptInflateCrc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchiveEntryStored)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMicrosecond);

@@ -17,14 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
 #include "foundation/bridges/QMKeyMaterial.h"
 #include "foundation/services/QMUserDataLocal.h"
 #include "kit/Director.h"
-#include "kit/JniHelper.h"
 #include "kit/network/HttpClient.h"
-#include "platform/HostJavaSide.h"
 #include "server/GameServer.h"
 #include "shell/ZDServerDefaultRequest.h"
 
@@ -36,13 +35,8 @@ namespace fs = std::filesystem;
 // folder and the loopback server, set up once for the whole program.
 struct Loopback {
   Loopback() {
-    const fs::path source = std::getenv("QM_SOURCE_DIR") ? fs::path(std::getenv("QM_SOURCE_DIR"))
-                                                         : fs::path(__FILE__).parent_path().parent_path();
-    const fs::path keys = source / "tests" / "fixtures" / "keys";
-    kit::JniHelper::unregisterAllStaticMethods();
-    qmhost::installJavaSide();
-    QMAppConfig::loadFromFile((keys / "TEST-ONLY-app-config.json").string());
-    QMKeyMaterial::reloadDeployment();
+    qmbench::installTestHost();
+    const fs::path keys = qmbench::testKeysDir();
     char pattern[] = "/tmp/qmbench-server-XXXXXX";
     folder = ::mkdtemp(pattern);
     std::ofstream(folder + "/DefaultUserData.json") << R"({"uuid":"","connection_seq":0})";

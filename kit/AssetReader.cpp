@@ -1,7 +1,5 @@
 #include "kit/AssetReader.h"
 
-#include <vector>
-
 #include "kit/FileUtils.h"
 
 namespace kit {
@@ -12,10 +10,8 @@ bool readArchiveEntry(const std::string& archivePath, const std::string& passwor
   FileUtils* fu = FileUtils::getInstance();
   const std::string zip = options.resolveArchivePath ? fu->fullPathForFilename(archivePath) : archivePath;
   if (zip.empty()) return false;
-  std::vector<unsigned char> bytes;
-  if (!fu->readFileFromZip(zip, entryName, password, bytes)) return false;
-  if (bytes.empty() && options.emptyEntryIsMissing) return false;
-  out.assign(bytes.begin(), bytes.end());
+  if (!fu->readFileFromZip(zip, entryName, password, out)) return false;
+  if (out.empty() && options.emptyEntryIsMissing) return false;
   return true;
 }
 

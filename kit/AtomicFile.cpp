@@ -38,7 +38,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes) {
+bool writeFileAtomically(const std::string& path, const std::string& bytes, FolderFlush flush) {
   std::filesystem::path folder = folderOf(path);
   std::string pattern =
       (folder / ("." + std::filesystem::path(path).filename().string() + ".tmp-XXXXXX")).string();
@@ -53,7 +53,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
     ::unlink(name.data());
     return false;
   }
-  syncFolder(folder);
+  if (flush == FolderFlush::now) syncFolder(folder);
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "kit/FileUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "kit/ZipArchive.h"
 
@@ -161,25 +163,56 @@ bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPat
   return !ec;
 }
 
+namespace {
+
+// Opens the archive and reads the entry into whatever `out` is.
+template <class Out>
+bool readZipEntry(const std::string& zipPath, const std::string& entryName, const std::string& password,
+                  Out& out) {
+  if (zipPath.empty() || entryName.empty()) return false;
+  ZipArchive archive(zipPath);
+  return archive.isOpen() && archive.readEntry(entryName, password, out);
+}
+
+}  // namespace
+
 bool FileUtils::readFileFromZip(const std::string& zipPath, const std::string& entryName,
                                 const std::string& password,
                                 std::vector<unsigned char>& out) const {
   out.clear();
-  if (zipPath.empty() || entryName.empty()) return false;
-  ZipArchive archive(zipPath);
-  return archive.isOpen() && archive.readEntry(entryName, password, out);
+  return readZipEntry(zipPath, entryName, password, out);
+}
+
+bool FileUtils::readFileFromZip(const std::string& zipPath, const std::string& entryName,
+                                const std::string& password, std::string& out) const {
+  out.clear();
+  return readZipEntry(zipPath, entryName, password, out);
 }
 
 unsigned char* FileUtils::getFileDataFromZip(const std::string& zipPath,
                                              const std::string& entryName, size_t* size,
                                              const std::string& password) const {
   if (size) *size = 0;
-  std::vector<unsigned char> bytes;
-  if (!readFileFromZip(zipPath, entryName, password, bytes)) return nullptr;
-  auto* buffer = new unsigned char[bytes.empty() ? 1 : bytes.size()];
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  if (size) *size = bytes.size();
-  return buffer;
+  if (zipPath.empty() || entryName.empty()) return nullptr;
+  ZipArchive archive(zipPath);
+  if (!archive.isOpen()) return nullptr;
+  // The entry is inflated straight into the buffer handed out; it is only
+  // copied when a damaged size field made it grow.
+  std::unique_ptr<unsigned char[]> buffer;
+  size_t length = 0;
+  const bool ok = archive.readEntryInto(entryName, password, [&](size_t n) {
+    if (!buffer || n > length) {
+      std::unique_ptr<unsigned char[]> larger(new unsigned char[n ? n : 1]);
+      if (buffer) std::memcpy(larger.get(), buffer.get(), length);
+      buffer = std::move(larger);
+    }
+    length = n;
+    return buffer.get();
+  });
+  if (!ok) return nullptr;
+  if (!buffer) buffer.reset(new unsigned char[1]);
+  if (size) *size = length;
+  return buffer.release();
 }
 
 }  // namespace kit

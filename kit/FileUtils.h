@@ -64,9 +64,12 @@ class FileUtils {
   // missing, the password is wrong or the entry is damaged.
   unsigned char* getFileDataFromZip(const std::string& zipPath, const std::string& entryName,
                                     size_t* size, const std::string& password = "") const;
-  // The same into a vector; false on any of the failures above.
+  // The same into a vector or a text; false (and `out` empty) on any of the
+  // failures above.
   bool readFileFromZip(const std::string& zipPath, const std::string& entryName,
                        const std::string& password, std::vector<unsigned char>& out) const;
+  bool readFileFromZip(const std::string& zipPath, const std::string& entryName,
+                       const std::string& password, std::string& out) const;
 
  private:
   FileUtils();

@@ -50,6 +50,11 @@ std::string toStdString(JNIEnv* env, jstring s) {
   return out;
 }
 
+const std::string& stringChars(jstring s) {
+  static const std::string empty;
+  return s ? s->utf8 : empty;
+}
+
 }  // namespace kit::jni
 
 jbyteArray JNIEnv::NewByteArray(jsize length) {

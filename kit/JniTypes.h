@@ -91,4 +91,7 @@ namespace kit::jni {
 JNIEnv* getEnv();
 // Text of a Java string; "" for null.
 std::string toStdString(JNIEnv* env, jstring s);
+// The characters of a Java string as the Java side holds them, without a
+// copy ("" for null); valid while the reference lives.
+const std::string& stringChars(jstring s);
 }  // namespace kit::jni

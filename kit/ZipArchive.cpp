@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace kit {
 
@@ -24,49 +26,74 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 
 unzFile asUnz(void* h) { return static_cast<unzFile>(h); }
 
+// The raw bytes of the open entry, read in order by read(). A large entry's
+// bytes are read from the archive file opened once more, with one
+// unbuffered read at their offset; a small entry's through minizip's own
+// stream, where opening the file again would cost more than the copy.
+class RawEntryReader {
+ public:
+  static constexpr uint64_t kDirectReadFrom = 64 * 1024;
+
+  RawEntryReader(unzFile entry, const std::string& path, uint64_t offset, uint64_t size) : entry_(entry) {
+    if (size < kDirectReadFrom) return;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) return;
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) failed_ = true;
+  }
+  ~RawEntryReader() {
+    if (file_) std::fclose(file_);
+  }
+  RawEntryReader(const RawEntryReader&) = delete;
+  RawEntryReader& operator=(const RawEntryReader&) = delete;
+
+  // False when the archive holds fewer bytes.
+  bool read(unsigned char* data, size_t size) {
+    if (failed_) return false;
+    if (file_) return std::fread(data, 1, size, file_) == size;
+    for (size_t done = 0; done < size;) {
+      const int got = unzReadCurrentFile(entry_, data + done, static_cast<unsigned>(size - done));
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  unzFile entry_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
 // Closes the current entry when it goes out of scope.
 struct CurrentEntry {
   unzFile file;
   ~CurrentEntry() { unzCloseCurrentFile(file); }
 };
 
-// Reads the entry's raw bytes. `limit` (the archive's size) caps what a
-// damaged size field can make us allocate.
-bool readRaw(unzFile file, uint64_t size, uint64_t limit, std::vector<unsigned char>& raw) {
-  if (size > limit || size > UINT_MAX) return false;
-  raw.resize(static_cast<size_t>(size));
-  size_t done = 0;
-  while (done < raw.size()) {
-    const int got = unzReadCurrentFile(file, raw.data() + done,
-                                       static_cast<unsigned>(raw.size() - done));
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
-// Inflates exactly `expected` bytes. The output grows with what the stream
-// really gives, so a damaged size field cannot make us allocate far more than
-// the entry holds.
-bool inflateRaw(const unsigned char* in, size_t inSize, size_t expected,
-                std::vector<unsigned char>& out) {
+// Inflates exactly `expected` bytes into the caller's buffer. The buffer
+// grows with what the stream really gives, so a damaged size field cannot
+// make us allocate far more than the entry holds.
+bool inflateRaw(const unsigned char* in, size_t inSize, size_t expected, const ZipArchive::Resize& resize) {
   constexpr size_t kFirstChunk = 256 * 1024;
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
   zs.next_in = const_cast<Bytef*>(in);
   zs.avail_in = static_cast<uInt>(inSize);
-  out.resize(std::min(expected, std::max(kFirstChunk, 4 * inSize)));
+  size_t capacity = std::min(expected, std::max(kFirstChunk, 4 * inSize));
+  unsigned char* out = resize(capacity);
   size_t done = 0;
   int rc = Z_OK;
   for (;;) {
-    zs.next_out = out.data() + done;
-    zs.avail_out = static_cast<uInt>(out.size() - done);
+    zs.next_out = out + done;
+    zs.avail_out = static_cast<uInt>(capacity - done);
     rc = inflate(&zs, Z_FINISH);
-    done = out.size() - zs.avail_out;
+    done = capacity - zs.avail_out;
     if (rc != Z_BUF_ERROR && rc != Z_OK) break;
     // Out of room: grow toward the expected size, or stop when it is reached.
-    if (zs.avail_out != 0 || out.size() >= expected) break;
-    out.resize(std::min(expected, 2 * out.size()));
+    if (zs.avail_out != 0 || capacity >= expected) break;
+    capacity = std::min(expected, 2 * capacity);
+    out = resize(capacity);
   }
   inflateEnd(&zs);
   return rc == Z_STREAM_END && done == expected;
@@ -79,29 +106,45 @@ uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32)
   return static_cast<uint8_t>(crc32 >> 24);
 }
 
-bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t size,
-                      uint8_t checkByte) {
-  if (size < kCryptHeaderSize) return false;
+ZipCryptoKeys::ZipCryptoKeys(const std::string& password) {
   const z_crc_t* crcTable = get_crc_table();
-  uint32_t k0 = 0x12345678u, k1 = 0x23456789u, k2 = 0x34567890u;
-  auto update = [&](unsigned char c) {
+  for (unsigned char c : password) {
+    k0_ = crcTable[(k0_ ^ c) & 0xff] ^ (k0_ >> 8);
+    k1_ = (k1_ + (k0_ & 0xff)) * 134775813u + 1;
+    k2_ = crcTable[(k2_ ^ (k1_ >> 24)) & 0xff] ^ (k2_ >> 8);
+  }
+}
+
+void ZipCryptoKeys::decrypt(unsigned char* data, size_t size) {
+  // Every byte waits on the keys the byte before updated. The keys stay in
+  // locals for the whole run, so the only memory work, the byte's load and
+  // store, runs beside that chain.
+  const z_crc_t* crcTable = get_crc_table();
+  uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t t = (k2 | 2) & 0xffff;
+    const unsigned char c = static_cast<unsigned char>(data[i] ^ ((t * (t ^ 1)) >> 8));
+    data[i] = c;
     k0 = crcTable[(k0 ^ c) & 0xff] ^ (k0 >> 8);
     k1 = (k1 + (k0 & 0xff)) * 134775813u + 1;
     k2 = crcTable[(k2 ^ (k1 >> 24)) & 0xff] ^ (k2 >> 8);
-  };
-  for (unsigned char c : password) update(c);
-  auto decrypt = [&](unsigned char& c) {
-    const uint32_t t = (k2 | 2) & 0xffff;
-    c = static_cast<unsigned char>(c ^ ((t * (t ^ 1)) >> 8));
-    update(c);
-  };
-  for (size_t i = 0; i < kCryptHeaderSize; ++i) decrypt(data[i]);
+  }
+  k0_ = k0;
+  k1_ = k1;
+  k2_ = k2;
+}
+
+bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t size,
+                      uint8_t checkByte) {
+  if (size < kCryptHeaderSize) return false;
+  ZipCryptoKeys keys(password);
+  keys.decrypt(data, kCryptHeaderSize);
   if (data[kCryptHeaderSize - 1] != checkByte) return false;
-  for (size_t i = kCryptHeaderSize; i < size; ++i) decrypt(data[i]);
+  keys.decrypt(data + kCryptHeaderSize, size - kCryptHeaderSize);
   return true;
 }
 
-ZipArchive::ZipArchive(const std::string& path) {
+ZipArchive::ZipArchive(const std::string& path) : path_(path) {
   if (path.empty()) return;
   handle_ = unzOpen64(path.c_str());
   std::error_code ec;
@@ -141,14 +184,28 @@ bool ZipArchive::hasEntry(const std::string& name) {
 
 bool ZipArchive::readEntry(const std::string& name, const std::string& password,
                            std::vector<unsigned char>& out) {
-  out.clear();
-  if (!hasEntry(name)) return false;
-  if (readCurrent(password, out)) return true;
-  out.clear();
-  return false;
+  const bool ok = readEntryInto(name, password, [&out](size_t n) {
+    out.resize(n);
+    return out.data();
+  });
+  if (!ok) out.clear();
+  return ok;
 }
 
-bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned char>& out) {
+bool ZipArchive::readEntry(const std::string& name, const std::string& password, std::string& out) {
+  const bool ok = readEntryInto(name, password, [&out](size_t n) {
+    out.resize(n);
+    return reinterpret_cast<unsigned char*>(out.data());
+  });
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool ZipArchive::readEntryInto(const std::string& name, const std::string& password, const Resize& resize) {
+  return hasEntry(name) && readCurrent(password, resize);
+}
+
+bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) {
   unzFile file = asUnz(handle_);
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -159,34 +216,51 @@ bool ZipArchive::readCurrent(const std::string& password, std::vector<unsigned c
   if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflated)
     return false;
 
+  // Opening the entry checks its local header against the directory and
+  // finds where its data starts.
   int method = 0, level = 0;
   if (unzOpenCurrentFile2(file, &method, &level, 1) != UNZ_OK) return false;
   CurrentEntry current{file};
+  const uint64_t offset = unzGetCurrentFileZStreamPos64(file);
+  // The archive's size caps what a damaged size field can make us allocate.
+  const uint64_t rawSize = info.compressed_size;
+  if (rawSize > archiveSize_ || offset > archiveSize_ - rawSize || rawSize > UINT_MAX) return false;
+  const size_t header = encrypted ? kCryptHeaderSize : 0;
+  if (rawSize < header) return false;
+  const size_t dataSize = static_cast<size_t>(rawSize) - header;
 
-  std::vector<unsigned char> raw;
-  if (!readRaw(file, info.compressed_size, archiveSize_, raw)) return false;
-  size_t offset = 0;
-  if (encrypted) {
-    const uint8_t check = zipCryptoCheckByte(flags, static_cast<uint32_t>(info.dosDate),
-                                             static_cast<uint32_t>(info.crc));
-    if (!decryptZipCrypto(password, raw.data(), raw.size(), check)) return false;
-    offset = kCryptHeaderSize;
-  }
-  const unsigned char* data = raw.data() + offset;
-  const size_t dataSize = raw.size() - offset;
-
+  unsigned char* out = nullptr;
   if (info.compression_method == kMethodStored) {
+    // Stored bytes are read straight into the caller's buffer and decrypted there.
     if (dataSize != info.uncompressed_size) return false;
-    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(offset));
-    out.swap(raw);
+    unsigned char head[kCryptHeaderSize];
+    out = resize(dataSize);
+    RawEntryReader reader(file, path_, offset, rawSize);
+    if (!reader.read(head, header) || !reader.read(out, dataSize)) return false;
+    if (encrypted) {
+      ZipCryptoKeys keys(password);
+      keys.decrypt(head, header);
+      if (head[header - 1] != zipCryptoCheckByte(flags, static_cast<uint32_t>(info.dosDate),
+                                                 static_cast<uint32_t>(info.crc)))
+        return false;
+      keys.decrypt(out, dataSize);
+    }
   } else {
-    if (info.uncompressed_size > kMaxDeflateRatio * dataSize + 64 ||
-        info.uncompressed_size > UINT_MAX || dataSize > UINT_MAX)
+    if (info.uncompressed_size > kMaxDeflateRatio * dataSize + 64 || info.uncompressed_size > UINT_MAX)
       return false;
+    std::unique_ptr<unsigned char[]> raw(new unsigned char[header + dataSize]);
+    if (!RawEntryReader(file, path_, offset, rawSize).read(raw.get(), header + dataSize)) return false;
+    if (encrypted) {
+      const uint8_t check = zipCryptoCheckByte(flags, static_cast<uint32_t>(info.dosDate),
+                                               static_cast<uint32_t>(info.crc));
+      if (!decryptZipCrypto(password, raw.get(), header + dataSize, check)) return false;
+    }
     const size_t expected = static_cast<size_t>(info.uncompressed_size);
-    if (expected > 0 && !inflateRaw(data, dataSize, expected, out)) return false;
+    if (expected > 0 && !inflateRaw(raw.get() + header, dataSize, expected, resize)) return false;
+    out = resize(expected);
   }
-  const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), out.data(), out.size());
+  const size_t size = static_cast<size_t>(info.uncompressed_size);
+  const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), out, size);
   return crc == static_cast<uLong>(info.crc);
 }
 

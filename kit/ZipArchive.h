@@ -5,10 +5,23 @@
 // built without decryption.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kit {
+
+// The keys of the traditional zip encryption, set up from a password. Each
+// decrypt() goes on from where the one before stopped.
+class ZipCryptoKeys {
+ public:
+  explicit ZipCryptoKeys(const std::string& password);
+  // Decrypts the bytes in place.
+  void decrypt(unsigned char* data, size_t size);
+
+ private:
+  uint32_t k0_ = 0x12345678u, k1_ = 0x23456789u, k2_ = 0x34567890u;
+};
 
 // Decrypts an entry of the traditional zip encryption in place. `data` holds
 // the 12-byte encryption header followed by the encrypted entry bytes; on
@@ -48,10 +61,19 @@ class ZipArchive {
   // damaged or truncated entry and a CRC-32 mismatch.
   bool readEntry(const std::string& name, const std::string& password,
                  std::vector<unsigned char>& out);
+  bool readEntry(const std::string& name, const std::string& password, std::string& out);
+
+  // The caller's buffer for an entry's bytes: resize(n) makes it n bytes
+  // long, keeping the bytes it holds up to n, and returns its first byte.
+  using Resize = std::function<unsigned char*(size_t)>;
+  // The same read straight into the caller's buffer: on success it holds
+  // exactly the entry's bytes; on failure its content is unspecified.
+  bool readEntryInto(const std::string& name, const std::string& password, const Resize& resize);
 
  private:
-  bool readCurrent(const std::string& password, std::vector<unsigned char>& out);
+  bool readCurrent(const std::string& password, const Resize& resize);
   void* handle_ = nullptr;
+  std::string path_;
   uint64_t archiveSize_ = 0;
 };
 

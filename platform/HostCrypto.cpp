@@ -70,7 +70,7 @@ bool writeEncryptedFile(const std::string& text, const std::string& path, const 
   OPENSSL_cleanse(k, sizeof k);
   if (!ok) return false;
   out.resize(head + static_cast<size_t>(total) + kTagBytes);
-  return kit::writeFileAtomically(path, out);
+  return kit::writeFileAtomically(path, out, kit::FolderFlush::byCaller);
 }
 
 bool readEncryptedFile(const std::string& path, const std::string& key, std::string& text) {
@@ -116,7 +116,8 @@ void installCrypto() {
   JniHelper::registerStaticMethod(
       cls, "writeFileWithAES256FromString", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z",
       [](JNIEnv*, const std::vector<jvalue>& a) {
-        auto text = JniHelper::jstring2string(static_cast<jstring>(a[0].l));
+        // The document is read where the Java string holds it, as Java would.
+        const std::string& text = kit::jni::stringChars(static_cast<jstring>(a[0].l));
         auto path = JniHelper::jstring2string(static_cast<jstring>(a[1].l));
         auto key = JniHelper::jstring2string(static_cast<jstring>(a[2].l));
         return JniHelper::boolean(writeEncryptedFile(text, path, key));

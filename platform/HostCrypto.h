@@ -5,7 +5,9 @@
 // File: "QMC1" | IV (12 bytes) | ciphertext | tag (16 bytes); the magic is
 // authenticated too. A write goes to a temporary file in the same folder,
 // is flushed to disk and renamed over the target, so the target always holds
-// the old file or the new one.
+// the old file or the new one. Making the rename durable is the caller's:
+// the user-data store flushes the folder once after all the renames of a
+// save.
 #include <string>
 
 namespace qmhost {

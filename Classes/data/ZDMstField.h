@@ -12,7 +12,7 @@
 
 class ZDMstField {
  public:
-  using Row = std::unordered_map<std::string, std::string>;
+  using Row = QMCSVData::Row;
 
   // Loads "MstFieldCategory.csv", then "MstField.csv".
   ZDMstField();

@@ -12,7 +12,7 @@
 
 class ZDMstGacha {
  public:
-  using Row = std::unordered_map<std::string, std::string>;
+  using Row = QMCSVData::Row;
 
   // Loads "MstGacha.csv", then "MstGachaItem.csv".
   ZDMstGacha();

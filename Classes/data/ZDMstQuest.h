@@ -11,7 +11,7 @@
 
 class ZDMstQuest {
  public:
-  using Row = std::unordered_map<std::string, std::string>;
+  using Row = QMCSVData::Row;
 
   enum QUEST_TYPE : int {
     QUEST_TYPE_MAIN = 1,

@@ -195,10 +195,10 @@ bool ZDScenePlay::init() {
 
   actionReader = std::make_unique<QMKitActionReader>();
   if (zdsh_debugSwitch("zipデータを利用しない")) {
-    actionReader->loadFromXML("CCActionData.xml");
+    actionReader->loadFromXML("KitActionData.xml");
   } else {
     actionReader->loadFromXMLOfZip(zd_getArchiveFilepath(ZDGameCommon::GAME_DATA_ARCHIVE_FILENAME_01),
-                                   "CCActionData.xml", zd_getArchivePassword());
+                                   "KitActionData.xml", zd_getArchivePassword());
   }
 
   completePlayData();

@@ -1,5 +1,6 @@
 #include "shell/ZDSceneSplashScreen.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "ZDGameCommon.h"
@@ -39,6 +40,7 @@
 #include "shell/ZDSceneTitle.h"
 #include "shell/ZDServerAppVersion.h"
 #include "shell/ZDServerPurchase.h"
+#include "shell/ZDTutorialPlayData.h"
 
 namespace {
 
@@ -434,7 +436,21 @@ bool ZDSceneSplashScreen::gameSetup() {
 }
 
 void ZDSceneSplashScreen::goNextScene() {
-  kit::Director::getInstance()->replaceScene(ZDSceneTitle::scene());
+  // Development builds may start elsewhere; the dig and the home come from
+  // the makers registered with the bridge.
+  kit::Scene* next = nullptr;
+  const std::string direct = QMDebugConfig::isCreated() ? QMDebugConfig::getInstance()->getString("シーン直接起動") : "";
+  if (zdsh_debugSwitch("Playを直接起動") || direct == "ZDScenePlay") {
+    next = ZDSceneBridge::makeScene(ZDSceneBridge::SCENE_TYPE_PLAY);
+  } else if (direct == "ZDScenePrologue") {
+    next = ZDSceneBridge::makeScene(ZDSceneBridge::SCENE_TYPE_PROLOGUE);
+  } else if (direct == "ZDSceneHome") {
+    next = ZDSceneBridge::makeScene(ZDSceneBridge::SCENE_TYPE_HOME);
+  } else if (direct == "Tutorial") {
+    zdsh_createPlayDataForTutorial("100001");
+    next = ZDSceneBridge::makeScene(ZDSceneBridge::SCENE_TYPE_PLAY);
+  }
+  kit::Director::getInstance()->replaceScene(next ? next : ZDSceneTitle::scene());
 }
 
 picojson::object ZDSceneSplashScreen::getAppVersionInfo() {

@@ -67,21 +67,25 @@ std::string zdsh_newChangeStamp() {
 }
 
 void zdsh_diaDecSequence(const WidgetNameMap& widgets, int n, std::function<void()> onDone,
-                         const zdsh_SceneToken& scene) {
+                         const zdsh_SceneToken& scene, std::function<void()> onSpent) {
   ZDUserData* user = ZDUserData::getInstance();
   if (!user) return;
   if (debugSkipsServer()) {
     user->setDia(user->getDia() - n);
     save(user);
+    if (onSpent) onSpent();
     if (scene.alive() && onDone) onDone();
     return;
   }
   zdsh_serverShowConnecting(widgets, scene);
-  if (settlePending(widgets, scene, [widgets, n, onDone, scene] { zdsh_diaDecSequence(widgets, n, onDone, scene); }))
+  if (settlePending(widgets, scene, [widgets, n, onDone, scene, onSpent] {
+        zdsh_diaDecSequence(widgets, n, onDone, scene, onSpent);
+      }))
     return;
 
-  zdsh_doDiaDecHttpRequest("checkonly", n, "", [widgets, n, onDone, scene](bool ok, ZDGameCommon::ERROR_CODE code,
-                                                                            std::string message, int dia) {
+  zdsh_doDiaDecHttpRequest("checkonly", n, "", [widgets, n, onDone, scene, onSpent](
+                                                   bool ok, ZDGameCommon::ERROR_CODE code, std::string message,
+                                                   int dia) {
     ZDUserData* user = ZDUserData::getInstance();
     if (dia >= 0) {
       user->setDia(dia);
@@ -107,8 +111,8 @@ void zdsh_diaDecSequence(const WidgetNameMap& widgets, int n, std::function<void
     user->addUncommit(ts, n);
     user->updateConnectionSequence();
     save(user);
-    zdsh_doDiaDecHttpRequest("modefy", n, ts, [widgets, onDone, scene, ts](bool ok, ZDGameCommon::ERROR_CODE,
-                                                                           std::string, int dia) {
+    zdsh_doDiaDecHttpRequest("modefy", n, ts, [widgets, onDone, scene, onSpent, ts](
+                                                  bool ok, ZDGameCommon::ERROR_CODE, std::string, int dia) {
       ZDUserData* user = ZDUserData::getInstance();
       if (ok) {
         user->removeUncommit(ts);
@@ -117,6 +121,7 @@ void zdsh_diaDecSequence(const WidgetNameMap& widgets, int n, std::function<void
         save(user);
       }
       zdsh_serverHideConnecting(widgets, scene);
+      if (onSpent) onSpent();
       if (scene.alive() && onDone) onDone();
     });
   });

@@ -16,9 +16,12 @@
 
 // Spends n crystals; onDone runs once the spending was checked and then
 // carried out or stored as uncommitted. A refusal or failure ends with a box
-// and onDone does not run.
+// and onDone does not run. onSpent (may be empty) runs at the same moment,
+// just before onDone, but whether the scene still lives or not: it is for
+// what the spending buys into the user data, which must not be lost with the
+// scene.
 void zdsh_diaDecSequence(const WidgetNameMap& widgets, int n, std::function<void()> onDone,
-                         const zdsh_SceneToken& scene = {});
+                         const zdsh_SceneToken& scene = {}, std::function<void()> onSpent = {});
 // Receives a present's crystals and medals; onDone runs on success only.
 void zdsh_diaIncSequence(const WidgetNameMap& widgets, const std::string& presentId, std::function<void()> onDone,
                          const zdsh_SceneToken& scene = {});

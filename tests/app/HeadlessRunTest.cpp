@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <fcntl.h>
 
 #include <regex>
@@ -102,12 +103,17 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
-TEST_F(HeadlessRunTest, FirstRunRegistersAndGoesThroughTheTutorialDigThenTheSecondHeadsForTheHome) {
+TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUsesTheHomesGlobalMenu) {
   const auto serverOut = tempDir() / "server.out";
-  Program server(QM_SERVER_EXE, {"0", (tempDir() / "players.sqlite").string(), keys(), "--assets",
-                                 std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
-                 serverOut);
-  ASSERT_TRUE(server.started());
+  auto startServer = [&](int port) {
+    return std::make_unique<Program>(QM_SERVER_EXE,
+                                     std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
+                                                              keys(), "--assets",
+                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                                     serverOut);
+  };
+  auto server = startServer(0);
+  ASSERT_TRUE(server->started());
   const int port = portOf(serverOut);
   ASSERT_GT(port, 0) << readFile(serverOut);
 
@@ -120,19 +126,31 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndGoesThroughTheTutorialDigThenTheSeco
                         "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
                         "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed", "floor: B2/3",
-                        "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge",
-                        "the home does not exist yet"});
+                        "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge", "scene: ZDSceneHome",
+                        "every global-menu button answered"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
+
+  // As the run command does, the server is started anew on the same port.
+  server->stop();
+  ASSERT_EQ(server->wait(std::chrono::seconds(10)), 0);
+  std::filesystem::remove(serverOut);
+  server = startServer(port);
+  ASSERT_EQ(portOf(serverOut), port) << readFile(serverOut);
 
   std::string second;
   ASSERT_EQ(play(port, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
-                         "the home does not exist yet"});
+                         "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
+                         "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
+                         "home page: 採掘具選択", "tap: gacha", "message: 開催中のガチャはありません",
+                         "home page: 採掘具選択", "tap: home", "home page: ホーム",
+                         "every global-menu button answered"});
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
-  EXPECT_THAT(second, ::testing::Not(HasSubstr("message: ")));  // the archive is in place: no copy
+  // The archive is in place: no copy, so no message on the way to the home.
+  EXPECT_THAT(second.substr(0, second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 
-  server.stop();
-  EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  server->stop();
+  EXPECT_EQ(server->wait(std::chrono::seconds(10)), 0);
 }
 
 TEST_F(HeadlessRunTest, AServerThatIsGoneEndsTheRunWithAFailure) {

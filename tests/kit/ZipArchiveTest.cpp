@@ -252,6 +252,49 @@ TEST_F(ZipReadTest, UncompressedSizesTheDataDoesNotBackAreRefused) {
 // is the high byte of the DOS time. Without that flag the check byte is the
 // CRC's high byte: an entry whose time is chosen so that both agree still reads
 // once the flag is cleared; any other entry no longer does.
+// Entries whose stored bytes run past 64 KiB are read straight from the
+// archive file at their offset rather than through minizip: they read whole,
+// and a cut or a flipped byte in them is refused as in small entries.
+TEST_F(ZipReadTest, LargeEntriesReadWholeAndDamagedOnesAreRefused) {
+  std::mt19937 random(11);
+  std::string noisy(400 * 1024, '\0');
+  for (char& c : noisy) c = static_cast<char>('a' + random() % 26);
+  const fs::path deflated = tempDir() / "large-deflated.zip";
+  const fs::path stored = tempDir() / "large-stored.zip";
+  ASSERT_TRUE(qmtest::makeZip(deflated, {{"noisy.txt", noisy}}, ZipOptions(kPassword)));
+  ASSERT_TRUE(qmtest::makeZip(stored, {{"noisy.txt", noisy}}, ZipOptions(kPassword, true)));
+  struct Damage {
+    const char* what;
+    void (*apply)(const fs::path& zip, const qmtest::ZipEntryLayout& e);
+  } damages[] = {
+      {"cut in its data",
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::truncateTo(z, e.dataOffset + e.compressedSize - 100);
+       }},
+      {"flipped byte",
+       [](const fs::path& z, const qmtest::ZipEntryLayout& e) {
+         qmtest::xorByteAt(z, e.dataOffset + e.compressedSize / 2, 0x21);
+       }},
+  };
+  int n = 0;
+  for (const fs::path& zip : {deflated, stored}) {
+    SCOPED_TRACE(zip.filename().string());
+    const qmtest::ZipEntryLayout e = qmtest::zipEntryLayout(zip, "noisy.txt");
+    ASSERT_GE(e.compressedSize, size_t{64 * 1024});
+    const ReadResult intact = readEntry(zip, "noisy.txt", kPassword);
+    ASSERT_TRUE(intact.ok);
+    EXPECT_EQ(intact.bytes, noisy);
+    for (const auto& d : damages) {
+      SCOPED_TRACE(d.what);
+      const fs::path copy = copyOf(zip, "large" + std::to_string(n++) + ".zip");
+      d.apply(copy, e);
+      const ReadResult r = readEntry(copy, "noisy.txt", kPassword);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.size, 0u);
+    }
+  }
+}
+
 TEST_F(ZipReadTest, CheckByteComesFromTimeWithDataDescriptorElseFromCrc) {
   std::string content;
   uint32_t crc = 0;

@@ -6,6 +6,8 @@
 #include "StartUpFixture.h"
 #include "data/ZDUserData.h"
 #include "kit/Device.h"
+#include "kit/RemoteAssetManager.h"
+#include "kit/ui/Button.h"
 #include "platform/HostJavaSide.h"
 
 using namespace qmtest;
@@ -100,6 +102,23 @@ TEST_F(SplashTest, MaintenanceShowsItsEndAndAsksAgainAfterTheBoxIsClosed) {
   EXPECT_EQ(server->requestCount("/usr/appver/do"), 2);
 }
 
+TEST_F(SplashTest, TheConnectingOverlayShowsOnlyForAnAnswerSlowerThanThreeSeconds) {
+  for (const int delayMillis : {0, 3000}) {
+    SCOPED_TRACE(delayMillis);
+    server->switches().setDelayMillis(delayMillis);
+    server->switches().set(qmserver::Fault::Delay, {"/usr/appver/do", 1});
+    bool overlay = false;
+    startSplash();
+    ASSERT_TRUE(runUntil([this, &overlay] {
+      overlay = overlay || shown(find(layer(), "g_home_con"));
+      return onScene("ZDSceneTitle");
+    }));
+    // The real wait of 3 s is many frames of the loop's virtual time.
+    EXPECT_EQ(overlay, delayMillis > 0);
+    kit::Director::getInstance()->reset();
+  }
+}
+
 TEST_F(SplashTest, AFailedCheckShowsTheNetworkErrorAndRetries) {
   server->switches().set(qmserver::Fault::Status500, {"/usr/appver/do", 1});
   startSplash();
@@ -134,7 +153,11 @@ TEST_F(SplashTest, ADigestMismatchIsRetriedTwiceThenReportedAndStartedAgain) {
   startSplash();
   ASSERT_TRUE(runUntil([] { return visibleBox() && boxMessage() == QMStrings::getString("s013"); }, 30));
   EXPECT_EQ(ZDSceneSplashScreen::getDownloadRetryCount(), 0);
-  EXPECT_EQ(textOf(find(visibleBox(), "stso_btn_ok")), "");  // a button, titled below
+  // The two automatic retries showed nothing: this is the first box.
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), text("s013")), 1);
+  auto* ok = dynamic_cast<kit::ui::Button*>(find(visibleBox(), "stso_btn_ok"));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->getTitleText(), text("s289"));
   EXPECT_FALSE(std::filesystem::exists(tempDir() / "arc" / "extra" / "news.txt"));
   EXPECT_TRUE(kit::Device::isKeepScreenOn());
   // The server is mended; closing the box starts a new attempt.
@@ -142,8 +165,12 @@ TEST_F(SplashTest, ADigestMismatchIsRetriedTwiceThenReportedAndStartedAgain) {
                              std::filesystem::copy_options::overwrite_existing);
   kit::RemoteAssetManager* first = splash()->getAssetsManager();
   ASSERT_NE(first, nullptr);
+  first->retain();
   steps(0.5);
   ASSERT_TRUE(tapBoxOk());
+  // The new attempt let go of the earlier manager.
+  ASSERT_TRUE(runUntil([&] { return first->getReferenceCount() == 1; }));
+  first->release();
   ASSERT_TRUE(reachTitle());
   EXPECT_EQ(readFile(tempDir() / "arc" / "extra" / "news.txt"), readFile(remote() / "extra" / "news.txt"));
 }

@@ -1,7 +1,5 @@
 #include "foundation/services/QMCSVData.h"
 
-#include <algorithm>
-
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMCSVLoader.h"
 #include "kit/AssetReader.h"
@@ -21,7 +19,14 @@ const QMCSVData::Row& emptyRow() {
 
 QMCSVData::QMCSVData(const std::string& name) : fileName(name) { reload(); }
 
-QMCSVData::~QMCSVData() = default;
+QMCSVData::~QMCSVData() { clear(); }
+
+void QMCSVData::clear() {
+  // Newest rows first: they are the ones still in the cache.
+  while (!rows.empty()) rows.pop_back();
+  idIndex = decltype(idIndex)();
+  arena.reset();
+}
 
 void QMCSVData::setZipInfo(const std::string& zipPath, const std::string& password) {
   zipFilename = zipPath;
@@ -29,32 +34,52 @@ void QMCSVData::setZipInfo(const std::string& zipPath, const std::string& passwo
 }
 
 void QMCSVData::reload() {
-  rows.clear();
-  idIndex.clear();
+  clear();
   loadFailed = true;
 
-  QMCSVLoader loader;
   std::string content;
   if (!kit::readArchiveOrFile(zipFilename, qm_decodeStrByXOR(zipPasswordMasked, zipPasswordSeed), fileName,
-                              content) ||
-      !loader.loadFromData(content))
+                              content))
     return;
   loadFailed = false;
+  build(content);
+}
 
-  auto& data = loader.getData();
-  if (data.empty()) return;
-  const std::vector<std::string>& header = data[0];
-  rows.reserve(data.size() - 1);
-  for (size_t r = 1; r < data.size(); ++r) {
-    std::vector<std::string>& cells = data[r];
-    if (cells[0].empty()) continue;
-    idIndex[cells[0]] = static_cast<int>(rows.size());
-    Row row(10);
-    const size_t width = std::min(cells.size(), header.size());
-    // The loader is ours alone: its cells move into the row.
-    for (size_t i = 0; i < width; ++i) row.try_emplace(header[i], std::move(cells[i]));
-    rows.push_back(std::move(row));
-  }
+void QMCSVData::build(const std::string& content) {
+  // Rows are built straight from the split, each cell constructed once in its
+  // row's node. Row 0 is the header.
+  const size_t rowEstimate = QMCSVLoader::estimateRowCount(content);
+  // About what the maps take: a node for each cell (two texts, a link and a
+  // hash) and a bucket for each, then the id index. One upstream allocation
+  // in the common case.
+  constexpr size_t kNodeBytes = 2 * sizeof(std::string) + 2 * sizeof(void*);
+  const size_t cellEstimate = content.size() / 4 + 1;
+  arena.emplace(cellEstimate * (kNodeBytes + sizeof(void*)) + rowEstimate * (kNodeBytes + sizeof(void*)));
+  idIndex = decltype(idIndex)(&*arena);
+  rows.reserve(rowEstimate);
+  idIndex.reserve(rowEstimate);
+  std::vector<std::string> header;
+  bool inHeader = true;
+  Row* row = nullptr;  // the row being filled; null while a row is skipped
+  QMCSVLoader::split(
+      content,
+      [&](const char* text, size_t length, size_t column) {
+        if (inHeader) {
+          header.emplace_back(text, length);
+        } else if (column == 0) {
+          if (length == 0) return;  // no id: the row is skipped
+          row = &rows.emplace_back(header.size(), &*arena);
+          row->try_emplace(header[0], text, length);
+          // A later row of the same id takes the entry over.
+          idIndex.insert_or_assign(std::string(text, length), static_cast<int>(rows.size() - 1));
+        } else if (row && column < header.size()) {
+          row->try_emplace(header[column], text, length);
+        }
+      },
+      [&](size_t) {
+        inHeader = false;
+        row = nullptr;
+      });
 }
 
 const QMCSVData::Row& QMCSVData::getDataById(const std::string& id) const {

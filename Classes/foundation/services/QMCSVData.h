@@ -6,14 +6,23 @@
 // Where tables are read from is set once for all tables by setZipInfo: with an
 // archive path every table reads its file as an entry of that archive, without
 // one it reads a plain file through the search paths.
+//
+// A table's row maps, their nodes and the id index live in one memory arena
+// of the table, released at once by a reload or the destructor. A row copied
+// out of the table (copy construction) uses the default memory resource and
+// lives on its own.
 #include <cstdint>
+#include <memory_resource>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/utils/QMStringMap.h"
+
 class QMCSVData {
  public:
-  using Row = std::unordered_map<std::string, std::string>;
+  using Row = QMTableRow;
 
   // Stores the name (relative to the archive root, or to the search paths) and
   // loads the table.
@@ -43,8 +52,16 @@ class QMCSVData {
   static void setZipInfo(const std::string& zipPath, const std::string& password);
 
  private:
+  // Empties rows and index and releases the arena.
+  void clear();
+  // Builds rows and index from the file's content.
+  void build(const std::string& content);
+
   std::string fileName;
-  std::unordered_map<std::string, int> idIndex;
+  // Made for each load and sized for the file; declared before what it
+  // holds, so that it is released after them.
+  std::optional<std::pmr::monotonic_buffer_resource> arena;
+  std::pmr::unordered_map<std::string, int> idIndex;
   std::vector<Row> rows;
 
   static std::string zipFilename;

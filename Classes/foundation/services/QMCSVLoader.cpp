@@ -1,5 +1,7 @@
 #include "foundation/services/QMCSVLoader.h"
 
+#include <algorithm>
+
 #include "kit/AssetReader.h"
 #include "kit/FileUtils.h"
 
@@ -18,29 +20,25 @@ bool QMCSVLoader::loadFromZip(const std::string& zipPath, const std::string& ent
 
 bool QMCSVLoader::loadFromData(const std::string& content) {
   data.clear();
-  const size_t n = content.size();
-  size_t lineStart = 0;
+  data.reserve(estimateRowCount(content));
+  std::vector<std::string> cells;
   size_t lastWidth = 0;  // rows of one file mostly share a width
-  while (lineStart <= n) {
-    // A line ends at LF, CR LF or a lone CR (or at the end of the text).
-    size_t lineEnd = lineStart;
-    while (lineEnd < n && content[lineEnd] != '\n' && content[lineEnd] != '\r') ++lineEnd;
-    size_t next = lineEnd + 1;
-    if (lineEnd + 1 < n && content[lineEnd] == '\r' && content[lineEnd + 1] == '\n') ++next;
-    if (lineEnd > lineStart) {
-      std::vector<std::string> cells;
-      cells.reserve(lastWidth);
-      size_t cellStart = lineStart;
-      for (size_t i = lineStart; i <= lineEnd; ++i) {
-        if (i == lineEnd || content[i] == ',') {
-          cells.emplace_back(content, cellStart, i - cellStart);
-          cellStart = i + 1;
-        }
-      }
-      lastWidth = cells.size();
-      data.push_back(std::move(cells));
-    }
-    lineStart = next;
-  }
+  split(
+      content,
+      [&](const char* text, size_t length, size_t) {
+        if (cells.capacity() == 0) cells.reserve(lastWidth);
+        cells.emplace_back(text, length);
+      },
+      [&](size_t width) {
+        lastWidth = width;
+        data.push_back(std::move(cells));
+        cells = std::vector<std::string>();
+      });
   return true;
+}
+
+size_t QMCSVLoader::estimateRowCount(const std::string& content) {
+  size_t ends = static_cast<size_t>(std::count(content.begin(), content.end(), '\n'));
+  if (ends == 0) ends = static_cast<size_t>(std::count(content.begin(), content.end(), '\r'));
+  return ends + 1;
 }

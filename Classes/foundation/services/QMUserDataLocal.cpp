@@ -139,12 +139,12 @@ void QMUserDataLocal::loadInBackground(Callback callback) {
 
 bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& text) const {
   if (!encryptionKey_.empty()) return QMCrypto::writeFileWithAES256FromString(text, path, encryptionKey_);
-  return kit::writeFileAtomically(path, text);
+  return kit::writeFileAtomically(path, text, kit::FolderFlush::byCaller);
 }
 
 void QMUserDataLocal::saveInBackground(Callback callback) {
   if (checkSignature()) {
-    const std::string text = picojson::value(document_).serialize();
+    const std::string text = qm_serializeJSON(document_);
     const std::string newPath = userFilePath_ + ".new";
     bool ok = writeNewFile(newPath, text);
     if (ok && exists(userFilePath_)) {
@@ -153,7 +153,8 @@ void QMUserDataLocal::saveInBackground(Callback callback) {
       ok = std::rename(userFilePath_.c_str(), backupFilePath_.c_str()) == 0;
     }
     if (ok) ok = std::rename(newPath.c_str(), userFilePath_.c_str()) == 0;
-    // One flush of the folder makes both renames durable.
+    // One flush of the folder makes the new file's rename and both of these
+    // durable; the file's bytes were flushed before its rename.
     kit::syncFolderOf(userFilePath_);
     if (!ok) {
       std::error_code ec;

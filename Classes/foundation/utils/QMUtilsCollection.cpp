@@ -7,9 +7,16 @@
 
 namespace {
 
-const std::string& valueOf(const QMStringMap& row, const std::string& key) {
+template <class Map>
+const std::string& valueOrDefault(const Map& map, const std::string& key, const std::string& def) {
+  auto it = map.find(key);
+  return it != map.end() ? it->second : def;
+}
+
+template <class Map>
+const std::string& valueOf(const Map& row, const std::string& key) {
   static const std::string empty;
-  return qm_mvss(row, key, empty);
+  return valueOrDefault(row, key, empty);
 }
 
 // Orders two texts by byte order or by their numbers; `descending` reverses.
@@ -21,12 +28,18 @@ bool textLess(const std::string& a, const std::string& b, bool descending, bool 
   return descending ? b < a : a < b;
 }
 
+template <class Row>
+void sortRowsByKey(std::vector<Row>& rows, const std::string& key, bool descending, bool numeric) {
+  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    return textLess(valueOf(a, key), valueOf(b, key), descending, numeric);
+  });
+}
+
 }  // namespace
 
-std::string qm_mapAt(const QMStringMap& map, const std::string& key) {
-  auto it = map.find(key);
-  return it != map.end() ? it->second : "";
-}
+std::string qm_mapAt(const QMStringMap& map, const std::string& key) { return valueOf(map, key); }
+
+std::string qm_mapAt(const QMTableRow& map, const std::string& key) { return valueOf(map, key); }
 
 QMStringMap qm_mapAt(const std::unordered_map<std::string, QMStringMap>& map, const std::string& key) {
   auto it = map.find(key);
@@ -34,12 +47,15 @@ QMStringMap qm_mapAt(const std::unordered_map<std::string, QMStringMap>& map, co
 }
 
 const std::string& qm_mvss(const QMStringMap& map, const std::string& key, const std::string& def) {
-  auto it = map.find(key);
-  return it != map.end() ? it->second : def;
+  return valueOrDefault(map, key, def);
+}
+
+const std::string& qm_mvss(const QMTableRow& map, const std::string& key, const std::string& def) {
+  return valueOrDefault(map, key, def);
 }
 
 const std::string& qm_mvpss(const QMStringMap* map, const std::string& key, const std::string& def) {
-  return map ? qm_mvss(*map, key, def) : def;
+  return map ? valueOrDefault(*map, key, def) : def;
 }
 
 bool qm_vector_contains(const std::vector<std::string>& list, const std::string& text) {
@@ -52,9 +68,11 @@ std::vector<std::string> qm_vector_unique(const std::vector<std::string>& list) 
 }
 
 void qm_getSortedByKeyname(std::vector<QMStringMap>& rows, const std::string& key, bool descending, bool numeric) {
-  std::sort(rows.begin(), rows.end(), [&](const QMStringMap& a, const QMStringMap& b) {
-    return textLess(valueOf(a, key), valueOf(b, key), descending, numeric);
-  });
+  sortRowsByKey(rows, key, descending, numeric);
+}
+
+void qm_getSortedByKeyname(std::vector<QMTableRow>& rows, const std::string& key, bool descending, bool numeric) {
+  sortRowsByKey(rows, key, descending, numeric);
 }
 
 void qm_getSortedByKeyname(std::vector<std::unordered_map<std::string, int>>& rows, const std::string& key,

@@ -11,9 +11,11 @@
 
 // A copy of the value; "" (an empty map) when absent.
 std::string qm_mapAt(const QMStringMap& map, const std::string& key);
+std::string qm_mapAt(const QMTableRow& map, const std::string& key);
 QMStringMap qm_mapAt(const std::unordered_map<std::string, QMStringMap>& map, const std::string& key);
 // The value under the key, or `def` (by reference: keep it alive) when absent.
 const std::string& qm_mvss(const QMStringMap& map, const std::string& key, const std::string& def);
+const std::string& qm_mvss(const QMTableRow& map, const std::string& key, const std::string& def);
 // The same with the map by pointer; a null map gives `def`.
 const std::string& qm_mvpss(const QMStringMap* map, const std::string& key, const std::string& def);
 bool qm_vector_contains(const std::vector<std::string>& list, const std::string& text);
@@ -22,6 +24,8 @@ std::vector<std::string> qm_vector_unique(const std::vector<std::string>& list);
 // Sorts rows by their value under the key (a missing value counts as "" or
 // 0): numerically by qm_stoir(value, 0) or by byte order; not stable.
 void qm_getSortedByKeyname(std::vector<QMStringMap>& rows, const std::string& key, bool descending,
+                           bool numeric = false);
+void qm_getSortedByKeyname(std::vector<QMTableRow>& rows, const std::string& key, bool descending,
                            bool numeric = false);
 void qm_getSortedByKeyname(std::vector<std::unordered_map<std::string, int>>& rows, const std::string& key,
                            bool descending);

@@ -1,3 +1,6 @@
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -25,7 +28,50 @@ std::string numberText(double d) {
   return buf;
 }
 
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void writeValue(JsonWriter& w, const picojson::value& v);
+
+void writeObject(JsonWriter& w, const picojson::object& object) {
+  w.StartObject();
+  for (const auto& [key, member] : object) {
+    w.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    writeValue(w, member);
+  }
+  w.EndObject();
+}
+
+void writeValue(JsonWriter& w, const picojson::value& v) {
+  // An int64 value also answers is<double>(): it is asked first.
+  if (v.is<picojson::null>()) {
+    w.Null();
+  } else if (v.is<bool>()) {
+    w.Bool(v.get<bool>());
+  } else if (v.is<int64_t>()) {
+    w.Int64(v.get<int64_t>());
+  } else if (v.is<double>()) {
+    const std::string text = numberText(v.get<double>());
+    w.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+  } else if (v.is<std::string>()) {
+    const std::string& text = v.get<std::string>();
+    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+  } else if (v.is<picojson::array>()) {
+    w.StartArray();
+    for (const picojson::value& e : v.get<picojson::array>()) writeValue(w, e);
+    w.EndArray();
+  } else {
+    writeObject(w, v.get<picojson::object>());
+  }
+}
+
 }  // namespace
+
+std::string qm_serializeJSON(const picojson::object& object) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter writer(buffer);
+  writeObject(writer, object);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
 
 picojson::object qm_strToJson(const std::string& text) {
   picojson::object object;

@@ -16,6 +16,12 @@ picojson::object qm_strToJson(const std::string& text);
 // untouched otherwise.
 int qm_parseJSON(picojson::object& out, const std::string& text);
 int qm_parseJSON(picojson::array& out, const std::string& text);
+// The object as one compact JSON text: members in key order, no white space,
+// numbers written as picojson writes them. The object is read in place, not
+// copied. Strings are escaped as JSON needs ('"', '\\' and control
+// characters), so a text may differ from picojson's serialize() (which also
+// escapes '/' and DEL) without differing in value.
+std::string qm_serializeJSON(const picojson::object& object);
 // The text form: a string as is, "true" / "false", an integral number below
 // 2^53 without decimals, a 64-bit integer in exact decimal, any other number
 // with 17 significant digits, "array", "object", "undefined" for null.

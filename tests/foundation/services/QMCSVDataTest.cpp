@@ -174,4 +174,37 @@ TEST_F(QMCSVDataTest, SettingsApplyToLaterLoadsOnly) {
   EXPECT_EQ(table.getVal("1", "v"), "plain");
 }
 
+// Rows live in the table's own memory: a copy must not point into it, and
+// rows found after a reload must come from the new load.
+TEST_F(QMCSVDataTest, CopiedRowsOutliveTheirTable) {
+  plainFile("MstItem.csv", "id,name\n1,a name longer than a short text\n2,b\n");
+  std::vector<QMCSVData::Row> copies;
+  QMCSVData::Row one;
+  {
+    QMCSVData table("MstItem.csv");
+    one = table.getDataById("1");
+    copies = table.getDataAll();
+    plainFile("MstItem.csv", "id,name\n3,c\n");
+    table.reload();
+    EXPECT_EQ(ids(table), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(table.getVal("3", "name"), "c");
+  }
+  EXPECT_EQ(one.at("name"), "a name longer than a short text");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].at("name"), "a name longer than a short text");
+  EXPECT_EQ(copies[1].at("id"), "2");
+}
+
+// A file whose lines mostly end in lone CRs, with an LF among them, holds far
+// more rows than its LFs tell.
+TEST_F(QMCSVDataTest, RowsBeyondTheLineCountEstimateAreKept) {
+  std::string text = "id,v\r";
+  for (int i = 0; i < 300; ++i) text += std::to_string(i) + ",x" + std::to_string(i) + (i == 150 ? "\n" : "\r");
+  plainFile("MstMixed.csv", text);
+  QMCSVData table("MstMixed.csv");
+  ASSERT_EQ(table.getDataAll().size(), 300u);
+  for (int i : {0, 150, 151, 299}) EXPECT_EQ(table.getVal(std::to_string(i), "v"), "x" + std::to_string(i));
+  EXPECT_EQ(&table.getDataById("299"), &table.getDataAll().back());
+}
+
 }  // namespace

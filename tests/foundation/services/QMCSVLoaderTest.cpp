@@ -40,6 +40,27 @@ TEST(QMCSVLoader, SplitsLinesAndCellsAndInterpretsNothingElse) {
   }
 }
 
+// The split stops at the end of the text, not at the first NUL byte.
+TEST(QMCSVLoader, NulBytesArePartOfTheirCells) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string content;
+    Rows expected;
+  } cases[] = {
+      {"inside a cell", "a\0b,c\n"s, {{"a\0b"s, "c"}}},
+      {"a cell of its own", "\0,x"s, {{"\0"s, "x"}}},
+      {"last byte", "x,\0"s, {{"x", "\0"s}}},
+      {"a line of it", "1\n\0\n2"s, {{"1"}, {"\0"s}, {"2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMCSVLoader loader;
+    loader.loadFromData(c.content);
+    EXPECT_EQ(loader.getData(), c.expected);
+  }
+}
+
 TEST(QMCSVLoader, LoadFromDataReplacesEarlierData) {
   QMCSVLoader loader;
   loader.loadFromData("a\nb\nc");

@@ -109,4 +109,40 @@ TEST(QMUtilsJsonTest, MemberLookups) {
   EXPECT_TRUE(qm_mapAt(obj, "missing").is<picojson::null>());
 }
 
+// The stored document's text: what it parses back to is the document, and
+// without '/', DEL or other control characters in its strings it is the
+// text picojson writes.
+TEST(QMUtilsJsonTest, SerialisedObjectsParseBackToThemselves) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string json;
+    bool sameAsPicojson;
+  } cases[] = {
+      {"empty", "{}", true},
+      {"kinds", R"({"a":null,"b":true,"c":false,"d":"x","e":[],"f":{}})", true},
+      {"keys in order", R"({"b":1,"a":2,"c":{"z":1,"y":2}})", true},
+      {"64-bit integers", R"({"max":9223372036854775807,"min":-9223372036854775808,"zero":0})", true},
+      {"doubles", R"({"a":0.1,"b":-2.5,"c":1e+300,"d":4503599627370496.5,"e":3.0})", true},
+      {"escapes", R"({"q\"b\\":"\"\\\b\f\n\r\t"})", true},
+      {"control characters", R"({"c":"\u0001\u001f"})", false},
+      {"NUL inside", R"({"n":"a\u0000b"})", true},
+      {"text beyond ASCII", R"({"名前":"ポチ\u00e9"})", true},
+      {"slash and DEL", "{\"p\":\"a/b\x7f\"}", false},
+      {"nested", R"({"pets":{"10000":"lv:1","10001":"lv:2"},"list":[1,"2",[3,{"x":null}]]})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const picojson::value v = parsed(c.json);
+    ASSERT_TRUE(v.is<picojson::object>());
+    const std::string text = qm_serializeJSON(v.get<picojson::object>());
+    // Before the comparison: comparing reads 64-bit integers as doubles.
+    const std::string picojsonText = v.serialize();
+    if (c.sameAsPicojson) {
+      EXPECT_EQ(text, picojsonText);
+    }
+    EXPECT_EQ(parsed(text), v) << text;
+  }
+}
+
 }  // namespace

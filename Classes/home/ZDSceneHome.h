@@ -1,0 +1,325 @@
+#pragma once
+// The home screen: one layer whose instance lives for one visit of the home
+// and is replaced whole when the player departs to a dig or goes back to the
+// title. Every feature of the home is a member function of this class; the
+// pet screens, the mines and progression screens and the social and gacha
+// screens add theirs in their own source files.
+//
+// The home has no per-frame update: it runs on button callbacks, scheduler
+// timers and chains of delayed callbacks, all on the main thread. Pages
+// switch through showMenu; features find their widgets by name in
+// widgetNameMap (the layouts loaded at set-up) or windowNodeNameMap (windows
+// loaded later) and their pages in pageMap.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <picojson.h>
+
+#include "foundation/ui/QMUIWindowManager.h"
+#include "foundation/ui/XTLayer.h"
+#include "shell/ZDSceneHelperWidgets.h"
+#include "shell/ZDSceneLiveness.h"
+
+namespace kit {
+class ClippingNode;
+class Node;
+class Scene;
+namespace armature {
+class Armature;
+}
+namespace ui {
+class Widget;
+}
+}  // namespace kit
+class QMCSVData;
+class QMKitActionReader;
+class ZDMstField;
+class ZDMstGacha;
+class ZDMstPet;
+class ZDMstQuest;
+class ZDScenarioManager;
+
+class ZDSceneHome : public XTLayer {
+ public:
+  using Callback = std::function<void()>;
+  using TextMap = std::unordered_map<std::string, std::string>;
+  using UserIdsByDay = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+  class ImplHelper;
+  class ImplCapture;
+
+  // A new scene with a physics world (gravity (0, -980)) holding one new home layer.
+  static kit::Scene* scene();
+  // A new home layer after its set-up; null when the set-up fails.
+  static ZDSceneHome* create();
+  ~ZDSceneHome() override;
+
+  // The entry: the home page on a normal visit, the mine list on the return
+  // from a dig. The base entry behaviour runs in the set-up instead.
+  void onEnter() override;
+  bool init() override;
+
+  // The home answers touches through its widgets and its tap handlers, not
+  // through the gesture layer.
+  void xtTouchesBegan(const kit::Vec2& point) override;
+  void xtTouchesMoved(const kit::Vec2& point) override;
+  void xtTouchesEnded(const kit::Vec2& point) override;
+  void xtTapGesture(const kit::Vec2& point) override;
+  void xtDoubleTapGesture(const kit::Vec2& point) override;
+  void xtLongTapGesture(const kit::Vec2& point) override;
+  void xtSwipeGesture(XTTouchDirection direction, float distance, float speed) override;
+
+  // --- menus and pages
+  // Switches to the page `name`: the previous page hides, onStart runs, the
+  // new page shows, then onShown runs and "GAME_EVENT_SHOW_MENU_FINISHED" is
+  // sent with the page name. Ignored during a switch, and for the current
+  // page unless forced.
+  void showMenu(const std::string& name, bool force, Callback onStart, Callback onShown);
+  void showMenu(const std::string& name, Callback onStart, Callback onShown);
+  void showMenu(const std::string& name);
+  // Back to the previous page of the history (no event is sent).
+  void showPrevMenu(Callback onShown);
+  void showPrevMenu();
+  // Shows the widget and plays the home layout's animation; onShown runs at
+  // the animation's end, never when the layout lacks it.
+  void showWidget(kit::ui::Widget* widget, const std::string& animation, Callback onShown);
+  void showWidget(kit::ui::Widget* widget, const std::string& animation);
+  // Plays the animation, then hides the widget and runs onHidden; without the
+  // animation both happen at once.
+  void hideWidget(kit::ui::Widget* widget, const std::string& animation, Callback onHidden);
+  void hideWidget(kit::ui::Widget* widget, const std::string& animation);
+  std::shared_ptr<QMUIWindow> getUi(const std::string& name) const;
+  // Loads the window "<name>.csb" into the parent once and registers it.
+  void createWindowToNodeIfEmpty(kit::Node* parent, const std::string& name);
+  void showBlackOverlay();
+  void hideBlackOverlay();
+  void drawHomeBg();
+  void removeHomeBg(bool animate);
+
+  // --- global menu and the day change
+  void setupTouchEvent();
+  // True when the press must stop because the day-change notice was shown.
+  bool checkNextDay();
+
+  // --- registration and the store message
+  void userRegistration(Callback onDone);
+  void showStoreMessage();
+
+  // --- sounds
+  void setupSounds();
+  void releaseSounds();
+
+  // --- the home page, news, rankings, score, badges, pets and tutorials
+  // (their features are built on their own; here they are hooks)
+  void drawHome();
+  // A new background grid for the picture "bgimg".
+  kit::Node* createBackgroundImageMap();
+  void drawHomePets();
+  void drawHomeBanners();
+  void drawGMenuQuestBadge();
+  void drawGMenuGachaBadge();
+  void drawGMenuHomeBadge();
+  void drawBadgeNumPresent();
+  void drawBadgeNumFriendMenu();
+  void drawHeartRecovery(const std::string& message, std::function<void(bool)> onResult);
+  void getNewsAndDraw(const std::string& mode, Callback then);
+  void drawRankingList(const std::string& kind);
+  void updateScoreAndCheckNewTitle(bool showEffect);
+  void setupTutorial();
+  void terminateTutorial();
+  void doTutorialBattleIfNeeded();
+
+  // --- pet care
+  void updateGrowAndKakuseiData();
+  void preloadPetSmallImages();
+  void drawPetDetailBg(const std::string& mode, bool animate);
+  void drawAfterFeed();
+  void deletePetListTextures();
+  void drawPartySet();
+
+  // --- mines and progression
+  void onEnterUFO();
+  void onEnterQuest();
+  void onEnterMine();
+  void onEnterSymbol();
+  void onEnterTitle();
+  void onEnterPit();
+  void checkUFOLevelUp();
+  void drawPlanet(const std::string& kind);
+  void drawMineBg(const std::string& mode, const std::string& variant, bool animate);
+  void drawQuestPage(const std::string& tab);
+  void setQuestListButtonState(const std::string& tab);
+  void drawToolPage(const std::string& frameName, bool animate);
+  void drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
+                 bool questBadgeGrew);
+
+  // --- social and gacha
+  void createImplHelper();
+  void createImplCapture();
+  void deleteImplHelper();
+  void deleteImplCapture();
+  void onEnterUser();
+  void drawArigataitoIcon();
+  bool isGacheInTerm(const std::string& gachaId);
+  void drawGachaSelectPage();
+  void drawGachaDetailPage(const std::string& gachaId, bool showBackButton);
+
+  // --- static data, kept from one visit of the home to the next
+  static int bootTimestamp;
+  static const char* const UIFILE;
+  static int32_t serverTimestamp;
+  static TextMap inviteData;
+  static bool enableInvite;
+  static std::unordered_set<std::string> availableYoubiFieldIdSets;
+  static TextMap bannerImagenames;
+  static std::vector<TextMap> homePRDataList;
+  static std::vector<TextMap> newsData;
+  static std::vector<std::string> friendUserIdOrderByCreated;
+  static std::vector<std::string> friendUserIdOrderByScore;
+  static std::vector<std::string> followUserIdOrderByScore;
+  static std::unordered_map<std::string, picojson::object> followDataPlayInfoJson;
+  static UserIdsByDay toArigataitoRewardData;
+  static UserIdsByDay byArigataitoRewardData;
+  static std::unordered_set<std::string> newRequestUsers;
+  static std::unordered_set<std::string> newFriendUsers;
+  static TextMap currentSelectedVisitorHelerData;
+  static std::vector<TextMap> appliesData;
+  static std::vector<TextMap> otomoData;
+  static std::vector<TextMap> friendRequestData;
+  static std::unordered_map<std::string, TextMap> friendData;
+  static std::unordered_map<std::string, TextMap> followData;
+  static std::unordered_map<std::string, std::unordered_map<std::string, TextMap>> termData;
+
+  // --- members, in their order
+  ImplHelper* implHelper = nullptr;
+  ImplCapture* implCapture = nullptr;
+  std::unique_ptr<ZDMstQuest> mstQuest;
+  std::unique_ptr<ZDMstField> mstField;
+  std::unique_ptr<ZDMstPet> mstPet;
+  std::unique_ptr<ZDMstGacha> mstGacha;
+  std::unique_ptr<QMCSVData> mstBlock;
+  std::unique_ptr<QMCSVData> mstKouka;
+  std::unique_ptr<QMCSVData> mstActiveSkill;
+  std::unique_ptr<QMCSVData> mstTool;
+  std::unique_ptr<QMCSVData> mstQuestDaily;
+  std::unique_ptr<QMCSVData> mstPlayerItem;
+  std::unique_ptr<QMCSVData> mstPlayerLevel;
+  std::unique_ptr<QMCSVData> mstSymbol;
+  std::unique_ptr<QMCSVData> mstTitle;
+  std::unique_ptr<QMCSVData> mstUFO;
+  std::unique_ptr<QMCSVData> mstPit;
+  std::unique_ptr<QMCSVData> mstBoss;
+  std::unique_ptr<QMCSVData> mstToolLevel;  // made by the tool-enhancement screen when it first needs it
+  std::unique_ptr<QMUIWindowManager> windowManager;
+  std::unique_ptr<QMKitActionReader> actionReader;
+  WidgetNameMap widgetNameMap;
+  std::unordered_map<std::string, kit::Node*> windowNodeNameMap;
+  std::unordered_map<std::string, kit::ui::Widget*> pageMap;
+  std::unordered_map<std::string, kit::ui::Widget*> listModels;  // each retained
+  std::string currentMenuName;
+  std::vector<std::string> menuHistory;  // oldest first, at most 10
+  bool isMenuSwitching = false;
+  bool isNewsShown = false;
+  kit::armature::Armature* gachaArmature = nullptr;
+  std::string seasonDecoration;
+  std::unordered_map<std::string, std::string> windowPageStyles;
+  std::unordered_map<std::string, std::pair<kit::Node*, Callback>> tapHandlers;
+  bool newQuestEffectClosing = false;
+  std::string questListTab = "normal";
+  std::string reachedQuestLevelText;
+  int numQuestBadge = 0;
+  // The deliverable quests and their deliveries (quest screens).
+  struct DeliverableQuests {
+    std::vector<TextMap> quests;
+    std::vector<TextMap> deliveries;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> itemsByQuest;
+    std::unordered_set<std::string> deliverableIds;
+  } deliverable;
+  kit::armature::Armature* playerArmature = nullptr;
+  std::string currentCategoryId;
+  std::string currentFieldId;
+  // Tool screens.
+  struct ToolScreen {
+    std::unordered_map<std::string, kit::Node*> equipSlots;
+    std::unordered_map<std::string, kit::Node*> listRows;
+    bool tabsWired = false;
+  } toolScreen;
+  std::unordered_map<std::string, std::vector<std::string>> fieldIdsByCategory;
+  std::unordered_set<std::string> shownCategoryIds;
+  // Pet screens.
+  struct PetScreen {
+    kit::ClippingNode* feedHighlight = nullptr;
+    bool feeding = false;
+    kit::Node* tmpData = nullptr;
+    std::unordered_map<std::string, std::string> selection;
+  } petScreen;
+  bool isPetDetailShown = false;
+  bool isPetFedInDetail = false;
+  std::string toolScreenText;
+  std::string toolScreenMode = "sets";
+  std::deque<std::pair<std::string, std::string>> petQueue;
+  int currentPetSetIndex = 0;
+  std::string petText;
+  std::vector<std::string> homePrReadIds;
+  std::string petChangeMode;
+  std::string toolFrameName;
+  // Pit.
+  struct PitState {
+    std::unordered_map<std::string, kit::Node*> pieces;
+    std::vector<std::string> order;
+  } pit;
+  std::string helperListKind;
+  std::string helperUserId;
+  std::vector<TextMap> helperCandidates;
+  bool friendRequestListDirty = true;
+  bool friendListDirty = true;
+  std::vector<ZDScenarioManager*> tutorialManagers;
+  std::unordered_set<std::string> runningTutorialKeys;
+
+  // The life of this visit: requests and delayed callbacks hold its tokens,
+  // so what arrives after the home was replaced touches nothing of it.
+  ZDSceneLiveness liveness;
+
+ protected:
+  ZDSceneHome();
+
+ private:
+  // The steps of a page switch.
+  void showMenuClearAndShow(const std::string& name, Callback onStart, Callback onShown);
+  void showMenuShowStep(const std::string& name, Callback onStart, Callback onShown);
+  void showMenuEndStep(const std::string& name, Callback onShown);
+  void showPrevMenuContinue(Callback onShown);
+  void hidePage(const std::string& page, Callback then);
+  void showWindowPage(const std::string& name, Callback onEnd);
+  void dayChangeRefresh();
+  kit::ui::Widget* page(const std::string& name) const;
+  kit::Node* rootChild(const std::string& name) const;
+  // The callback while this home lives; nothing after.
+  Callback whileAlive(Callback callback) const;
+
+  // Set-up steps.
+  void createMasters();
+  void applyDebugSwitches();
+  void repairKakuseiData();
+  void addSpriteSheets();
+  // Loads a layout into the scene, enters its "g_" widgets and its pages.
+  kit::ui::Widget* loadLayout(const std::string& file);
+  void createWindowHolders();
+  void fixUpPages();
+  void setupArmatures();
+  void setupActionReader();
+  void updateQuestLevel();
+  void setupStatusbarButtons();
+  void setupPurchaseEvents();
+  void enterNormally();
+  void enterFromDig();
+  void afterRegistration();
+  void newsStep();
+};

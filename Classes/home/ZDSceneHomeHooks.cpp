@@ -1,0 +1,78 @@
+// The members that other features of the home fill in: the home page's
+// drawing, news, rankings, score and badges, the home pets and tutorials, the
+// pet screens, the mines and progression screens, and the social and gacha
+// screens. Until those features are built, each member here does nothing
+// (a test gives false, a new node is empty), so the home's own roads can
+// call them in their places.
+#include "home/ZDSceneHome.h"
+#include "kit/Node.h"
+
+class ZDSceneHome::ImplHelper {
+ public:
+  explicit ImplHelper(ZDSceneHome* scene) : scene(scene) {}
+  ZDSceneHome* scene;
+};
+
+class ZDSceneHome::ImplCapture {
+ public:
+  explicit ImplCapture(ZDSceneHome* scene) : scene(scene) {}
+  ZDSceneHome* scene;
+};
+
+// --- the home page, news, rankings, score, badges, pets and tutorials
+void ZDSceneHome::drawHome() {}
+kit::Node* ZDSceneHome::createBackgroundImageMap() { return kit::Node::create(); }
+void ZDSceneHome::drawHomePets() {}
+void ZDSceneHome::drawHomeBanners() {}
+void ZDSceneHome::drawGMenuQuestBadge() {}
+void ZDSceneHome::drawGMenuGachaBadge() {}
+void ZDSceneHome::drawGMenuHomeBadge() {}
+void ZDSceneHome::drawBadgeNumPresent() {}
+void ZDSceneHome::drawBadgeNumFriendMenu() {}
+void ZDSceneHome::drawHeartRecovery(const std::string&, std::function<void(bool)>) {}
+void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
+void ZDSceneHome::drawRankingList(const std::string&) {}
+void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
+void ZDSceneHome::setupTutorial() {}
+void ZDSceneHome::terminateTutorial() {}
+void ZDSceneHome::doTutorialBattleIfNeeded() {}
+
+// --- pet care
+void ZDSceneHome::updateGrowAndKakuseiData() {}
+void ZDSceneHome::preloadPetSmallImages() {}
+void ZDSceneHome::drawPetDetailBg(const std::string&, bool) {}
+void ZDSceneHome::drawAfterFeed() {}
+void ZDSceneHome::deletePetListTextures() {}
+void ZDSceneHome::drawPartySet() {}
+
+// --- mines and progression
+void ZDSceneHome::onEnterUFO() {}
+void ZDSceneHome::onEnterQuest() {}
+void ZDSceneHome::onEnterMine() {}
+void ZDSceneHome::onEnterSymbol() {}
+void ZDSceneHome::onEnterTitle() {}
+void ZDSceneHome::onEnterPit() {}
+void ZDSceneHome::checkUFOLevelUp() {}
+void ZDSceneHome::drawPlanet(const std::string&) {}
+void ZDSceneHome::drawMineBg(const std::string&, const std::string&, bool) {}
+void ZDSceneHome::drawQuestPage(const std::string&) {}
+void ZDSceneHome::setQuestListButtonState(const std::string&) {}
+void ZDSceneHome::drawToolPage(const std::string&, bool) {}
+void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
+
+// --- social and gacha
+void ZDSceneHome::createImplHelper() { implHelper = new ImplHelper(this); }
+void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
+void ZDSceneHome::deleteImplHelper() {
+  delete implHelper;
+  implHelper = nullptr;
+}
+void ZDSceneHome::deleteImplCapture() {
+  delete implCapture;
+  implCapture = nullptr;
+}
+void ZDSceneHome::onEnterUser() {}
+void ZDSceneHome::drawArigataitoIcon() {}
+bool ZDSceneHome::isGacheInTerm(const std::string&) { return false; }
+void ZDSceneHome::drawGachaSelectPage() {}
+void ZDSceneHome::drawGachaDetailPage(const std::string&, bool) {}

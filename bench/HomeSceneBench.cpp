@@ -1,0 +1,152 @@
+// The home scene's set-up from the sample archive up to its first frame,
+// beside the bare reading of its two layouts out of the same archive into a
+// scene; and one frame step of the idle home, beside one frame step of an
+// empty scene. The counters give each as a ratio of its bare operation
+// measured in the same run, and the idle frame's share of a 16.7 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ZDGameCommon.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchRatios.h"
+#include "data/ZDUserData.h"
+#include "foundation/bridges/QMKeyMaterial.h"
+#include "foundation/bridges/QMSecretKeys.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameEvent.h"
+#include "foundation/services/QMSoundManager.h"
+#include "foundation/services/QMStrings.h"
+#include "foundation/services/QMUserConfig.h"
+#include "foundation/services/QMUserDataLocal.h"
+#include "foundation/ui/QMGUIReader.h"
+#include "home/ZDSceneHome.h"
+#include "kit/Director.h"
+#include "kit/FileUtils.h"
+#include "kit/Scene.h"
+#include "tests/support/KitTestFixture.h"
+#include "tests/support/ZipFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kFrame = 1.0f / 60;
+constexpr double kFrameBudget = 1.0 / 60;
+
+// The sample archive (sample/game and sample/ui packed with the game's
+// password), the services the home's set-up reads and a registered player,
+// set up once for the whole program.
+struct HomeBench {
+  HomeBench() {
+    qmbench::installTestHost();
+    const fs::path source = qmbench::sourceDir();
+    folder = qmtest::makeTempDir("qmbench-home");
+    kit::FileUtils::getInstance()->setWritablePath(folder.string() + "/");
+
+    std::vector<qmtest::ZipEntry> entries;
+    for (const char* part : {"game", "ui"})
+      for (const auto& file : fs::directory_iterator(source / "sample" / part))
+        entries.push_back({file.path().filename().string(), qmtest::readFile(file.path())});
+    archive = folder / "arc" / "arc01.zip";
+    fs::create_directories(archive.parent_path());
+    const std::string password = zd_getArchivePassword();
+    qmtest::makeZip(archive, entries, qmtest::ZipOptions(password));
+    QMCSVData::setZipInfo(archive.string(), password);
+    QMStrings::loadDataFromZip(archive.string(), "Strings.plist", password);
+    QMGameEvent::createInstance();
+    QMUserConfig::createInstance("DefaultUserConfig.json", (folder / "UserConfig.json").string(), archive.string(),
+                                 password);
+    QMSoundManager::createInstance();
+    const QMKeyMaterial& material = QMKeyMaterial::deployment();
+    QMUserDataLocal::createInstance(archive.string(), "DefaultUserData.json", password, (folder / "ODUD").string(),
+                                    qm_makeSecretKeyForAES(material.keyArray2, material.xorKey));
+    QMUserDataLocal::getInstance()->loadInBackground([] {});
+    ZDUserData* user = ZDUserData::createInstance(QMUserDataLocal::getInstance());
+    user->setUserIdentifier("bench-player");
+    user->setUserNumber("1");
+    kit::Director::getInstance()->runWithScene(kit::Scene::create());
+  }
+  ~HomeBench() {
+    kit::Director::getInstance()->reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  static HomeBench& get() {
+    static HomeBench bench;
+    return bench;
+  }
+
+  fs::path folder;
+  fs::path archive;
+  double bareLayouts = 0;  // seconds of the bare layout reading, last measured
+  double bareFrame = 0;    // seconds of an empty scene's frame step
+};
+
+double secondsSince(Clock::time_point start, int64_t iterations) {
+  return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(iterations);
+}
+
+void step() { kit::Director::getInstance()->step(kFrame); }
+
+void BM_BareHomeLayoutsRead(benchmark::State& state) {
+  HomeBench& bench = HomeBench::get();
+  const std::string password = zd_getArchivePassword();
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    kit::Scene* scene = kit::Scene::create();
+    for (const char* layout : {"SceneHomeUi_001.ExportJson", "Ui_Common01.ExportJson"}) {
+      kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(bench.archive.string(), layout, password);
+      if (root) scene->addChild(root);
+    }
+    kit::Director::getInstance()->replaceScene(scene);
+    step();
+  }
+  bench.bareLayouts = secondsSince(start, state.iterations());
+}
+BENCHMARK(BM_BareHomeLayoutsRead)->Unit(benchmark::kMillisecond);
+
+void BM_HomeSetUpToFirstFrame(benchmark::State& state) {
+  HomeBench& bench = HomeBench::get();
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    kit::Director::getInstance()->replaceScene(ZDSceneHome::scene());
+    step();
+  }
+  if (bench.bareLayouts > 0)
+    state.counters["ratio_to_bare"] = secondsSince(start, state.iterations()) / bench.bareLayouts;
+}
+BENCHMARK(BM_HomeSetUpToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BareFrameStep(benchmark::State& state) {
+  HomeBench& bench = HomeBench::get();
+  kit::Director::getInstance()->replaceScene(kit::Scene::create());
+  step();
+  const auto start = Clock::now();
+  for (auto _ : state) step();
+  bench.bareFrame = secondsSince(start, state.iterations());
+}
+BENCHMARK(BM_BareFrameStep)->Unit(benchmark::kMicrosecond);
+
+void BM_HomeIdleFrameStep(benchmark::State& state) {
+  HomeBench& bench = HomeBench::get();
+  kit::Director::getInstance()->replaceScene(ZDSceneHome::scene());
+  // Past the entry's switch and its delayed launch event: the home idles.
+  for (int i = 0; i < 120; ++i) step();
+  const auto start = Clock::now();
+  for (auto _ : state) step();
+  const double seconds = secondsSince(start, state.iterations());
+  if (bench.bareFrame > 0) state.counters["ratio_to_bare"] = seconds / bench.bareFrame;
+  state.counters["share_of_16_7ms"] = seconds / kFrameBudget;
+}
+BENCHMARK(BM_HomeIdleFrameStep)->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_HomeSetUpToFirstFrame", "BM_BareHomeLayoutsRead", 0) &&
+                                     qmbench::measureAgainst("BM_HomeIdleFrameStep", "BM_BareFrameStep", 0);
+
+}  // namespace

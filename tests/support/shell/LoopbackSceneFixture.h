@@ -1,0 +1,59 @@
+#pragma once
+// The scene fixture with the server client's document and a loopback game
+// server on 127.0.0.1 (in-memory players, the test key material) that the
+// client's address points at, and a wait that steps frames until the
+// server's answers have been handled.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kit/Director.h"
+#include "server/GameServer.h"
+#include "tests/support/shell/ServerClientFixture.h"
+
+namespace qmtest {
+
+class LoopbackSceneTest : public ServerSceneTest {
+ protected:
+  void SetUp() override {
+    ServerSceneTest::SetUp();
+    qmserver::ServerOptions options;
+    options.keyFile = (fixturesDir() / "keys" / "TEST-ONLY-keys.json").string();
+    server = std::make_unique<qmserver::GameServer>(options);
+    std::string error;
+    ASSERT_TRUE(server->start(&error)) << error;
+    setServerAddress(server->baseUrl());
+  }
+
+  void TearDown() override {
+    kit::Director::getInstance()->reset();
+    if (server) server->stop();
+    ServerSceneTest::TearDown();
+  }
+
+  // Loads a text table of the ids, each text its own id.
+  void loadIdTexts(const std::vector<std::string>& ids) {
+    std::string texts = "<key>s020</key><string>とじる</string>";
+    for (const std::string& id : ids) texts += "<key>" + id + "</key><string>" + id + "</string>";
+    writeFile(tempDir() / "IdTexts.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>" +
+                  texts + "</dict></dict></plist>");
+    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "IdTexts.plist").string()));
+  }
+
+  // Steps frames, with a short wait each, until the condition holds; false
+  // after about five seconds.
+  bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      frames(1);
+    }
+    return condition();
+  }
+
+  std::unique_ptr<qmserver::GameServer> server;
+};
+
+}  // namespace qmtest
