@@ -460,7 +460,7 @@ void ZDScenePlay::setupPools(const std::string& fieldId) {
     kit::armature::Armature* effect = kit::armature::Armature::create("Effect_Quality");
     effect->setPosition(0, 0);
     spread(effect, i, 4);
-    qualityEffects.push_back(effect);
+    (i < 3 ? qualityEffects : qualityEffectsInField).push_back(effect);
   }
   if (kit::ui::Widget* icon = widget("g_icon_exp_plus")) {
     for (int i = 0; i < 13; ++i) {
@@ -468,7 +468,7 @@ void ZDScenePlay::setupPools(const std::string& fieldId) {
       if (!copy) continue;
       copy->setPosition(0, 0);
       spread(copy, i, 5);
-      expPlusIcons.push_back(copy);
+      (i < 3 ? expPlusIcons : expPlusIconsInField).push_back(copy);
     }
   }
   itemArmature = kit::armature::Armature::create("Effect_Item");

@@ -21,6 +21,7 @@
 #include "data/ZDMstPet.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/ui/XTLayer.h"
+#include "kit/ActionInterval.h"
 #include "kit/ParticleSystem.h"
 #include "kit/Sprite.h"
 #include "kit/armature/Armature.h"
@@ -99,6 +100,8 @@ class ZDScenePlay : public XTLayer {
                 StaminaZeroHandler onTimeOver);
   void doDig(ZDFieldObject* cell, int strokeIndex, StaminaZeroHandler onStaminaZero, std::function<void()> done,
              StaminaZeroHandler onTimeOver);
+  // The pop-up of a damage number: one of four drifts with three hops.
+  kit::FiniteTimeAction* getDamageObjectAction(int k);
   // A count drawn from the ore yield table.
   int calcNumGetPerKouseki();
   // The yield factor of a step effect, drawn by the "取得数" weights; 1
@@ -197,6 +200,7 @@ class ZDScenePlay : public XTLayer {
   bool isRouteTouchActive = false;
   int routeStep = 0;
   int strokesOnCell = 0;
+  int damagePopupCounter = 0;
   kit::Node* dispObjectNode = nullptr;
   kit::ui::LoadingBar* hpGauge = nullptr;
   std::vector<std::string> gainedItemIds;
@@ -229,8 +233,11 @@ class ZDScenePlay : public XTLayer {
   std::deque<kit::ParticleSystem*> sparkleParticles;
   std::map<std::string, std::deque<kit::Sprite*>> mineralSpritesAtPlayer;
   std::map<std::string, std::deque<kit::Sprite*>> mineralSpritesInField;
+  // Quality effects and experience icons over the shown object, and at the cells.
   std::deque<kit::armature::Armature*> qualityEffects;
+  std::deque<kit::armature::Armature*> qualityEffectsInField;
   std::deque<kit::ui::Widget*> expPlusIcons;
+  std::deque<kit::ui::Widget*> expPlusIconsInField;
   std::mt19937 rng;
   bool logTouches = false;
 
@@ -284,6 +291,9 @@ class ZDScenePlay : public XTLayer {
   int simulationStep(size_t i) const;
   void destroyCell(ZDFieldObject* cell, int strokeIndex);
   void finishFloorChange();
+  void showStrokeEffect(ZDFieldObject* cell, int damage, bool final);
+  // Where a cell's effects stand in "g_disp_effects".
+  kit::Vec2 effectPositionOf(ZDFieldObject* cell) const;
   void startDig();
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.

@@ -17,12 +17,15 @@
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
 #include "kit/ActionInstant.h"
+#include "kit/ActionEase.h"
 #include "kit/ActionInterval.h"
+#include "kit/ui/TextBMFont.h"
 #include "kit/Sprite.h"
 #include "play/ZDCursor.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneNodes.h"
+#include "shell/ZDSceneHelperWidgets.h"
 
 namespace {
 
@@ -47,6 +50,67 @@ const std::unordered_map<int, int> kYieldWeights = {{5, 9},  {6, 9},  {7, 9},  {
                                                     {11, 9}, {12, 9}, {13, 9}, {14, 9}, {15, 9}};
 
 }  // namespace
+
+kit::FiniteTimeAction* ZDScenePlay::getDamageObjectAction(int k) {
+  static const kit::Vec2 drifts[] = {{30, -40}, {-50, -20}, {50, -20}, {-30, -40}};
+  const kit::Vec2 drift = drifts[std::max(0, std::min(3, k))];
+  return kit::Spawn::create(
+      kit::Sequence::create(kit::Show::create(), kit::EaseOut::create(kit::MoveBy::create(0.633f, drift), 2.0f),
+                            kit::RemoveSelf::create()),
+      kit::Sequence::create(kit::JumpBy::create(0.38f, kit::Vec2(0, 0), 20, 1),
+                            kit::JumpBy::create(0.19f, kit::Vec2(0, 0), 10, 1),
+                            kit::JumpBy::create(0.06f, kit::Vec2(0, 0), 4, 1)));
+}
+
+void ZDScenePlay::showStrokeEffect(ZDFieldObject* cell, int damage, bool final) {
+  const int id = cell->objectId;
+  const std::string tool = qm_mvss(toolRow, "id", "");
+  std::string name;
+  if (ZDFieldObject::isEnemy(id)) {
+    name = std::string("スマッシュ_") +
+           (zddh_isPlayerItemFork(tool) ? "フォーク" : zddh_isPlayerItemSpoon(tool) ? "スプーン" : "ツルハシ");
+  } else if (ZDFieldObject::isKouseki(id)) {
+    name = final ? "破壊_鉱石" : "削り_鉱石";
+  } else if (ZDFieldObject::isJewel(id)) {
+    name = final ? "破壊_宝石" : "削り_宝石";
+  } else {
+    name = "破壊_土_" + qm_mvss(fieldRow, "地面ID", "");
+  }
+  kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj");
+  if (!holder) return;
+  auto once = [holder](const char* armatureName, const std::string& movement, const kit::Vec2& at, int z) {
+    kit::armature::Armature* effect = kit::armature::Armature::create(armatureName);
+    effect->setPosition(at);
+    holder->addChild(effect, z);
+    qm_armSafePlay(effect, movement, [effect] { effect->removeFromParent(); });
+  };
+  once("Effect_Disp_Block", name, kit::Vec2(0, 0), 1);
+  once("Effect_Dig", "つるはし", kit::Vec2(0, 105), 2);
+  kit::ui::TextBMFont* label = kit::ui::TextBMFont::create(std::to_string(damage), ZDGameCommon::BM_NUMBER_FONT_NAME_03);
+  label->setName("damage");
+  label->setPosition(0, 105);
+  holder->addChild(label, 3);
+  label->runAction(getDamageObjectAction(damagePopupCounter % 4));
+  ++damagePopupCounter;
+}
+
+// The next node of a pool: taken from the front, put back at the end.
+template <class T>
+static T* takeFromPool(std::deque<T*>& pool) {
+  if (pool.empty()) return nullptr;
+  T* node = pool.front();
+  pool.pop_front();
+  pool.push_back(node);
+  return node;
+}
+
+kit::Vec2 ZDScenePlay::effectPositionOf(ZDFieldObject* cell) const {
+  kit::ui::Widget* effects = zdsh_widget(widgetMap, "g_disp_effects");
+  const kit::Vec2 origin = fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(cell->column, cell->row) -
+                                                          kit::Vec2(ZDGameCommon::FIELD_OBJECT_WIDTH / 2.0f,
+                                                                    ZDGameCommon::FIELD_OBJECT_HEIGHT / 2.0f));
+  return (effects ? effects->convertToNodeSpace(origin) : origin) + kit::Vec2(48, 48);
+}
 
 int ZDScenePlay::calcNumGetPerKouseki() { return qm_getTargetByRatioData(kYieldWeights, rng); }
 
@@ -195,6 +259,7 @@ void ZDScenePlay::doDig(ZDFieldObject* cell, int k, StaminaZeroHandler onStamina
                : ZDFieldObject::isEnemy(id) ? "GAME_EVENT_SMASH_ENEMY"
                                             : "GAME_EVENT_DIG_GROUND",
                cell);
+          showStrokeEffect(cell, damage, false);
           if (getStamina() == 0) {
             onStaminaZero(resume);
           } else if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
@@ -205,6 +270,7 @@ void ZDScenePlay::doDig(ZDFieldObject* cell, int k, StaminaZeroHandler onStamina
           return;
         }
         destroyCell(cell, k);
+        showStrokeEffect(cell, damage, true);
         if (getStamina() > 0) {
           done();
         } else {
@@ -247,11 +313,16 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
       }
     }
     int quality = 0;
-    if (k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) {
+    const bool forcePQ = zdsh_debugSwitch("必ずPQになる");
+    const bool forceHQ = zdsh_debugSwitch("必ずHQになる");
+    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || forcePQ || forceHQ) {
       cell->isJustDig = true;
       QMGameParameter* tuning = QMGameParameter::getInstance();
       const float p = tuning ? tuning->getFloat("パーフェクトクオリティの確率[%]", 0) : 0.0f;
       if (float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
+        quality = 2;
+        cell->isPerfectQuality = true;
+      } else if (forcePQ && !forceHQ) {
         quality = 2;
         cell->isPerfectQuality = true;
       } else {
@@ -262,14 +333,29 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
     for (int i = 0; i < count; ++i) gainedItemIds.push_back(zddh_makePlayerItemIdFromMineralId(std::to_string(id), quality));
     if (quality > 0) {
       send(quality == 2 ? "GAME_EVENT_JUST_DIG_PERFECT_QUALITY" : "GAME_EVENT_JUST_DIG_HIGH_QUALITY", cell);
-      if (!qualityEffects.empty()) {
-        kit::armature::Armature* effect = qualityEffects.front();
-        qualityEffects.pop_front();
-        qualityEffects.push_back(effect);
-        effect->setPosition(0, 120);
-        playHidden(effect, quality == 2 ? "PQ" : "HQ");
+      const char* name = quality == 2 ? "PQ" : "HQ";
+      if (kit::armature::Armature* atCell = takeFromPool(qualityEffectsInField)) {
+        atCell->setPosition(effectPositionOf(cell));
+        playHidden(atCell, name);
+      }
+      if (kit::armature::Armature* shown = takeFromPool(qualityEffects)) {
+        shown->setPosition(0, 120);
+        playHidden(shown, name);
       }
     }
+  }
+  if (ZDFieldObject::isEnemy(id)) {
+    auto showIcon = [](kit::ui::Widget* icon, const kit::Vec2& at, kit::Action* action) {
+      if (!icon) return;
+      icon->setPosition(at);
+      icon->setVisible(true);
+      icon->setOpacity(0);
+      if (action) icon->runAction(kit::Sequence::create(static_cast<kit::FiniteTimeAction*>(action), kit::Hide::create()));
+    };
+    showIcon(takeFromPool(expPlusIcons), kit::Vec2(0, 120),
+             actionReader ? actionReader->getAction("ExpPlusアイコン出現(演出部)") : nullptr);
+    showIcon(takeFromPool(expPlusIconsInField), effectPositionOf(cell),
+             actionReader ? actionReader->getAction("ExpPlusアイコン出現") : nullptr);
   }
   if (dispObjectNode) {
     if (kit::Node* img = dispObjectNode->getChildByName("img")) img->removeFromParent();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,37 @@ TEST_F(ZDScenePlayMiningTest, StaminaRunningOutMidCellStopsUntilTheResume) {
   advance(0.35);
   EXPECT_GE(dig->routeStep, 1) << "the chain carries on with the next cell";
   EXPECT_LT(dig->getStamina(), 9);
+}
+
+TEST_F(ZDScenePlayMiningTest, DamageNumbersDriftInTurn) {
+  openSand();
+  // k is kept to 0..3; the scene cycles it through its counter.
+  const kit::Vec2 drifts[] = {{30, -40}, {-50, -20}, {50, -20}, {-30, -40}, {-30, -40}};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    kit::Node* holder = kit::Node::create();
+    dig->addChild(holder);
+    kit::Node* label = kit::Node::create();
+    label->setVisible(false);
+    holder->addChild(label);
+    label->runAction(dig->getDamageObjectAction(k));
+    frames(1);
+    EXPECT_TRUE(label->isVisible());
+    advance(0.6);
+    ASSERT_EQ(holder->getChildrenCount(), 1u);
+    const kit::Vec2 p = label->getPosition();
+    const kit::Vec2 d = drifts[k];
+    // The kit's hops share the position with the drift: the way it goes is what shows.
+    EXPECT_EQ(p.x > 0, d.x > 0) << p.x;
+    EXPECT_LT(std::abs(p.x), std::abs(d.x) + 0.5f);
+    EXPECT_LT(p.y, 0.0f);
+    advance(0.1);
+    EXPECT_EQ(holder->getChildrenCount(), 0u) << "removed when the drift ends";
+  }
+  // A stroke shows its damage with the next drift.
+  traceColumn(1);
+  advance(0.5);
+  EXPECT_GE(dig->damagePopupCounter, 2);
 }
 
 TEST_F(ZDScenePlayMiningTest, YieldFactorWithoutPositiveWeightsIsOne) {

@@ -93,8 +93,10 @@ TEST_F(ZDScenePlayTest, SetsUpTheFixtureFieldAndOpensAfterTheStartDisplay) {
   EXPECT_FALSE(visible("g_label_time")) << "not a timed field";
 
   // Display nodes of the gains exist before the first stroke.
-  EXPECT_EQ(dig->qualityEffects.size(), 13u);
-  EXPECT_EQ(dig->expPlusIcons.size(), 13u);
+  EXPECT_EQ(dig->qualityEffects.size(), 3u);
+  EXPECT_EQ(dig->qualityEffectsInField.size(), 10u);
+  EXPECT_EQ(dig->expPlusIcons.size(), 3u);
+  EXPECT_EQ(dig->expPlusIconsInField.size(), 10u);
   EXPECT_FALSE(dig->mineralSpritesInField.empty());
   for (const auto& [id, pool] : dig->mineralSpritesInField) EXPECT_EQ(pool.size(), 25u) << id;
   for (const auto& [id, pool] : dig->mineralSpritesAtPlayer) EXPECT_EQ(pool.size(), 20u) << id;
