@@ -40,9 +40,11 @@ class ZDScenePlayRouteTest : public qmtest::ScenePlayTest {
  protected:
   void SetUp() override {
     ScenePlayTest::SetUp();
-    // Ten floors of sand with one rock in column 3, row 2.
+    // Ten floors of sand with a rock in column 3, row 2, and a water trap in
+    // column 2, row 1.
     std::string map;
-    for (int row = 0; row < 50; ++row) map += row == 2 ? "301,301,301,700,301\n" : "301,301,301,301,301\n";
+    for (int row = 0; row < 50; ++row)
+      map += row == 2 ? "301,301,301,700,301\n" : row == 1 ? "301,301,600,301,301\n" : "301,301,301,301,301\n";
     writeFile(tempDir() / "ObjectMap100101.csv", map);
     QMGameEvent::getInstance()->addListener("GAME_EVENT_CURSOR_SELECTED", "Test",
                                             [this](void* data) { selected.push_back(*static_cast<int*>(data)); });
@@ -160,6 +162,26 @@ TEST_F(ZDScenePlayRouteTest, ACompleteRouteGivesBackItsLastCellUpwards) {
   EXPECT_EQ(arrows().back(), "img_arw3.png") << "red again";
   touchMove(kit::Vec2(at(4, 5).x, 171));
   EXPECT_EQ(route().size(), 5u) << "incomplete: nothing more is given back";
+}
+
+TEST_F(ZDScenePlayRouteTest, ThePreviewSpendsTheWardsOfACopyOnly) {
+  dig->trapAvoidRemaining.water = 1;
+  touchDown(at(2, 0));
+  touchMove(at(2, 5));
+  ASSERT_EQ(dig->routeObjects.size(), 6u);
+  ASSERT_TRUE(ZDFieldObject::isTrap(dig->routeObjects[1]->objectId));
+  // The ward takes the trap: the preview shows the sand alone.
+  std::vector<int> ids;
+  int cost = 0;
+  for (size_t i = 0; i < dig->routeObjects.size(); ++i)
+    if (i != 1) cost += dig->getRequiredStaminaTotal(dig->routeObjects[i], int(i), ids);
+  EXPECT_FLOAT_EQ(dig->gaugeStaminaRed->getPercent(), float(cost) * 100.0f / 150.0f);
+  EXPECT_EQ(dig->trapAvoidRemaining.water, 1) << "the scene's wards are untouched";
+  EXPECT_EQ(dig->getStamina(), 150);
+  // Without the ward the trap costs ceil(150 x 5 / 100) more.
+  dig->trapAvoidRemaining.water = 0;
+  dig->drawStaminaSimulation();
+  EXPECT_FLOAT_EQ(dig->gaugeStaminaRed->getPercent(), float(cost + 8) * 100.0f / 150.0f);
 }
 
 TEST_F(ZDScenePlayRouteTest, TouchesWaitWhileTheDigIsHeld) {
