@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZDGameCommon.h"
+#include "bench/BenchRatios.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/services/QMCSVData.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kFrameBudget = 0.0167;
+[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_PlayFrameAtRest", "BM_EmptySceneFrame", 0);
 
 // Steps frames until the benchmark ends and reports the mean step's share of
 // the frame budget.
