@@ -61,7 +61,8 @@ class FileUtils {
   // encrypted. Returns a new buffer of *size bytes that the caller frees with
   // delete[] (an empty entry gives a non-null buffer and size 0), or null with
   // *size 0 when the archive path is empty or cannot be opened, the entry is
-  // missing, the password is wrong or the entry is damaged.
+  // missing, the password is wrong, the entry is damaged or larger than
+  // ZipArchive::maxEntrySize(), or its buffer cannot be allocated.
   unsigned char* getFileDataFromZip(const std::string& zipPath, const std::string& entryName,
                                     size_t* size, const std::string& password = "") const;
   // The same into a vector or a text; false (and `out` empty) on any of the

@@ -4,11 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace kit {
 
@@ -23,6 +26,8 @@ constexpr int kMethodDeflated = 8;
 // Deflate cannot expand data by more than about 1032 to 1; an entry that
 // claims more is damaged, and is refused before its buffer is allocated.
 constexpr uint64_t kMaxDeflateRatio = 1032;
+
+std::atomic<uint64_t> gMaxEntrySize{ZipArchive::kDefaultMaxEntrySize};
 
 unzFile asUnz(void* h) { return static_cast<unzFile>(h); }
 
@@ -71,32 +76,38 @@ struct CurrentEntry {
   ~CurrentEntry() { unzCloseCurrentFile(file); }
 };
 
-// Inflates exactly `expected` bytes into the caller's buffer. The buffer
-// grows with what the stream really gives, so a damaged size field cannot
-// make us allocate far more than the entry holds.
+// Inflates exactly `expected` bytes into the caller's buffer, allocated once
+// at that size; the caller has checked the size against the limits.
 bool inflateRaw(const unsigned char* in, size_t inSize, size_t expected, const ZipArchive::Resize& resize) {
-  constexpr size_t kFirstChunk = 256 * 1024;
+  unsigned char* out = resize(expected);
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
   zs.next_in = const_cast<Bytef*>(in);
   zs.avail_in = static_cast<uInt>(inSize);
-  size_t capacity = std::min(expected, std::max(kFirstChunk, 4 * inSize));
-  unsigned char* out = resize(capacity);
-  size_t done = 0;
-  int rc = Z_OK;
-  for (;;) {
-    zs.next_out = out + done;
-    zs.avail_out = static_cast<uInt>(capacity - done);
-    rc = inflate(&zs, Z_FINISH);
-    done = capacity - zs.avail_out;
-    if (rc != Z_BUF_ERROR && rc != Z_OK) break;
-    // Out of room: grow toward the expected size, or stop when it is reached.
-    if (zs.avail_out != 0 || capacity >= expected) break;
-    capacity = std::min(expected, 2 * capacity);
-    out = resize(capacity);
-  }
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(expected);
+  const int rc = inflate(&zs, Z_FINISH);
+  const size_t done = expected - zs.avail_out;
   inflateEnd(&zs);
   return rc == Z_STREAM_END && done == expected;
+}
+
+// Finds the entry of exactly this name and makes it the current one. Walks
+// the directory itself: minizip's own look-up cannot match names of 256 bytes
+// or more. A name is fetched only for entries whose name length matches.
+bool locate(unzFile file, const std::string& name) {
+  std::vector<char> buffer(name.size() + 1);
+  for (int rc = unzGoToFirstFile(file); rc == UNZ_OK; rc = unzGoToNextFile(file)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return false;
+    if (info.size_filename != name.size()) continue;
+    if (unzGetCurrentFileInfo64(file, &info, buffer.data(), static_cast<uLong>(buffer.size()),
+                                nullptr, 0, nullptr, 0) != UNZ_OK)
+      return false;
+    if (name.compare(0, name.size(), buffer.data(), info.size_filename) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -178,8 +189,12 @@ std::vector<std::string> ZipArchive::entryNames() {
   return names;
 }
 
+uint64_t ZipArchive::maxEntrySize() { return gMaxEntrySize.load(); }
+
+void ZipArchive::setMaxEntrySize(uint64_t bytes) { gMaxEntrySize.store(bytes); }
+
 bool ZipArchive::hasEntry(const std::string& name) {
-  return handle_ && unzLocateFile(asUnz(handle_), name.c_str(), 1) == UNZ_OK;
+  return handle_ && locate(asUnz(handle_), name);
 }
 
 bool ZipArchive::readEntry(const std::string& name, const std::string& password,
@@ -202,7 +217,14 @@ bool ZipArchive::readEntry(const std::string& name, const std::string& password,
 }
 
 bool ZipArchive::readEntryInto(const std::string& name, const std::string& password, const Resize& resize) {
-  return hasEntry(name) && readCurrent(password, resize);
+  if (!hasEntry(name)) return false;
+  try {
+    return readCurrent(password, resize);
+  } catch (const std::bad_alloc&) {
+    // Not enough memory for the entry: a failed read like any other.
+  } catch (const std::length_error&) {
+  }
+  return false;
 }
 
 bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) {
@@ -215,6 +237,12 @@ bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) 
   if ((flags & kFlagStrongEncryption) || (encrypted && password.empty())) return false;
   if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflated)
     return false;
+  // Refused before anything is read: an entry over the limit, or packed data
+  // larger than such an entry can take (deflate adds a few bytes per 16 KiB
+  // at the most, encryption a 12-byte header).
+  const uint64_t limit = gMaxEntrySize.load();
+  const uint64_t packedLimit = limit > UINT64_MAX / 2 ? UINT64_MAX : limit + limit / 1024 + 1024;
+  if (info.uncompressed_size > limit || info.compressed_size > packedLimit) return false;
 
   // Opening the entry checks its local header against the directory and
   // finds where its data starts.

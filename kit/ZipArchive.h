@@ -40,6 +40,14 @@ uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32)
 
 class ZipArchive {
  public:
+  // The largest entry a read accepts, in uncompressed bytes; an entry that
+  // claims more is refused before anything is allocated or inflated. The
+  // setting holds for every archive of the process (and may be changed from
+  // any thread).
+  static constexpr uint64_t kDefaultMaxEntrySize = uint64_t{64} << 20;
+  static uint64_t maxEntrySize();
+  static void setMaxEntrySize(uint64_t bytes);
+
   // Opens the archive; isOpen() tells whether that worked.
   explicit ZipArchive(const std::string& path);
   ~ZipArchive();
@@ -52,13 +60,15 @@ class ZipArchive {
   // Stops at the first entry whose information cannot be read.
   std::vector<std::string> entryNames();
 
-  // Whether an entry of exactly this name (case-sensitive) exists.
+  // Whether an entry of exactly this name (case-sensitive) exists. Names are
+  // compared whole whatever their length.
   bool hasEntry(const std::string& name);
 
   // Reads the uncompressed bytes of the entry of exactly this name. Encrypted
   // entries need the password; unencrypted entries ignore it. False (and `out`
   // empty) for a missing entry, a wrong password, an unsupported method, a
-  // damaged or truncated entry and a CRC-32 mismatch.
+  // damaged or truncated entry, a CRC-32 mismatch, an entry larger than
+  // maxEntrySize() and a buffer that cannot be allocated.
   bool readEntry(const std::string& name, const std::string& password,
                  std::vector<unsigned char>& out);
   bool readEntry(const std::string& name, const std::string& password, std::string& out);

@@ -71,7 +71,7 @@ class LayoutAnimation : public Ref {
   LayoutAnimationData data_;
   LayoutAnimationPlayer player_;
   double frame_ = 0;
-  bool playing_ = false, paused_ = false, scheduled_ = false;
+  bool playing_ = false, paused_ = false;
   std::function<void()> onEnd_;
 };
 

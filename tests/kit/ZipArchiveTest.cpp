@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,8 +214,8 @@ size_t peakResidentBytes() {
 }
 
 // An uncompressed size that claims more (or less) than the deflated data
-// holds is refused, and the read allocates for what the data really gives,
-// not for the claim: a bit flip in a size field must not cost hundreds of
+// holds is refused, and a claim over the entry size limit is refused before
+// anything is allocated: a bit flip in a size field must not cost hundreds of
 // megabytes. A large intact entry still reads whole.
 TEST_F(ZipReadTest, UncompressedSizesTheDataDoesNotBackAreRefused) {
   constexpr size_t kCentralSizeOffset = 24;
@@ -245,6 +249,125 @@ TEST_F(ZipReadTest, UncompressedSizesTheDataDoesNotBackAreRefused) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.size, 0u);
     EXPECT_LT(peakResidentBytes() - peakBefore, size_t{64} << 20);
+  }
+}
+
+// Restores the entry size limit a test changes.
+class ZipLimitTest : public ZipReadTest {
+ protected:
+  void TearDown() override {
+    kit::ZipArchive::setMaxEntrySize(kit::ZipArchive::kDefaultMaxEntrySize);
+    ZipReadTest::TearDown();
+  }
+};
+
+// A 1 MiB archive whose entry inflates to 1 GiB: refused on its claimed size,
+// before a buffer is allocated or a byte inflated.
+TEST_F(ZipLimitTest, BombIsRefusedBeforeInflating) {
+  const fs::path bomb = tempDir() / "bomb.zip";
+  ASSERT_TRUE(qmtest::makeZipBomb(bomb, "GameParameter.csv", 1024));
+  ASSERT_LT(fs::file_size(bomb), size_t{2} << 20);
+  const size_t peakBefore = peakResidentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  const ReadResult r = readEntry(bomb, "GameParameter.csv", "");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.size, 0u);
+  EXPECT_LT(peakResidentBytes() - peakBefore, size_t{16} << 20);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+}
+
+TEST_F(ZipLimitTest, EntriesReadUpToTheLimitAndNoFurther) {
+  constexpr uint32_t kMiB = 1 << 20;
+  kit::ZipArchive::setMaxEntrySize(4 * kMiB);
+  const fs::path stored = tempDir() / "limit-stored.zip";
+  ASSERT_TRUE(qmtest::makeZip(stored, {{"at.bin", std::string(4 * kMiB, 'x')},
+                                       {"over.bin", std::string(4 * kMiB + 1, 'x')}},
+                              ZipOptions("", true)));
+  struct Case {
+    const char* what;
+    uint32_t mebibytes;  // of a bomb; 0: the stored archive
+    std::string entry;
+    bool reads;
+  } cases[] = {
+      {"deflated, at the limit", 4, "bomb.bin", true},
+      {"deflated, over the limit", 5, "bomb.bin", false},
+      {"stored, at the limit", 0, "at.bin", true},
+      {"stored, one byte over", 0, "over.bin", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path zip = stored;
+    if (c.mebibytes) {
+      zip = tempDir() / ("bomb" + std::to_string(c.mebibytes) + ".zip");
+      ASSERT_TRUE(qmtest::makeZipBomb(zip, c.entry, c.mebibytes));
+    }
+    const ReadResult r = readEntry(zip, c.entry, "");
+    EXPECT_EQ(r.ok, c.reads);
+    EXPECT_EQ(r.size, c.reads ? 4 * kMiB : 0u);
+  }
+}
+
+// An entry within the limit whose buffer cannot be allocated is a failed
+// read. Run in a child whose address space is capped below the entry's size.
+// AddressSanitizer ends the process on any allocation it cannot serve, by
+// design, so the case runs in builds without it.
+TEST_F(ZipLimitTest, AllocationFailureIsAFailedRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer does not let an allocation fail";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer does not let an allocation fail";
+#endif
+#endif
+  const fs::path bomb = tempDir() / "large.zip";
+  ASSERT_TRUE(qmtest::makeZipBomb(bomb, "large.bin", 1024));
+  kit::ZipArchive::setMaxEntrySize(uint64_t{1} << 30);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20);
+    const struct rlimit limit = {cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    const ReadResult r = readEntry(bomb, "large.bin", "");
+    _exit(!r.ok && r.size == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the read ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Names of 256 bytes and more are beyond minizip's own look-up; the reader
+// walks the directory and compares names whole.
+TEST_F(ZipReadTest, LongEntryNamesAreFoundAndRead) {
+  const std::string name255(255, 'n');
+  const std::string name300 = std::string(100, 'd') + "/" + std::string(195, 'f') + ".csv";
+  ASSERT_EQ(name300.size(), 300u);
+  const fs::path zip = tempDir() / "long.zip";
+  ASSERT_TRUE(qmtest::makeZip(zip, {{name255, "two five five"}, {name300, "three hundred"}},
+                              ZipOptions(kPassword)));
+  kit::ZipArchive archive(zip.string());
+  EXPECT_EQ(archive.entryNames(), (std::vector<std::string>{name255, name300}));
+  const struct {
+    std::string name;
+    bool found;
+    std::string content;
+  } cases[] = {
+      {name255, true, "two five five"},
+      {name300, true, "three hundred"},
+      {name300.substr(0, 299) + "x", false, ""},
+      {name300.substr(0, 299), false, ""},
+      {name300 + "v", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(archive.hasEntry(c.name), c.found);
+    const ReadResult r = readEntry(zip, c.name, kPassword);
+    EXPECT_EQ(r.ok, c.found);
+    EXPECT_EQ(r.bytes, c.content);
   }
 }
 

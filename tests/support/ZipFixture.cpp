@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -33,7 +34,84 @@ void writeLe(const fs::path& file, size_t offset, uint32_t value, int width) {
   ASSERT_TRUE(f.good()) << "cannot patch " << file;
 }
 
+void putLe(std::string& out, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// One MiB of zeros deflated and flushed to a byte boundary with the
+// compressor's state reset, so copies of it follow each other in one stream.
+std::string flushedMebibyteOfZeros() {
+  const std::string zeros(1 << 20, '\0');
+  std::string out(compressBound(zeros.size()) + 64, '\0');
+  z_stream zs{};
+  if (deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+  zs.avail_in = static_cast<uInt>(zeros.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&zs, Z_FULL_FLUSH);
+  out.resize(out.size() - zs.avail_out);
+  deflateEnd(&zs);
+  return rc == Z_OK && zs.avail_in == 0 ? out : std::string();
+}
+
 }  // namespace
+
+bool makeZipBomb(const fs::path& archive, const std::string& name, uint32_t mebibytes) {
+  constexpr uint32_t kMiB = 1 << 20;
+  if (mebibytes == 0 || mebibytes >= 4096) return false;
+  const std::string chunk = flushedMebibyteOfZeros();
+  if (chunk.empty()) return false;
+  const std::string zeros(kMiB, '\0');
+  const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), kMiB);
+  uLong crc = crc32(0, Z_NULL, 0);
+  for (uint32_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, chunkCrc, kMiB);
+  const uint32_t packed = static_cast<uint32_t>(chunk.size() * mebibytes + 2);
+  const uint32_t size = mebibytes * kMiB;
+  // The header fields shared by the local and the central record.
+  auto common = [&](std::string& out) {
+    putLe(out, 20, 2);      // version needed
+    putLe(out, 0, 2);       // flags
+    putLe(out, 8, 2);       // deflated
+    putLe(out, 0, 2);       // time
+    putLe(out, 0x21, 2);    // date: 1980-01-01
+    putLe(out, static_cast<uint32_t>(crc), 4);
+    putLe(out, packed, 4);
+    putLe(out, size, 4);
+    putLe(out, static_cast<uint32_t>(name.size()), 2);
+    putLe(out, 0, 2);       // extra field
+  };
+  std::ofstream f(archive, std::ios::binary | std::ios::trunc);
+  std::string local;
+  putLe(local, 0x04034b50, 4);
+  common(local);
+  local += name;
+  f << local;
+  for (uint32_t i = 0; i < mebibytes; ++i) f << chunk;
+  f << std::string("\x03\x00", 2);  // the final, empty block
+  std::string central;
+  putLe(central, 0x02014b50, 4);
+  putLe(central, 20, 2);    // version made by
+  common(central);
+  putLe(central, 0, 2);     // comment
+  putLe(central, 0, 2);     // disk
+  putLe(central, 0, 2);     // internal attributes
+  putLe(central, 0, 4);     // external attributes
+  putLe(central, 0, 4);     // local header offset
+  central += name;
+  const uint32_t centralOffset = static_cast<uint32_t>(local.size() + packed);
+  std::string end;
+  putLe(end, 0x06054b50, 4);
+  putLe(end, 0, 2);
+  putLe(end, 0, 2);
+  putLe(end, 1, 2);
+  putLe(end, 1, 2);
+  putLe(end, static_cast<uint32_t>(central.size()), 4);
+  putLe(end, centralOffset, 4);
+  putLe(end, 0, 2);
+  f << central << end;
+  return static_cast<bool>(f.flush());
+}
 
 int runProgram(const std::vector<std::string>& argv, const fs::path& workdir) {
   if (argv.empty()) return -1;

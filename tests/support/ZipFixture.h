@@ -38,6 +38,11 @@ struct ZipOptions {
 bool makeZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& entries,
              const ZipOptions& options = {});
 
+// Writes an archive of one unencrypted deflated entry of `mebibytes` MiB of
+// zero bytes (below 4 GiB), written by hand: one flushed deflate block of a
+// MiB repeated, so a GiB entry makes an archive of about a MiB in no time.
+bool makeZipBomb(const std::filesystem::path& archive, const std::string& name, uint32_t mebibytes);
+
 // Where an entry lies in the archive, read from its central directory.
 struct ZipEntryLayout {
   std::string name;

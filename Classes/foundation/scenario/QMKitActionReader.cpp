@@ -1,5 +1,6 @@
 #include "foundation/scenario/QMKitActionReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -75,7 +76,8 @@ bool QMKitActionReader::reload() {
     return false;
   auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
   if (doc->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-    kit::log("QMKitActionReader: %s", doc->ErrorStr());
+    kit::log("QMKitActionReader: %s: XML error %d (%s) at line %d", xmlName_.c_str(), doc->ErrorID(),
+             doc->ErrorName(), doc->ErrorLineNum());
     return false;
   }
   document_ = std::move(doc);
@@ -85,6 +87,7 @@ bool QMKitActionReader::reload() {
     const char* name = e->Attribute("name");
     if (!name || actions_.count(name)) continue;
     currentActionName_ = name;
+    repeatRoom_ = kMaxRepeatCount;
     kit::Action* action = createNamedAction(e);
     action->retain();
     actions_.emplace(name, action);
@@ -133,7 +136,12 @@ kit::Action* QMKitActionReader::createAction(const XMLElement* e) {
   if (n == "Repeat") {
     const XMLElement* c = firstChild(e);
     if (!c) return noOp();
-    return Repeat::create(createFinite(c), unsigned(std::max(0, i(e, "n", 1))));
+    const unsigned room = repeatRoom_;
+    const unsigned times = unsigned(std::clamp(i(e, "n", 1), 0, int(room)));
+    repeatRoom_ = std::max(1u, room / std::max(1u, times));
+    FiniteTimeAction* inner = createFinite(c);
+    repeatRoom_ = room;
+    return Repeat::create(inner, times);
   }
   if (n == "RepeatForever") {
     auto* inner = dynamic_cast<ActionInterval*>(firstChild(e) ? createAction(firstChild(e)) : nullptr);

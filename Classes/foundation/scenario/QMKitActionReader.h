@@ -5,6 +5,13 @@
 // steps report their event text to the callback registered for their
 // action's name at the moment they run; once the reader is destroyed they do
 // nothing, so copies may outlive it.
+//
+// Repeat counts are bounded: a "Repeat" runs at most kMaxRepeatCount times,
+// and nested repeats share that bound (their counts multiply, and an inner
+// count is cut so that the product stays within it). Any step thus runs at
+// most kMaxRepeatCount times per run of its action, however short it is.
+// A parse error is logged with the file name, the line and the XML library's
+// error code, never with the file's text.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +27,8 @@
 class QMKitActionReader {
  public:
   using Callback = std::function<void(const std::string& event)>;
+
+  static constexpr unsigned kMaxRepeatCount = 1000;
 
   QMKitActionReader();
   ~QMKitActionReader();
@@ -63,4 +72,6 @@ class QMKitActionReader {
   // Shared with the CallFunc steps of every copy; emptied when the reader goes.
   std::shared_ptr<CallbackTable> callbacks_;
   std::string currentActionName_;
+  // How many passes the enclosing repeats leave to the element being built.
+  unsigned repeatRoom_ = kMaxRepeatCount;
 };

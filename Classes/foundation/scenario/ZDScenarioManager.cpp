@@ -106,9 +106,12 @@ kit::Node* ZDScenarioManager::target(const Params& params, kit::Node* fallback) 
 
 // --- loading -------------------------------------------------------------------------
 
-void ZDScenarioManager::parseXML(const char* text, size_t size) {
+void ZDScenarioManager::parseXML(const char* text, size_t size, const std::string& fileName) {
+  cursor_ = nullptr;
+  cursorIndex_ = -1;
   if (document_.Parse(text, size) != tinyxml2::XML_SUCCESS) {
-    kit::log("ZDScenarioManager: %s", document_.ErrorStr());
+    kit::log("ZDScenarioManager: %s: XML error %d (%s) at line %d", fileName.c_str(), document_.ErrorID(),
+             document_.ErrorName(), document_.ErrorLineNum());
   }
   format_ = "xml";
 }
@@ -119,7 +122,7 @@ void ZDScenarioManager::loadFromXMLFileOfZip(const std::string& zipPath, const s
   asGiven.resolveArchivePath = false;
   std::string text;
   if (!kit::readArchiveEntry(zipPath, password, filename, text, asGiven)) return;
-  parseXML(text.data(), text.size());
+  parseXML(text.data(), text.size(), filename);
 }
 
 void ZDScenarioManager::loadFromXMLFile(const std::string& path) {
@@ -127,7 +130,7 @@ void ZDScenarioManager::loadFromXMLFile(const std::string& path) {
   if (!files->isFileExist(path)) return;
   const std::string text = files->getStringFromFile(path);
   if (text.empty()) return;
-  parseXML(text.data(), text.size());
+  parseXML(text.data(), text.size(), path);
 }
 
 void ZDScenarioManager::loadFromFile(const std::string& path) {
@@ -154,25 +157,35 @@ void ZDScenarioManager::loadFromFile(const std::string& path) {
 void ZDScenarioManager::run(std::function<void()> finishCallback) {
   finishCallback_ = std::move(finishCallback);
   index_ = 0;
-  if (format_ == "xml") {
-    if (document_.FirstChildElement()) {
-      executeStep();
-    } else {
-      finish();
-    }
-  } else if (format_ == "csv") {
-    if (!rows_.empty()) {
-      executeStep();
-    } else {
-      finish();
-    }
+  if (format_.empty()) return;
+  // Past the last step (an empty script) the step calls the finish callback.
+  if (stepping_) {
+    advanced_ = true;
+  } else {
+    runSteps();
   }
 }
 
 void ZDScenarioManager::nextAction() {
   if (format_.empty()) return;
   ++index_;
-  executeStep();
+  if (stepping_) {
+    advanced_ = true;  // the loop in runSteps() takes it
+  } else {
+    runSteps();
+  }
+}
+
+void ZDScenarioManager::runSteps() {
+  // A step or the finish callback may delete this manager.
+  std::weak_ptr<ZDScenarioManager*> alive = alive_;
+  stepping_ = true;
+  do {
+    advanced_ = false;
+    executeStep();
+    if (alive.expired()) return;
+  } while (advanced_);
+  stepping_ = false;
 }
 
 void ZDScenarioManager::executeStep() {
@@ -190,9 +203,21 @@ void ZDScenarioManager::finish() {
   if (callback) callback();
 }
 
+const tinyxml2::XMLElement* ZDScenarioManager::xmlStep() {
+  if (index_ < 0) return nullptr;
+  if (cursorIndex_ < 0 || index_ < cursorIndex_ || !cursor_) {
+    cursor_ = document_.FirstChildElement();
+    cursorIndex_ = 0;
+  }
+  while (cursor_ && cursorIndex_ < index_) {
+    cursor_ = cursor_->NextSiblingElement();
+    ++cursorIndex_;
+  }
+  return cursor_;
+}
+
 void ZDScenarioManager::executeXMLStep() {
-  const tinyxml2::XMLElement* element = document_.FirstChildElement();
-  for (int i = 0; element && i < index_; ++i) element = element->NextSiblingElement();
+  const tinyxml2::XMLElement* element = xmlStep();
   if (!element) {
     finish();
     return;

@@ -28,7 +28,14 @@
 // parent; "wait" stops without a root. The other commands skip their effect
 // and go on. A command that is neither built in nor custom,
 // or a custom command without listener, stops the script. Stopping is silent;
-// only XML parse errors are logged.
+// only XML parse errors are logged, with the file name, the line and the XML
+// library's error code (never the script's text).
+//
+// Steps that go on at once run one after another in a loop, not each inside
+// the one before: a nextAction() called while a step runs only moves the
+// index, and the loop that runs the step takes the next one when it returns.
+// A script of any length thus runs in constant stack, and every step is found
+// from the one before it.
 //
 // UI-editor animations ("play_action", "stop_action", "pause_action") are
 // looked up in the layout-animation manager under the layout "json" +
@@ -109,8 +116,12 @@ class ZDScenarioManager {
   bool hasBuiltInCommand(const std::string& name) const { return commands_.count(name) != 0; }
 
  private:
-  void parseXML(const char* text, size_t size);
+  void parseXML(const char* text, size_t size, const std::string& fileName);
+  // Runs steps until one does not go on at once (or the manager is gone).
+  void runSteps();
   void executeStep();
+  // The element of the step index_, or null past the last one.
+  const tinyxml2::XMLElement* xmlStep();
   void executeXMLStep();
   void executeCSVStep();
   void finish();
@@ -127,6 +138,12 @@ class ZDScenarioManager {
   kit::Node* root_;
   std::unordered_map<std::string, kit::Node*> nodes_;
   int index_ = 0;
+  // The step element last found, and its index (-1: none yet).
+  const tinyxml2::XMLElement* cursor_ = nullptr;
+  int cursorIndex_ = -1;
+  // A step is running inside runSteps(); and a step asked for the next one.
+  bool stepping_ = false;
+  bool advanced_ = false;
   std::function<void()> finishCallback_;
   std::string format_;
   kit::Node* defaultTouchTarget_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,8 @@
 #include "tests/support/KitTestFixture.h"
 #include "tests/support/SceneTestFixture.h"
 #include "tests/support/ZipFixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -134,6 +138,72 @@ TEST_F(QMKitActionReaderTest, EasesUnknownElementsReverseAndBezier) {
   EXPECT_NEAR(curve->getPositionY(), 66.25, 0.01);  // 0.375*80*2 + 0.125*50
   advance(0.6);
   EXPECT_EQ(curve->getPosition(), kit::Vec2(100, 50));
+}
+
+// Counts from the file are bounded, nested ones together: a step runs at
+// most kMaxRepeatCount times per run however its repeats nest, and a frame
+// of a huge repeat of a step that takes no time stays short.
+TEST_F(QMKitActionReaderTest, RepeatCountsAreBoundedAlsoWhenNested) {
+  constexpr unsigned kMax = QMKitActionReader::kMaxRepeatCount;
+  const fs::path file = tempDir() / "repeats.xml";
+  qmtest::writeFile(file, R"(
+<Action name="a"><Repeat n="2000000000"><Place x="1" y="1"/></Repeat></Action>
+<Action name="huge"><Repeat n="2000000000"><CallFunc event="e"/></Repeat></Action>
+<Action name="nested"><Repeat n="2000000000"><Repeat n="2000000000"><CallFunc event="e"/></Repeat></Repeat></Action>
+<Action name="split"><Repeat n="8"><Repeat n="2000000000"><CallFunc event="e"/></Repeat></Repeat></Action>
+<Action name="timed"><Repeat n="2000000000"><Sequence><DelayTime d="0.000001"/><CallFunc event="e"/></Sequence></Repeat></Action>
+<Action name="small"><Repeat n="20"><Repeat n="30"><CallFunc event="e"/></Repeat></Repeat></Action>
+<Action name="negative"><Repeat n="-5"><CallFunc event="e"/></Repeat></Action>
+)");
+  ASSERT_TRUE(reader_.loadFromXML(file.string()));
+  const struct {
+    const char* name;
+    unsigned calls;
+  } cases[] = {
+      {"huge", kMax},  {"nested", kMax}, {"split", 8 * (kMax / 8)},
+      {"timed", kMax}, {"small", 600},   {"negative", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned calls = 0;
+    reader_.setCallback(c.name, [&](const std::string&) { ++calls; });
+    nodeAt(0)->runAction(reader_.getAction(c.name));
+    advance(1);
+    EXPECT_EQ(calls, c.calls);
+  }
+
+  // The first frame of the 78-byte file; the fastest of a few tries, so that
+  // a busy machine does not count.
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    kit::Node* n = nodeAt(0);
+    n->runAction(reader_.getAction("a"));
+    const auto start = std::chrono::steady_clock::now();
+    frames(1);
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(n->getPosition(), kit::Vec2(1, 1));
+    n->removeFromParent();
+  }
+  EXPECT_LT(fastest, std::chrono::milliseconds(1));
+}
+
+// The log names the file, the line and the error code; what the file holds
+// (it may come out of an encrypted archive) stays out of it.
+TEST_F(QMKitActionReaderTest, ParseErrorsAreLoggedWithoutTheFilesText) {
+  const fs::path zip = tempDir() / "broken.zip";
+  ASSERT_TRUE(qmtest::makeZip(
+      zip, {{"Broken.xml", "<Action name=\"x\">\n<SecretStep d=\"1\">\n</Action>"}},
+      qmtest::ZipOptions(kPassword)));
+  kit::logsink::clear();
+  EXPECT_FALSE(reader_.loadFromXMLOfZip(zip.string(), "Broken.xml", kPassword));
+  const std::vector<std::string> lines = kit::logsink::lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Broken.xml"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("XML_ERROR_MISMATCHED_ELEMENT"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("line 2"), std::string::npos) << lines[0];  // the open step
+  const std::string after = lines[0].substr(lines[0].find(':'));
+  for (const char* text : {"SecretStep", "Action", "name"})
+    EXPECT_EQ(after.find(text), std::string::npos) << text << " in " << lines[0];
 }
 
 TEST_F(QMKitActionReaderTest, CallFuncReportsEventsToTheActionsCallback) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -205,8 +207,16 @@ TEST_F(ZDScenarioManagerTest, ParseErrorsAreLoggedAndLeaveAnEmptyScript) {
   const fs::path zip = tempDir() / "arc01.zip";
   ASSERT_TRUE(qmtest::makeZip(zip, {{"Broken.xml", "<show tg=\"box\"><hide>"}}, qmtest::ZipOptions("pw")));
   load(kHideScript);
+  kit::logsink::clear();
   manager->loadFromXMLFileOfZip(zip.string(), "Broken.xml", "pw");
-  EXPECT_TRUE(kit::logsink::contains("XML_ERROR"));
+  // The line names the entry, the line and the error code, never the text
+  // of what may be a decrypted entry.
+  ASSERT_EQ(kit::logsink::lines().size(), 1u);
+  const std::string line = kit::logsink::lines().front();
+  EXPECT_NE(line.find("Broken.xml"), std::string::npos) << line;
+  EXPECT_NE(line.find("XML_ERROR"), std::string::npos) << line;
+  EXPECT_NE(line.find("line 1"), std::string::npos) << line;
+  for (const char* text : {"show", "hide", "box"}) EXPECT_EQ(line.find(text), std::string::npos) << line;
   start();
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(customs.empty());
@@ -268,6 +278,45 @@ TEST_F(ZDScenarioManagerTest, StepsAdvanceOnTimersAndTheListenersNextAction) {
   EXPECT_EQ(finished, 0);
   manager->nextAction();
   EXPECT_EQ(finished, 1);
+}
+
+// Steps that go on at once, also through the listener's nextAction(), run in
+// a loop: a long script needs no deep stack, and each step is found in
+// constant time.
+TEST_F(ZDScenarioManagerTest, LongScriptsOfStepsThatGoOnAtOnceRunToTheEnd) {
+  constexpr int kSteps = 100000;
+  int nexts = 0;
+  manager->setCustomActionListener([&](const std::string&, const ZDScenarioManager::Params&) {
+    ++nexts;
+    manager->nextAction();
+  });
+  std::string xml;
+  std::string csv = "アクション,tg\n";
+  for (int i = 0; i < kSteps / 2; ++i) {
+    xml += "<hide tg=\"box\"/><custom_next/>";
+    csv += "hide,box\nshow,box\n";
+  }
+  qmtest::writeFile(tempDir() / "long.csv", csv);
+  const struct {
+    const char* what;
+    std::function<void()> load;
+    int nexts;
+  } cases[] = {
+      {"xml", [&] { load(xml); }, kSteps / 2},
+      {"csv", [&] { manager->loadFromFile((tempDir() / "long.csv").string()); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.load();
+    nexts = 0;
+    finished = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    start();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(nexts, c.nexts);
+    EXPECT_EQ(manager->getStepIndex(), kSteps);
+  }
 }
 
 TEST_F(ZDScenarioManagerTest, RunWithoutScriptNeverFinishesAndAnEmptyScriptFinishesAtOnce) {
@@ -608,6 +657,17 @@ TEST_F(ZDScenarioManagerTest, ManagerMayBeDeletedByItsFinishCallbackOrBeforeItsT
   load("<show tg=\"box\"/>");
   manager->run([this] { manager.reset(); });
   EXPECT_EQ(manager, nullptr);
+
+  // Deleted by a step in the middle of a run of steps that go on at once.
+  manager = std::make_unique<ZDScenarioManager>(scene);
+  manager->addNodeName(box, "box");
+  manager->setCustomActionListener([this](const std::string&, const ZDScenarioManager::Params&) {
+    manager.reset();
+  });
+  load("<show tg=\"box\"/><custom_quit/><hide tg=\"box\"/>");
+  start();
+  EXPECT_EQ(manager, nullptr);
+  EXPECT_TRUE(box->isVisible());
 
   manager = std::make_unique<ZDScenarioManager>(scene);
   manager->addNodeName(box, "box");
