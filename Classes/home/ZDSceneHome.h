@@ -141,6 +141,21 @@ class ZDSceneHome : public XTLayer {
   bool doTutorialPetGouseiIfNeeded(const std::string& userPetId);
   bool doTutorialGrowAndKakuseiIfNeeded();
 
+  // --- windows of the home's own features
+  // The invite-by-share confirmation: the share reward, then the platform's
+  // share; a reported success grants the reward once per server day.
+  void showTweetConf();
+  // A developer's window that asks the server to put coins, items and
+  // minerals into the player's present box. Only a development build opens
+  // it; in a production build it does nothing.
+  void showDebugItemUpdate();
+  // The other menu's eight buttons: settings, the crystal check, the follow
+  // ranking, how to play, the inquiry in the browser, help, the terms, close.
+  void drawOtherMenu();
+  // Shows the page "Webview" with a new web view of the address (an earlier
+  // one is replaced); its close button hides the page and drops the view.
+  void showWebviewForHelp(const std::string& title, const std::string& url);
+
   // --- pet care
   void updateGrowAndKakuseiData();
   void preloadPetSmallImages();
