@@ -141,6 +141,21 @@ class ZDSceneHome : public XTLayer {
   bool doTutorialPetGouseiIfNeeded(const std::string& userPetId);
   bool doTutorialGrowAndKakuseiIfNeeded();
 
+  // --- windows of the home's own features
+  // The invite-by-share confirmation: the share reward, then the platform's
+  // share; a reported success grants the reward once per server day.
+  void showTweetConf();
+  // A developer's window that asks the server to put coins, items and
+  // minerals into the player's present box. Only a development build opens
+  // it; in a production build it does nothing.
+  void showDebugItemUpdate();
+  // The other menu's eight buttons: settings, the crystal check, the follow
+  // ranking, how to play, the inquiry in the browser, help, the terms, close.
+  void drawOtherMenu();
+  // Shows the page "Webview" with a new web view of the address (an earlier
+  // one is replaced); its close button hides the page and drops the view.
+  void showWebviewForHelp(const std::string& title, const std::string& url);
+
   // --- pet care
   void updateGrowAndKakuseiData();
   void preloadPetSmallImages();
@@ -178,11 +193,15 @@ class ZDSceneHome : public XTLayer {
   void drawPetDetailPetKouka(const std::string& userPetId);
   TextMap makePetDetailData(const std::string& userPetId);
   void dispByPetDetailData(const TextMap& data, const std::string& prefix);
-  // Pet screens still to come: selling, fusion, the friend pet, feeding and
-  // the collection book (Classes/pets/ZDSceneHomePetHooks.cpp).
+  // The sell list (Classes/pets/ZDSceneHomePetSell.cpp).
   void drawPetSellList();
-  void drawPetGouseiList(const std::string& baseUserPetId);
+  void sellPet(std::vector<std::string> userPetIds, std::unordered_map<std::string, int> rewards);
+  // The friend pet chooser on the pet-change page (Classes/pets/ZDSceneHomeFriendPet.cpp).
   void drawFriendPetChange();
+  void doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack);
+  // Pet screens still to come: fusion, feeding and the collection book
+  // (Classes/pets/ZDSceneHomePetHooks.cpp).
+  void drawPetGouseiList(const std::string& baseUserPetId);
   void drawFeedInfo(const std::string& userPetId);
   void drawPetFeed(const std::string& userPetId, const std::string& quality, const std::string& mode,
                    Callback onClose, Callback onClosed);
