@@ -46,6 +46,7 @@ class ZDMstGacha;
 class ZDMstPet;
 class ZDMstQuest;
 class ZDScenarioManager;
+struct ZDPetFusionFigures;
 
 class ZDSceneHome : public XTLayer {
  public:
@@ -217,6 +218,11 @@ class ZDSceneHome : public XTLayer {
   void startPetLevelUpAnimation(Callback onEnd);
   std::vector<std::string> tryKakusei(const std::string& userPetId, int level, int kakuseiRank, bool save);
   void showKakuseiEffect(const std::string& userPetId, const std::string& koukaId, Callback onEnd);
+  // Fusion (Classes/pets/ZDSceneHomePetGousei.cpp).
+  void drawPetGouseiDetail(const std::string& baseUserPetId, const std::string& materialUserPetId);
+  void commitPetGousei(const std::string& baseUserPetId, const std::string& materialUserPetId,
+                       const ZDPetFusionFigures& figures);
+  void startPetGouseiCountUp(const std::string& baseUserPetId, const ZDPetFusionFigures& figures);
 
   // --- mines and progression
   void onEnterUFO();

@@ -4,7 +4,6 @@
 // nothing, so the screens that call them run their own steps around them.
 #include "home/ZDSceneHome.h"
 
-void ZDSceneHome::drawPetGouseiList(const std::string&) {}
 void ZDSceneHome::drawPetFeed(const std::string&, const std::string&, const std::string&, Callback, Callback) {}
 void ZDSceneHome::drawPetItemList(const std::string&) {}
 void ZDSceneHome::showPetCollectionTypeList() {}
