@@ -51,6 +51,8 @@ class PetFeedTest : public PetScreensTest {
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
               "<key>s232</key><string>あと__n__回</string><key>s094</key><string>NEW</string>"
               "<key>s251</key><string>__name__が空腹</string><key>s234</key><string>えさ</string>"
+              "<key>s048</key><string>s048</string><key>s252</key><string>s252</string>"
+              "<key>s020</key><string>s020</string><key>s024</key><string>s024</string><key>s025</key><string>s025</string>"
               "<key>s274</key><string>覚醒__n__</string><key>s275</key><string>__name__+__num__</string>"
               "</dict></dict></plist>");
     ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "FeedTexts.plist").string()));
