@@ -129,6 +129,16 @@ class ZDSceneHome : public XTLayer {
   void drawBadgeNumPresent();
   void drawBadgeNumFriendMenu();
   void drawHeartRecovery(const std::string& message, std::function<void(bool)> onResult);
+  // The home page's counters and badges.
+  void drawHomeRankingIcon();
+  // Counts from old to new with a pulse; an old below 0 (or equal) sets new at once.
+  void drawScoreInHome(int64_t next, int64_t old);
+  void drawArigataitoInHome(int next, int old);
+  void drawGMenuMineBadge();
+  void drawBadgeNumArigataito();
+  // The experience gauge's percent inside the level [prev, next]; 0 when
+  // the next level needs no more than the previous one.
+  static int expGaugePercent(int64_t exp, int64_t prev, int64_t next);
   void getNewsAndDraw(const std::string& mode, Callback then);
   void drawRankingList(const std::string& kind);
   void updateScoreAndCheckNewTitle(bool showEffect);
@@ -322,4 +332,10 @@ class ZDSceneHome : public XTLayer {
   void enterFromDig();
   void afterRegistration();
   void newsStep();
+
+  // The home page's pieces.
+  void drawHomePartyPets();
+  void setupHomeStrip();
+  // Runs the tap handler of the highest registered node under the point.
+  void dispatchHomeTap(const kit::Vec2& point);
 };
