@@ -39,6 +39,7 @@ class Widget;
 }
 }  // namespace kit
 class QMCSVData;
+class QMPositionSwitchingMotionDirector;
 class QMKitActionReader;
 class ZDMstField;
 class ZDMstGacha;
@@ -139,6 +140,15 @@ class ZDSceneHome : public XTLayer {
   // The experience gauge's percent inside the level [prev, next]; 0 when
   // the next level needs no more than the previous one.
   static int expGaugePercent(int64_t exp, int64_t prev, int64_t next);
+
+  // --- news and presents
+  // Lists the news ("news") or the waiting presents ("present") in the news popup.
+  void drawNews(const std::string& kind);
+  // Fills the news detail panel; the callbacks get the news id.
+  void drawNewsDetail(const TextMap& record, std::function<void(const std::string&)> onConfirm,
+                      std::function<void(const std::string&)> onClose);
+  // Adds one present from the server to the user data (the caller saves).
+  void appliesRemoteUserItemsByJSON(const picojson::object& present);
   void getNewsAndDraw(const std::string& mode, Callback then);
   void drawRankingList(const std::string& kind);
   void updateScoreAndCheckNewTitle(bool showEffect);
@@ -338,4 +348,10 @@ class ZDSceneHome : public XTLayer {
   void setupHomeStrip();
   // Runs the tap handler of the highest registered node under the point.
   void dispatchHomeTap(const kit::Vec2& point);
+  // The news popup's pieces.
+  void drawNewsArrows(QMPositionSwitchingMotionDirector* director);
+  void tapNewsRow(const kit::Vec2& point, const std::unordered_map<std::string, kit::ui::Widget*>& newsRows,
+                  const std::unordered_map<std::string, kit::ui::Widget*>& presentRows, const std::string& kind);
+  // Takes the present from the server and applies it once.
+  void takePresent(const std::string& presentId, const std::string& kind);
 };

@@ -24,6 +24,7 @@ void ZDSceneHome::drawHomePets() {}
 void ZDSceneHome::drawHomeBanners() {}
 void ZDSceneHome::drawGMenuHomeBadge() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
+void ZDSceneHome::appliesRemoteUserItemsByJSON(const picojson::object&) {}
 void ZDSceneHome::drawRankingList(const std::string&) {}
 void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
 void ZDSceneHome::setupTutorial() {}

@@ -35,16 +35,7 @@ class ZDSceneHomePageTest : public HomeSceneTest {
 
   // A player known to the loopback server with the crystals, on a home.
   ZDSceneHome* enterWithServerPlayer(int64_t dia) {
-    server->withStore([&](qmserver::PlayerStore& store) {
-      qmserver::Player player = store.addPlayer("seed", 5);
-      player.dia = dia;
-      store.savePlayer(player);
-      user->setUserIdentifier(player.uuid);
-      user->setUserNumber(std::to_string(player.number));
-    });
-    user->getData()->setInt("connection_seq", 5);
-    user->setDia(static_cast<int>(dia));
-    user->saveInBackground([] {});
+    seedServerPlayer(dia);
     home = enterHome();
     advance(0.3);
     return home;
