@@ -149,6 +149,14 @@ class ZDSceneHome : public XTLayer {
                       std::function<void(const std::string&)> onClose);
   // Adds one present from the server to the user data (the caller saves).
   void appliesRemoteUserItemsByJSON(const picojson::object& present);
+  // Shows rewards[index] in the reward window, then the next ones, then onDone.
+  // A row: icon picture, name, count text, first-time flag.
+  void drawRewards(const std::vector<std::vector<std::string>>& rewards, int index, Callback onDone);
+  // The confirmation before spending: the items (id, number required) with
+  // what the player owns; OK is disabled on a shortage unless okAlways.
+  void showPlayerItemUseConfirm(const std::string& message, const std::string& okLabel, bool okAlways,
+                                const std::string& cancelLabel, const std::vector<std::pair<std::string, int>>& items,
+                                Callback onOk, Callback onCancel, std::function<void(bool)> onClosed);
   void getNewsAndDraw(const std::string& mode, Callback then);
   void drawRankingList(const std::string& kind);
   void updateScoreAndCheckNewTitle(bool showEffect);
@@ -161,6 +169,8 @@ class ZDSceneHome : public XTLayer {
   void preloadPetSmallImages();
   void drawPetDetailBg(const std::string& mode, bool animate);
   void drawAfterFeed();
+  // One awakening roll of the pet; the awakened effect ids (0 or 1).
+  std::vector<std::string> tryKakusei(const std::string& userPetId, int level, int kakuseiRank, bool save);
   void deletePetListTextures();
   void drawPartySet();
 

@@ -24,7 +24,6 @@ void ZDSceneHome::drawHomePets() {}
 void ZDSceneHome::drawHomeBanners() {}
 void ZDSceneHome::drawGMenuHomeBadge() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
-void ZDSceneHome::appliesRemoteUserItemsByJSON(const picojson::object&) {}
 void ZDSceneHome::drawRankingList(const std::string&) {}
 void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
 void ZDSceneHome::setupTutorial() {}
@@ -36,6 +35,7 @@ void ZDSceneHome::updateGrowAndKakuseiData() {}
 void ZDSceneHome::preloadPetSmallImages() {}
 void ZDSceneHome::drawPetDetailBg(const std::string&, bool) {}
 void ZDSceneHome::drawAfterFeed() {}
+std::vector<std::string> ZDSceneHome::tryKakusei(const std::string&, int, int, bool) { return {}; }
 void ZDSceneHome::deletePetListTextures() {}
 void ZDSceneHome::drawPartySet() {}
 

@@ -187,6 +187,8 @@ TEST_F(ZDSceneHomeNewsTest, APresentTakenTwiceIsConfirmedOnceAndLeavesTheList) {
   frames(10);
   EXPECT_EQ(boxText(home), "s116");
   EXPECT_TRUE(ZDSceneHome::appliesData.empty());
+  // Granted once.
+  EXPECT_EQ(user->getCoin(), 300);
   EXPECT_TRUE(user->getData()->getArray("uncommit_apply_ids").empty());
   // Two takes and one confirmation.
   EXPECT_EQ(server->requestCount("/usr/applies/do"), 3);
