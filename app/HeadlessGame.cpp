@@ -21,6 +21,8 @@
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
 #include "kit/ui/Text.h"
+#include "kit/ui/TextBMFont.h"
+#include "play/ZDScenePlay.h"
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneSplashScreen.h"
@@ -32,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60;
-const char* const kPendingScene = "HostPendingScene";
 
 kit::Node* findByName(kit::Node* node, const std::string& name) {
   if (!node) return nullptr;
@@ -50,6 +51,7 @@ bool shown(kit::Node* node) {
 }
 
 std::string textOf(kit::Node* node) {
+  if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(node)) return font->getString();
   auto* text = dynamic_cast<kit::ui::Text*>(node);
   return text ? text->getString() : "";
 }
@@ -67,16 +69,7 @@ void tap(kit::Node* node) {
 kit::Node* runningLayer() {
   kit::Scene* scene = kit::Director::getInstance()->getRunningScene();
   if (!scene) return nullptr;
-  if (scene->getName() == kPendingScene) return scene;
   return scene->getChildren().empty() ? nullptr : scene->getChildren().front();
-}
-
-kit::Scene* pendingScene(const std::string& what) {
-  kit::Scene* scene = kit::Scene::create();
-  scene->setName(kPendingScene);
-  scene->addChild(kit::Node::create());
-  scene->getChildren().front()->setName(what);
-  return scene;
 }
 
 void writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
@@ -112,31 +105,89 @@ class Player {
       sceneSince_ = time_;
       out_ << "scene: " << scene_ << "\n";
     }
-    if (layer->getName() == kPendingScene) return pending(layer);
     if (auto outcome = messageBoxes(layer)) return outcome;
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
+    if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) dig(play);
     if (scene_ == "ZDSceneHome") return home(layer);
     return std::nullopt;
   }
 
-  std::optional<HeadlessOutcome> pending(kit::Node* scene) {
-    const std::string what = scene->getChildren().front()->getName();
-    if (what == "dig") {
-      ZDPlayData* play = ZDPlayData::getInstance();
-      out_ << "tutorial dig hand-over: field " << play->fieldId << ", category " << play->categoryId << ", tools";
-      for (size_t i = 0; i < play->toolIds.size(); ++i)
-        out_ << " " << play->toolIds[i] << " (level " << (i < play->toolLevels.size() ? play->toolLevels[i] : 0) << ")";
-      out_ << ", pets " << play->petIds.size() << "\n";
-      // Standing in for the dig, the host clears the tutorial field, so that
-      // the next run goes from the title towards the home.
-      ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
-      ZDUserData::getInstance()->saveInBackground([] {});
-      out_ << "the dig does not exist yet: the host counts the tutorial field as cleared and the run ends at the hand-over\n";
-      return HeadlessOutcome::REACHED_DIG;
+  // The dig: its floors as generated, the start display, then home again.
+  void dig(ZDScenePlay* play) {
+    if (!digSeen_) {
+      digSeen_ = true;
+      const ZDPlayData* record = ZDPlayData::getInstance();
+      out_ << "dig: field " << record->fieldId << ", floors " << play->lastFloorIndex() + 1 << ", tools";
+      for (int id : record->toolIds) out_ << " " << id;
+      out_ << "\n";
+      for (int floor = 0; floor <= play->lastFloorIndex(); ++floor) out_ << floorLine(play, floor) << "\n";
     }
-    return std::nullopt;
+    kit::ui::Widget* start = play->uiRoots.count("ScenePlayUi_002") ? play->uiRoots.at("ScenePlayUi_002") : nullptr;
+    if (shown(start) && !startShown_) {
+      startShown_ = true;
+      out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
+    }
+    if (play->isBusy || play->isMining || leaving_) return;
+    if (!routeTraced_) {
+      routeTraced_ = true;
+      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+      traceRoute(play);
+      return;
+    }
+    if (play->currentFloor() == 0) return;
+    leaving_ = true;
+    out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << "\n";
+    out_ << "minerals: " << play->gainedItemIds.size();
+    for (const std::string& id : play->gainedItemIds) out_ << " " << id;
+    out_ << "\nstamina left: " << play->getStamina() << "/" << play->getMaxStamina() << "\n";
+    // The dig's end and its results come later: the host leaves here and
+    // counts the tutorial field as cleared, so that the next run goes
+    // towards the home.
+    ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
+    ZDUserData::getInstance()->saveInBackground([] {});
+    out_ << "tap: home\n";
+    play->goSceneHome(false);
+  }
+
+  // A player's route on the top floor: the first column without a rock,
+  // from its top cell straight down to the first row of the next floor.
+  void traceRoute(ZDScenePlay* play) {
+    int column = 0;
+    for (; column < 5; ++column) {
+      bool open = true;
+      for (int row = 0; row <= 5; ++row) {
+        ZDFieldObject* cell = play->field->getFieldObjectByPoint(column, row);
+        open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
+      }
+      if (open) break;
+    }
+    if (column == 5) {
+      out_ << "route: no open column\n";
+      return;
+    }
+    auto cellAt = [play](int c, int r) { return play->fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(c, r)); };
+    kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
+    touches->touchBegan(cellAt(column, 0), 0);
+    for (int row = 1; row <= 5; ++row) touches->touchMoved(cellAt(column, row), 0);
+    touches->touchEnded(cellAt(column, 5), 0);
+    out_ << "route: column " << column << ", " << play->routeObjects.size() << " cells"
+         << (play->isMining ? ", confirmed" : ", not confirmed") << "\n";
+  }
+
+  // One floor: the object of each cell, "?" for a cell drawn only when its
+  // floor comes on screen.
+  static std::string floorLine(ZDScenePlay* play, int floor) {
+    std::string line = "floor B" + std::to_string(floor + 1) + ":";
+    const auto& cells = play->field->map.cellIds;
+    for (int i = floor * 25; i < floor * 25 + 25; ++i) {
+      int id = size_t(i) < cells.size() ? cells[size_t(i)] : 0;
+      if (size_t(i) < play->field->fieldObjects.size()) id = play->field->fieldObjects[size_t(i)]->objectId;
+      line += (i % 5 == 0 ? (i % 25 == 0 ? " " : " / ") : ",") + (id ? std::to_string(id) : std::string("?"));
+    }
+    return line;
   }
 
   // In the home the player taps each button of the global menu in turn, each
@@ -260,6 +311,10 @@ class Player {
   bool startTapped_ = false;
   bool nameSent_ = false;
   float lastPageTap_ = 0;
+  bool digSeen_ = false;
+  bool startShown_ = false;
+  bool leaving_ = false;
+  bool routeTraced_ = false;
   size_t menuTaps_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
@@ -286,7 +341,9 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   zdsh_setHttpObserver([&out](const std::string& method, const std::string& endpoint, long status) {
     out << "request: " << method << " " << endpoint << " -> " << status << "\n";
   });
-  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return pendingScene("dig"); });
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
+  ZDScenePlay::setTimingReporter([&out](const std::string& category, int64_t, const std::string& name,
+                                        const std::string&) { out << "timing: " << category << " " << name << "\n"; });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return ZDSceneHome::scene(); });
 
   // A phone screen of 1080 x 1920, as the glue reports it.

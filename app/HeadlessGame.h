@@ -8,9 +8,11 @@
 // confirmation, the prologue's pages, and in the home each button of the
 // global menu.
 //
-// The dig does not exist yet: the host registers a stand-in maker for it, and
-// the run ends when the bridge has built it. The run that reaches the home
-// ends once every global-menu button has answered.
+// The dig and the home are the game's own. In the dig the host prints its
+// floors as generated and its start display, traces a route down the first
+// open column, digs it, goes down one floor and leaves for the home through
+// the bridge; the run that reaches the home ends once every global-menu
+// button has answered.
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -27,7 +29,6 @@ struct HeadlessOptions {
 };
 
 enum class HeadlessOutcome {
-  REACHED_DIG,   // the bridge built the tutorial dig
   REACHED_HOME,  // the home answered every global-menu button
   FAILED,        // an error message, or the time limit
 };

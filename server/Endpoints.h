@@ -42,6 +42,7 @@ struct Endpoint {
   const char* method;  // "GET" or "POST"
   bool needsPlayer;
   EndpointFunction run;
+  bool testModeOnly = false;  // served only by a server in test mode
 };
 
 using EndpointTable = std::map<std::string, Endpoint>;

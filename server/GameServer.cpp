@@ -178,7 +178,8 @@ void GameServer::stop() {
 void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
   auto path = RequestPath::parse(req.target);
   auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
-  if (endpoint == impl_->endpoints.end() || req.method != endpoint->second.method) {
+  if (endpoint == impl_->endpoints.end() || req.method != endpoint->second.method ||
+      (endpoint->second.testModeOnly && !impl_->options.testMode)) {
     res.status = 404;
     return;
   }

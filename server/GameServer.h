@@ -32,6 +32,9 @@ struct ServerOptions {
   QMKeyMaterial keys;
   // Folder served under "/assets/"; "" serves none.
   std::string assetFolder;
+  // Test mode: the developer's endpoints (present grants) are served too;
+  // otherwise they answer 404 like an unknown path.
+  bool testMode = false;
 };
 
 class GameServer {

@@ -65,7 +65,7 @@ Answer grant(Call& call) {
 
 void addPresentEndpoints(EndpointTable& table) {
   table["/usr/applies/do"] = {"POST", true, &confirm};
-  table["/usr/appliesupd/do"] = {"GET", true, &grant};
+  table["/usr/appliesupd/do"] = {"GET", true, &grant, true};
 }
 
 }  // namespace qmserver

@@ -22,6 +22,7 @@
 
 #include <picojson.h>
 
+#include "data/PetData.h"
 #include "foundation/ui/QMUIWindowManager.h"
 #include "foundation/ui/XTLayer.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -163,6 +164,25 @@ class ZDSceneHome : public XTLayer {
   void setupTutorial();
   void terminateTutorial();
   void doTutorialBattleIfNeeded();
+  // The pet tutorials the pet detail asks for in turn; true when one starts.
+  bool doTutorialPetFeedIfNeeded(const std::string& userPetId);
+  bool doTutorialPetGouseiIfNeeded(const std::string& userPetId);
+  bool doTutorialGrowAndKakuseiIfNeeded();
+
+  // --- windows of the home's own features
+  // The invite-by-share confirmation: the share reward, then the platform's
+  // share; a reported success grants the reward once per server day.
+  void showTweetConf();
+  // A developer's window that asks the server to put coins, items and
+  // minerals into the player's present box. Only a development build opens
+  // it; in a production build it does nothing.
+  void showDebugItemUpdate();
+  // The other menu's eight buttons: settings, the crystal check, the follow
+  // ranking, how to play, the inquiry in the browser, help, the terms, close.
+  void drawOtherMenu();
+  // Shows the page "Webview" with a new web view of the address (an earlier
+  // one is replaced); its close button hides the page and drops the view.
+  void showWebviewForHelp(const std::string& title, const std::string& url);
 
   // --- pet care
   void updateGrowAndKakuseiData();
@@ -173,6 +193,47 @@ class ZDSceneHome : public XTLayer {
   std::vector<std::string> tryKakusei(const std::string& userPetId, int level, int kakuseiRank, bool save);
   void deletePetListTextures();
   void drawPartySet();
+  // The paged pet grid (Classes/pets/ZDSceneHomePetList.cpp).
+  using PetTapCallback = std::function<void(kit::ui::Widget*, const std::string&)>;
+  void drawPetList(kit::ui::Widget* container, std::vector<std::string> userPetIds, const std::string& pagerName,
+                   const kit::Vec2& position, WidgetNameMap& touchWidgets, std::vector<std::string>& sortedIds,
+                   PetTapCallback onTap);
+  void drawPetList(kit::ui::Widget* container, const std::string& pagerName, const kit::Vec2& position,
+                   WidgetNameMap& touchWidgets, PetTapCallback onTap);
+  void drawPetList(kit::ui::Widget* container, std::vector<std::string> userPetIds, const std::string& pagerName,
+                   const kit::Vec2& position, WidgetNameMap& touchWidgets, PetTapCallback onTap);
+  void drawPetListPage();
+  void drawPetListOrderPage(std::function<void(const std::string&)> onChoose);
+  void drawPetListOrderLabel(kit::ui::Widget* label);
+  void drawNumPet(kit::ui::Widget* label);
+  void updatePetListPages();
+  void addCheckMark(kit::ui::Widget* target, const std::string& userPetId);
+  // Party sets and the pet change (Classes/pets/ZDSceneHomePartySet.cpp).
+  void drawPetChange(int slot);
+  void exchangePetSetPosition(const std::string& userPetId, int slot);
+  void drawPetSelectDetail(const std::string& userPetId);
+  void showPetSelectDetail(const std::string& kind);
+  void hidePetSelectDetail(Callback onHidden);
+  // The party half of the departure's confirmation page.
+  void drawPartySetForConf(const std::string& mode, bool isBattleField, const PetData& helperPet);
+  // The pet detail popup (Classes/pets/ZDSceneHomePetDetail.cpp).
+  void showPetDetail(const std::string& userPetId, const std::string& mode, Callback onShown, Callback onClose,
+                     Callback onClosed);
+  void drawPetDetail(const std::string& userPetId, const std::string& mode, Callback onClose, Callback onClosed);
+  void drawPetDetailPetKouka(const std::string& userPetId);
+  TextMap makePetDetailData(const std::string& userPetId);
+  void dispByPetDetailData(const TextMap& data, const std::string& prefix);
+  // Pet screens still to come: selling, fusion, the friend pet, feeding and
+  // the collection book (Classes/pets/ZDSceneHomePetHooks.cpp).
+  void drawPetSellList();
+  void drawPetGouseiList(const std::string& baseUserPetId);
+  void drawFriendPetChange();
+  void drawFeedInfo(const std::string& userPetId);
+  void drawPetFeed(const std::string& userPetId, const std::string& quality, const std::string& mode,
+                   Callback onClose, Callback onClosed);
+  void drawPetItemList(const std::string& userPetId);
+  void drawPetFeedQualityButtons(const std::string& quality);
+  void showPetCollectionTypeList();
 
   // --- mines and progression
   void onEnterUFO();
@@ -189,6 +250,8 @@ class ZDSceneHome : public XTLayer {
   void drawToolPage(const std::string& frameName, bool animate);
   void drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
                  bool questBadgeGrew);
+  // The tool half of the departure's confirmation page.
+  void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
 
   // --- social and gacha
   void createImplHelper();
@@ -299,6 +362,9 @@ class ZDSceneHome : public XTLayer {
   std::string petText;
   std::vector<std::string> homePrReadIds;
   std::string petChangeMode;
+  int petChangeSlot = 0;
+  std::string gouseiBaseUserPetId;
+  std::unordered_map<std::string, kit::ui::Widget*> checkMarks;  // user pet id -> its mark on the sell list
   std::string toolFrameName;
   // Pit.
   struct PitState {

@@ -29,15 +29,14 @@ void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
 void ZDSceneHome::setupTutorial() {}
 void ZDSceneHome::terminateTutorial() {}
 void ZDSceneHome::doTutorialBattleIfNeeded() {}
+bool ZDSceneHome::doTutorialPetFeedIfNeeded(const std::string&) { return false; }
+bool ZDSceneHome::doTutorialPetGouseiIfNeeded(const std::string&) { return false; }
+bool ZDSceneHome::doTutorialGrowAndKakuseiIfNeeded() { return false; }
 
 // --- pet care
 void ZDSceneHome::updateGrowAndKakuseiData() {}
-void ZDSceneHome::preloadPetSmallImages() {}
-void ZDSceneHome::drawPetDetailBg(const std::string&, bool) {}
 void ZDSceneHome::drawAfterFeed() {}
 std::vector<std::string> ZDSceneHome::tryKakusei(const std::string&, int, int, bool) { return {}; }
-void ZDSceneHome::deletePetListTextures() {}
-void ZDSceneHome::drawPartySet() {}
 
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
@@ -53,6 +52,7 @@ void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
 void ZDSceneHome::drawToolPage(const std::string&, bool) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
+void ZDSceneHome::drawTooSetForConf(const std::string&, const PetData&) {}
 
 // --- social and gacha
 void ZDSceneHome::createImplHelper() { implHelper = new ImplHelper(this); }

@@ -19,7 +19,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER]\n");
+  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--test-mode]\n");
   return 2;
 }
 
@@ -49,8 +49,12 @@ bool stopRequested(std::string& pending, bool& inputOpen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 6) return usage();
   qmserver::ServerOptions options;
+  if (argc > 4 && std::strcmp(argv[argc - 1], "--test-mode") == 0) {
+    options.testMode = true;
+    --argc;
+  }
+  if (argc != 4 && argc != 6) return usage();
   char* end = nullptr;
   const long port = std::strtol(argv[1], &end, 10);
   if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) return usage();

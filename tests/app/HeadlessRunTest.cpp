@@ -103,7 +103,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
-TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUsesTheHomesGlobalMenu) {
+TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUsesTheHomesGlobalMenu) {
   const auto serverOut = tempDir() / "server.out";
   auto startServer = [&](int port) {
     return std::make_unique<Program>(QM_SERVER_EXE,
@@ -123,8 +123,11 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndReachesTheTutorialDigThenTheSecondUs
                         "message: " /* the archive copy */, "download: 100%", "scene: ZDSceneTitle", "tap: start",
                         "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
-                        "tutorial dig hand-over: field 100001, category 101, tools 7010 (level 0), pets 0",
-                        "the dig does not exist yet"});
+                        "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
+                        "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
+                        "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed", "floor: B2/3",
+                        "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge", "scene: ZDSceneHome",
+                        "every global-menu button answered"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
   // As the run command does, the server is started anew on the same port.

@@ -37,6 +37,7 @@ class HomeSceneTest : public LoopbackSceneTest {
     game.push_back({"Ui_FriendMenu.csb", "QCSB" + std::string(R"({"widget":{"class":"Layout","name":"root",)"
                                                               R"("size":[540,600],"children":[{"class":"Button",)"
                                                               R"("name":"g_friendmenu_btn_close","size":[80,80]}]}})")});
+    game.insert(game.end(), extraEntries.begin(), extraEntries.end());
     archive = packArchive(game);
     kit::LoaderSettings::shared().armature.setZipInfo(archive, password());
     kit::LoaderSettings::shared().binaryLayout.setZipInfo(archive, password());
@@ -97,6 +98,8 @@ class HomeSceneTest : public LoopbackSceneTest {
   static void press(kit::ui::Widget* widget) { tap(widget); }
 
   std::vector<std::string> homeEvents;
+  // More archive entries (window layouts of a feature), set before SetUp.
+  std::vector<ZipEntry> extraEntries;
 };
 
 }  // namespace qmtest

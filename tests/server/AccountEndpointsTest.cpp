@@ -35,6 +35,23 @@ TEST_F(GameServerTest, ABackupComesBackOnceForItsPassword) {
   EXPECT_NE(post("/usr/odud/do", {{"d", "x"}}, p.uuid, 0).json()["password"].to_str(), password);
 }
 
+TEST_F(GameServerTest, PresentGrantsAreServedOnlyInTestMode) {
+  auto p = registerPlayer("p", 0, 6);
+  const qmtest::Pieces grant = {{"type", "item"}, {"t_id", "1001"}, {"num", "2"}, {"title", "ore x2"}};
+  EXPECT_EQ(get("/usr/appliesupd/do", grant, p.uuid, 6).status, 200);
+  server->stop();
+  qmserver::ServerOptions options;
+  options.keyFile = testKeyFile();
+  server = std::make_unique<qmserver::GameServer>(options);
+  ASSERT_TRUE(server->start());
+  p = registerPlayer("p", 0, 6);
+  EXPECT_EQ(get("/usr/appliesupd/do", grant, p.uuid, 6).status, 404);
+  EXPECT_EQ(server->requestCount("/usr/appliesupd/do"), 0);
+  std::vector<qmserver::Present> presents;
+  server->withStore([&](qmserver::PlayerStore& s) { presents = s.presents(p.number); });
+  EXPECT_TRUE(presents.empty());
+}
+
 TEST_F(GameServerTest, PresentConfirmationEchoesAndAdvancesTheSequence) {
   auto p = registerPlayer("p", 0, 6);
   auto grant = [&](const Pieces& pieces) {

@@ -44,6 +44,7 @@ void GameServerTest::SetUp() {
   ASSERT_TRUE(QMKeyMaterial::readFile(testKeyFile(), keys));
   qmserver::ServerOptions options;
   options.keyFile = testKeyFile();
+  options.testMode = true;
   server = std::make_unique<qmserver::GameServer>(options);
   std::string error;
   ASSERT_TRUE(server->start(&error)) << error;

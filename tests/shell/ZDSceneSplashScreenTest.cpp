@@ -6,6 +6,8 @@
 #include "StartUpFixture.h"
 #include "data/ZDUserData.h"
 #include "kit/Device.h"
+#include "kit/Director.h"
+#include "kit/EventDispatcher.h"
 #include "kit/RemoteAssetManager.h"
 #include "kit/ui/Button.h"
 #include "platform/HostJavaSide.h"
@@ -173,6 +175,25 @@ TEST_F(SplashTest, ADigestMismatchIsRetriedTwiceThenReportedAndStartedAgain) {
   first->release();
   ASSERT_TRUE(reachTitle());
   EXPECT_EQ(readFile(tempDir() / "arc" / "extra" / "news.txt"), readFile(remote() / "extra" / "news.txt"));
+}
+
+TEST_F(SplashTest, EachNewDownloadAttemptReplacesTheEarlierAttemptsListener) {
+  // The served file stays wrong, so every attempt ends in the box; after each
+  // tap a new attempt starts, and the listeners must not pile up.
+  writeFile(remote() / "extra" / "news.txt", "changed on the server");
+  startSplash();
+  kit::EventDispatcher* dispatcher = kit::Director::getInstance()->getEventDispatcher();
+  std::vector<size_t> listenersAtAttemptStart;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(runUntil([] { return visibleBox() && boxMessage() == QMStrings::getString("s013"); }, 30));
+    kit::RemoteAssetManager* earlier = splash()->getAssetsManager();
+    steps(0.5);
+    ASSERT_TRUE(tapBoxOk());
+    ASSERT_TRUE(runUntil([&] { return splash()->getAssetsManager() != earlier; }));
+    listenersAtAttemptStart.push_back(dispatcher->listenerCount());
+  }
+  EXPECT_EQ(listenersAtAttemptStart[1], listenersAtAttemptStart[0]);
+  EXPECT_EQ(listenersAtAttemptStart[2], listenersAtAttemptStart[0]);
 }
 
 TEST_F(SplashTest, AManifestThatCannotBeFetchedCountsAsAFailedAttempt) {

@@ -21,6 +21,7 @@ class LoopbackSceneTest : public ServerSceneTest {
     ServerSceneTest::SetUp();
     qmserver::ServerOptions options;
     options.keyFile = (fixturesDir() / "keys" / "TEST-ONLY-keys.json").string();
+    options.testMode = true;
     server = std::make_unique<qmserver::GameServer>(options);
     std::string error;
     ASSERT_TRUE(server->start(&error)) << error;

@@ -1,0 +1,83 @@
+#pragma once
+// Fixture for the play scene: the shared scene UI fixture with the play
+// layouts of tests/fixtures/play/ui and the fixture fields' object maps packed
+// into the game-data archive, the masters read as plain files from
+// tests/fixtures/play behind the temporary folder (a test overrides a table by
+// writing it there), and a hand-over record for a field.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/ZDPlayData.h"
+#include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameParameter.h"
+#include "kit/Director.h"
+#include "kit/FileUtils.h"
+#include "kit/SimpleAudioEngine.h"
+#include "kit/SpriteFrameCache.h"
+#include "kit/Texture2D.h"
+#include "play/ZDScenePlay.h"
+#include "tests/support/shell/SceneUiFixture.h"
+
+namespace qmtest {
+
+class ScenePlayTest : public SceneUiTest {
+ protected:
+  void SetUp() override {
+    SceneUiTest::SetUp();
+    kit::FileUtils::getInstance()->setSearchPaths(
+        {tempDir().string(), (fixturesDir() / "play").string(), (fixturesDir() / "play" / "ui").string()});
+    QMCSVData::setZipInfo("", "");
+    tuning("");
+    ZDPlayData::getInstance()->clear();
+    ZDPlayData::getInstance()->fieldId = "100101";
+  }
+
+  void TearDown() override {
+    ZDScenePlay::setTimingReporter({});
+    ZDPlayData::getInstance()->clear();
+    QMGameParameter::createInstance("", (tempDir() / "none.csv").string(), "");
+    SceneUiTest::TearDown();
+  }
+
+  // The tuning table with these rows ("key,value0" lines) after its header.
+  void tuning(const std::string& rows) {
+    writeFile(tempDir() / "GameParameter.csv", "キー,value0,value1,value2,value3,value4,value5\n" + rows);
+    QMGameParameter::createInstance("", (tempDir() / "GameParameter.csv").string(), "");
+  }
+
+  // Packs the archive (the play layouts and the fixture fields' object maps,
+  // each taken from the temporary folder when a test wrote it there) and
+  // opens the dig as the bridge does; the scene is entered after one frame.
+  ZDScenePlay* open() {
+    std::vector<ZipEntry> entries;
+    for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson"})
+      entries.push_back({name, readFile(fixturesDir() / "play" / "ui" / name)});
+    for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) {
+      const auto own = tempDir() / name;
+      entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
+    }
+    packArchive(entries);
+    playScene = ZDScenePlay::scene();
+    kit::Director::getInstance()->replaceScene(playScene);
+    frames(1);
+    return play();
+  }
+
+  ZDScenePlay* play() const {
+    return playScene ? dynamic_cast<ZDScenePlay*>(playScene->getChildByName("ZDScenePlay")) : nullptr;
+  }
+
+  // Sprite frames of those names on one small texture.
+  static void addPictures(const std::vector<std::string>& names) {
+    kit::Texture2D* texture = kit::Texture2D::create("fixture_pictures.png", kit::Size(64, 64));
+    for (const std::string& name : names)
+      kit::SpriteFrameCache::getInstance()->addSpriteFrame(kit::SpriteFrame::create(texture, kit::Rect(0, 0, 8, 8)), name);
+  }
+
+  static kit::SimpleAudioEngine* audio() { return kit::SimpleAudioEngine::getInstance(); }
+
+  kit::Scene* playScene = nullptr;
+};
+
+}  // namespace qmtest
