@@ -97,6 +97,11 @@ void ZDSceneHome::drawHome() {
   user->petNumFeedRecovery();
   user->saveInBackground([] {});
 
+  qm_setTouchBeganCallback(zdsh_widget(widgetNameMap, "g_home_btn_menu"), [this] {
+    sendEvent("GAME_EVENT_BTN_OK");
+    drawOtherMenu();
+    showWidget(page("その他メニュー"), "その他メニュー_show");
+  });
   qm_setTouchBeganCallback(zdsh_widget(widgetNameMap, "g_home_btn_to_news"), [this] {
     sendEvent("GAME_EVENT_BTN_OK");
     getNewsAndDraw("news", nullptr);
@@ -144,9 +149,12 @@ void ZDSceneHome::drawHomePartyPets() {
     image->loadTexture("pet_" + user->getPetIdFromUserPetId(id) + ".png", kit::ui::ImageView::TextureResType::LOCAL);
     image->setVisible(true);
     image->setTouchEnabled(true);
-    // The pet detail belongs to the pet screens; the tap announces itself
-    // and leaves the detail to them.
-    qm_setTapCallback(image, [] { sendEvent("GAME_EVENT_BTN_OK"); });
+    qm_setTapCallback(image, [this, id] {
+      sendEvent("GAME_EVENT_BTN_OK");
+      showPetDetail(
+          id, "normal", [this] { qm_safeSetVisible(page("ホーム"), false); },
+          [this] { qm_safeSetVisible(page("ホーム"), true); }, nullptr);
+    });
   }
 }
 
