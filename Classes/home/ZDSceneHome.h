@@ -123,7 +123,12 @@ class ZDSceneHome : public XTLayer {
   void drawHome();
   // A new background grid for the picture "bgimg".
   kit::Node* createBackgroundImageMap();
+  // Rebuilds the pets of every party set wandering in "g_home_pet_frame".
   void drawHomePets();
+  // One wait-and-walk of a home pet inside the area; it restarts itself.
+  void setHangOutIn(kit::Node* node, const std::string& movement, const kit::Rect& area);
+  // Shows the hunger icons of the home pets from their levels and feedings.
+  void drawHomePetsHungerIcon();
   void drawHomeBanners();
   void drawGMenuQuestBadge();
   void drawGMenuGachaBadge();

@@ -20,7 +20,6 @@ class ZDSceneHome::ImplCapture {
 };
 
 // --- the home page, news, rankings, score, badges, pets and tutorials
-void ZDSceneHome::drawHomePets() {}
 void ZDSceneHome::drawHomeBanners() {}
 void ZDSceneHome::drawGMenuHomeBadge() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
