@@ -127,7 +127,10 @@ std::unordered_map<std::string, int> zddh_getSellRewards(const QMCSVData* petTab
     } else if (level >= 2) {
       count = 5;
     }
-    rewards[zddh_makePlayerItemIdFromMineralId(mineral, quality)] += count;
+    // A favourite that is no mineral id would pay an item nobody can use.
+    const std::string item = zddh_makePlayerItemIdFromMineralId(mineral, quality);
+    if (zddh_getMineralDataFromPlayerItemId(item).first != mineral) continue;
+    rewards[item] += count;
   }
   return rewards;
 }

@@ -46,7 +46,8 @@ std::vector<std::string> zddh_getPetGouseiAvailableUserPetIds(const std::string&
 
 // What selling the pets (species, level) pays: their favourite mineral
 // ("鉱石_0" of "MstPet.csv") in a count and quality by level, counts of equal
-// items added up. A species without a favourite mineral pays nothing.
+// items added up. A species whose favourite is empty or no mineral id pays
+// nothing.
 std::unordered_map<std::string, int> zddh_getSellRewards(const QMCSVData* petTable,
                                                         const std::vector<std::pair<std::string, int>>& pets);
 

@@ -228,11 +228,15 @@ class ZDSceneHome : public XTLayer {
   void drawPetDetailPetKouka(const std::string& userPetId);
   TextMap makePetDetailData(const std::string& userPetId);
   void dispByPetDetailData(const TextMap& data, const std::string& prefix);
-  // Pet screens still to come: selling, fusion, the friend pet, feeding and
-  // the collection book (Classes/pets/ZDSceneHomePetHooks.cpp).
+  // The sell list (Classes/pets/ZDSceneHomePetSell.cpp).
   void drawPetSellList();
-  void drawPetGouseiList(const std::string& baseUserPetId);
+  void sellPet(std::vector<std::string> userPetIds, std::unordered_map<std::string, int> rewards);
+  // The friend pet chooser on the pet-change page (Classes/pets/ZDSceneHomeFriendPet.cpp).
   void drawFriendPetChange();
+  void doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack);
+  // Pet screens still to come: fusion, feeding and the collection book
+  // (Classes/pets/ZDSceneHomePetHooks.cpp).
+  void drawPetGouseiList(const std::string& baseUserPetId);
   void drawFeedInfo(const std::string& userPetId);
   void drawPetFeed(const std::string& userPetId, const std::string& quality, const std::string& mode,
                    Callback onClose, Callback onClosed);

@@ -1,12 +1,10 @@
 // The pet screens that the built ones call but that are still to come:
-// the sell list, the fusion partners, the friend-pet change, the food panes
+// the fusion partners, the food panes
 // of the pet detail and the collection book. Until they are built each does
 // nothing, so the screens that call them run their own steps around them.
 #include "home/ZDSceneHome.h"
 
-void ZDSceneHome::drawPetSellList() {}
 void ZDSceneHome::drawPetGouseiList(const std::string&) {}
-void ZDSceneHome::drawFriendPetChange() {}
 void ZDSceneHome::drawFeedInfo(const std::string&) {}
 void ZDSceneHome::drawPetFeed(const std::string&, const std::string&, const std::string&, Callback, Callback) {}
 void ZDSceneHome::drawPetItemList(const std::string&) {}

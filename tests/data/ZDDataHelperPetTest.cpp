@@ -124,10 +124,11 @@ TEST_F(ZDDataHelperPetTest, SellRewardsByLevel) {
 }
 
 TEST_F(ZDDataHelperPetTest, SellingASpeciesWithoutFavouriteMineralPaysNothing) {
-  auto pets = table("MstPet.csv", "id,鉱石_0,鉱石_1\n10000,105,106\n10001,,106\n");
+  auto pets = table("MstPet.csv", "id,鉱石_0,鉱石_1\n10000,105,106\n10001,,106\n10004,abc,\n10005,42,\n10006,905,\n");
   for (int level : {1, 10, 25}) {
     SCOPED_TRACE(level);
     EXPECT_TRUE(zddh_getSellRewards(pets.get(), {{"10001", level}, {"19999", level}}).empty());
+    EXPECT_TRUE(zddh_getSellRewards(pets.get(), {{"10004", level}, {"10005", level}, {"10006", level}}).empty());
   }
   const Rewards onlyKnown = {{"1051", 10}};
   EXPECT_EQ(zddh_getSellRewards(pets.get(), {{"10001", 6}, {"10000", 6}, {"19999", 6}}), onlyKnown);
