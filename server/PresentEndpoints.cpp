@@ -8,8 +8,31 @@ namespace qmserver {
 
 namespace {
 
-// Answers the sequence the client checks, then advances it.
+// Taking one present ("id"): the answer carries it under "applies" once and
+// the box lets it go; a second take of the same present gets an answer
+// without "applies".
+Answer take(Call& call) {
+  picojson::object o;
+  o["res_code"] = number(0);
+  const auto id = parseInteger(call.value("id"));
+  if (!id) return jsonAnswer(o);
+  const std::optional<Present> present = call.store.present(call.player->number, *id);
+  if (!present) return jsonAnswer(o);
+  picojson::object applies;
+  applies["id"] = text(std::to_string(present->id));
+  applies["type"] = text(present->type);
+  applies["t_id"] = text(present->targetId);
+  applies["title"] = text(present->title);
+  applies["num"] = text(std::to_string(present->num));
+  o["applies"] = picojson::value(applies);
+  call.store.removePresent(call.player->number, *id);
+  return jsonAnswer(o);
+}
+
+// The confirmation of the presents taken ("ids"), answering the sequence
+// the client checks, then advancing it; a single "id" is a take.
 Answer confirm(Call& call) {
+  if (call.value("ids").empty() && !call.value("id").empty()) return take(call);
   Player& p = *call.player;
   std::stringstream ids(call.value("ids"));
   std::string item;

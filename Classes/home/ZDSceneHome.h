@@ -40,6 +40,7 @@ class Widget;
 }
 }  // namespace kit
 class QMCSVData;
+class QMPositionSwitchingMotionDirector;
 class QMKitActionReader;
 class ZDMstField;
 class ZDMstGacha;
@@ -123,7 +124,12 @@ class ZDSceneHome : public XTLayer {
   void drawHome();
   // A new background grid for the picture "bgimg".
   kit::Node* createBackgroundImageMap();
+  // Rebuilds the pets of every party set wandering in "g_home_pet_frame".
   void drawHomePets();
+  // One wait-and-walk of a home pet inside the area; it restarts itself.
+  void setHangOutIn(kit::Node* node, const std::string& movement, const kit::Rect& area);
+  // Shows the hunger icons of the home pets from their levels and feedings.
+  void drawHomePetsHungerIcon();
   void drawHomeBanners();
   void drawGMenuQuestBadge();
   void drawGMenuGachaBadge();
@@ -131,6 +137,33 @@ class ZDSceneHome : public XTLayer {
   void drawBadgeNumPresent();
   void drawBadgeNumFriendMenu();
   void drawHeartRecovery(const std::string& message, std::function<void(bool)> onResult);
+  // The home page's counters and badges.
+  void drawHomeRankingIcon();
+  // Counts from old to new with a pulse; an old below 0 (or equal) sets new at once.
+  void drawScoreInHome(int64_t next, int64_t old);
+  void drawArigataitoInHome(int next, int old);
+  void drawGMenuMineBadge();
+  void drawBadgeNumArigataito();
+  // The experience gauge's percent inside the level [prev, next]; 0 when
+  // the next level needs no more than the previous one.
+  static int expGaugePercent(int64_t exp, int64_t prev, int64_t next);
+
+  // --- news and presents
+  // Lists the news ("news") or the waiting presents ("present") in the news popup.
+  void drawNews(const std::string& kind);
+  // Fills the news detail panel; the callbacks get the news id.
+  void drawNewsDetail(const TextMap& record, std::function<void(const std::string&)> onConfirm,
+                      std::function<void(const std::string&)> onClose);
+  // Adds one present from the server to the user data (the caller saves).
+  void appliesRemoteUserItemsByJSON(const picojson::object& present);
+  // Shows rewards[index] in the reward window, then the next ones, then onDone.
+  // A row: icon picture, name, count text, first-time flag.
+  void drawRewards(const std::vector<std::vector<std::string>>& rewards, int index, Callback onDone);
+  // The confirmation before spending: the items (id, number required) with
+  // what the player owns; OK is disabled on a shortage unless okAlways.
+  void showPlayerItemUseConfirm(const std::string& message, const std::string& okLabel, bool okAlways,
+                                const std::string& cancelLabel, const std::vector<std::pair<std::string, int>>& items,
+                                Callback onOk, Callback onCancel, std::function<void(bool)> onClosed);
   void getNewsAndDraw(const std::string& mode, Callback then);
   void drawRankingList(const std::string& kind);
   void updateScoreAndCheckNewTitle(bool showEffect);
@@ -162,6 +195,8 @@ class ZDSceneHome : public XTLayer {
   void preloadPetSmallImages();
   void drawPetDetailBg(const std::string& mode, bool animate);
   void drawAfterFeed();
+  // One awakening roll of the pet; the awakened effect ids (0 or 1).
+  std::vector<std::string> tryKakusei(const std::string& userPetId, int level, int kakuseiRank, bool save);
   void deletePetListTextures();
   void drawPartySet();
   // The paged pet grid (Classes/pets/ZDSceneHomePetList.cpp).
@@ -213,10 +248,8 @@ class ZDSceneHome : public XTLayer {
   // pet's data; the number of levels it gained.
   int doFeed(const std::string& userPetId, const std::string& playerItemId);
   // Level-ups and awakening (Classes/pets/ZDSceneHomePetLevelUp.cpp): the
-  // panel of the queue's head, or onEnd once the queue is empty; one
-  // awakening roll, giving the awakened effect id or nothing.
+  // panel of the queue's head, or onEnd once the queue is empty.
   void startPetLevelUpAnimation(Callback onEnd);
-  std::vector<std::string> tryKakusei(const std::string& userPetId, int level, int kakuseiRank, bool save);
   void showKakuseiEffect(const std::string& userPetId, const std::string& koukaId, Callback onEnd);
   // Fusion (Classes/pets/ZDSceneHomePetGousei.cpp).
   void drawPetGouseiDetail(const std::string& baseUserPetId, const std::string& materialUserPetId);
@@ -408,4 +441,16 @@ class ZDSceneHome : public XTLayer {
   void enterFromDig();
   void afterRegistration();
   void newsStep();
+
+  // The home page's pieces.
+  void drawHomePartyPets();
+  void setupHomeStrip();
+  // Runs the tap handler of the highest registered node under the point.
+  void dispatchHomeTap(const kit::Vec2& point);
+  // The news popup's pieces.
+  void drawNewsArrows(QMPositionSwitchingMotionDirector* director);
+  void tapNewsRow(const kit::Vec2& point, const std::unordered_map<std::string, kit::ui::Widget*>& newsRows,
+                  const std::unordered_map<std::string, kit::ui::Widget*>& presentRows, const std::string& kind);
+  // Takes the present from the server and applies it once.
+  void takePresent(const std::string& presentId, const std::string& kind);
 };

@@ -20,16 +20,8 @@ class ZDSceneHome::ImplCapture {
 };
 
 // --- the home page, news, rankings, score, badges, pets and tutorials
-void ZDSceneHome::drawHome() {}
-kit::Node* ZDSceneHome::createBackgroundImageMap() { return kit::Node::create(); }
-void ZDSceneHome::drawHomePets() {}
 void ZDSceneHome::drawHomeBanners() {}
-void ZDSceneHome::drawGMenuQuestBadge() {}
-void ZDSceneHome::drawGMenuGachaBadge() {}
 void ZDSceneHome::drawGMenuHomeBadge() {}
-void ZDSceneHome::drawBadgeNumPresent() {}
-void ZDSceneHome::drawBadgeNumFriendMenu() {}
-void ZDSceneHome::drawHeartRecovery(const std::string&, std::function<void(bool)>) {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
 void ZDSceneHome::drawRankingList(const std::string&) {}
 void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}

@@ -16,6 +16,7 @@
 #include "kit/ui/WebView.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
+#include "shell/ZDSceneHelperSetting.h"
 #include "shell/ZDSceneNodes.h"
 #include "shell/ZDServerRequest.h"
 #include "shell/ZDServerSync.h"
@@ -62,10 +63,7 @@ void ZDSceneHome::drawOtherMenu() {
       action();
     });
   };
-  bind("g_stso_other_btn_setting", "GAME_EVENT_BTN_OK", [] {
-    // The settings window belongs to the shell's settings screen, which is
-    // not part of this build yet.
-  });
+  bind("g_stso_other_btn_setting", "GAME_EVENT_BTN_OK", [this] { zdsh_showSetting(widgetNameMap); });
   bind("g_stso_other_btn_diacheck", "GAME_EVENT_BTN_OK", [this] {
     zdsh_showConnecting(widgetNameMap);
     zdsh_getNewsRemote([this, alive = liveness.token()](zdsh_NewsRemoteData result) {

@@ -175,6 +175,7 @@ void ZDSceneHome::showKakuseiEffect(const std::string& userPetId, const std::str
 }
 
 void ZDSceneHome::drawAfterFeed() {
+  drawHomePetsHungerIcon();
   updatePetListPages();
   drawPartySet();
 }

@@ -6,12 +6,15 @@
 #include "kit/Node.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Text.h"
+#include "kit/ui/TextBMFont.h"
 
 void zdsh_setNodeText(kit::Node* node, const std::string& text) {
   if (auto* label = dynamic_cast<kit::ui::Text*>(node)) {
     label->setString(text);
   } else if (auto* button = dynamic_cast<kit::ui::Button*>(node)) {
     button->setTitleText(text);
+  } else if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(node)) {
+    font->setString(text);
   }
 }
 

@@ -23,7 +23,8 @@ Layer* zdsh_createLayer(const std::string& name) {
   return layer;
 }
 
-// A text label gets the text, a button the title; anything else nothing.
+// A text label or a bitmap-font text gets the text, a button the title;
+// anything else nothing.
 void zdsh_setNodeText(kit::Node* node, const std::string& text);
 // The node of the name in a node map, or null.
 kit::Node* zdsh_findNode(const std::unordered_map<std::string, kit::Node*>& nodes, const std::string& name);

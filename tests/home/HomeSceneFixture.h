@@ -65,6 +65,24 @@ class HomeSceneTest : public LoopbackSceneTest {
     return nullptr;
   }
 
+  // A player known to the loopback server, with its crystals, taken over by
+  // the client; returns the player's number.
+  int64_t seedServerPlayer(int64_t dia) {
+    int64_t number = 0;
+    server->withStore([&](qmserver::PlayerStore& store) {
+      qmserver::Player player = store.addPlayer("seed", 5);
+      player.dia = dia;
+      store.savePlayer(player);
+      user->setUserIdentifier(player.uuid);
+      user->setUserNumber(std::to_string(player.number));
+      number = player.number;
+    });
+    user->getData()->setInt("connection_seq", 5);
+    user->setDia(static_cast<int>(dia));
+    user->saveInBackground([] {});
+    return number;
+  }
+
   static kit::ui::Widget* box(ZDSceneHome* home) { return zdsh_widget(home->widgetNameMap, "g_message_box"); }
   static bool boxShown(ZDSceneHome* home) { return box(home) && box(home)->isVisible(); }
   static std::string boxText(ZDSceneHome* home) {

@@ -85,6 +85,14 @@ class ZDSceneHomeOtherMenuTest : public HomeSceneTest {
   qmserver::Player player;
 };
 
+TEST_F(ZDSceneHomeOtherMenuTest, TheSettingButtonOpensTheSettingsWindow) {
+  kit::ui::Widget* settings = home->widgetNameMap["g_common_setting"];
+  ASSERT_NE(settings, nullptr);
+  EXPECT_FALSE(settings->isVisible());
+  press("g_stso_other_btn_setting");
+  EXPECT_TRUE(settings->isVisible());
+}
+
 TEST_F(ZDSceneHomeOtherMenuTest, TheCrystalCheckShowsFreeAndBoughtCrystalsAndKeepsTheCount) {
   struct Case {
     int64_t dia, paid;

@@ -17,10 +17,12 @@ class ZDSceneHomePetFeedTest : public qmtest::PetFeedTest {
   void SetUp() override {
     PetFeedTest::SetUp();
     // "10" (10000, likes 201) at exp 0; "13" (10000) one level below its cap
-    // of 10; "14" with one feed left; "15" with eight.
+    // of 10; "14" with one feed left; "15" with eight, both fed just now (the
+    // home's entry refills feeds by the time since the last one).
     document(R"({"petIds":{"10":"10000","13":"10000","14":"10001","15":"10001"},)"
              R"("petExp":{"10":"0","13":"1400","14":"0","15":"0"},"petMaxLv":{"13":"10"},)"
-             R"("petNumFeed":{"14":"1","15":"8"},)"
+             R"("petNumFeed":{"14":"1","15":"8"},"petLastFeed":{"14":")" + std::to_string(now()) + R"(","15":")" +
+             std::to_string(now()) + R"("},)"
              R"("items":{"2020":"3","2021":"3","2012":"3","2031":"3","5010":"2"}})");
     home = enterHome();
     ASSERT_TRUE(home);
