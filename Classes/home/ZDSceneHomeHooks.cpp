@@ -61,6 +61,3 @@ void ZDSceneHome::deleteImplCapture() {
 }
 void ZDSceneHome::onEnterUser() {}
 void ZDSceneHome::drawArigataitoIcon() {}
-bool ZDSceneHome::isGacheInTerm(const std::string&) { return false; }
-void ZDSceneHome::drawGachaSelectPage() {}
-void ZDSceneHome::drawGachaDetailPage(const std::string&, bool) {}
