@@ -153,7 +153,9 @@ void ZDSceneHome::drawGachaDetailPage(const std::string& gachaId, bool showBackB
                                     {"g_home_gachadetail_btn_confirm11_medal", ZDGameCommon::NUM_MEDAL_FOR_11REN_GACHA}}) {
     kit::ui::Widget* button = zdsh_widget(widgetNameMap, name);
     zdsh_setBtnEnable(button, medals >= price);
-    if (button) zdsh_setBtnEnable(button->getChildByName("buttonImage"), medals >= price);
+    // The picture button inside only looks bright or dark; the taps are the outer button's.
+    if (auto* picture = button ? button->getChildByName<kit::ui::Widget>("buttonImage") : nullptr)
+      picture->setBright(medals >= price);
     qm_setTapCallback(button, [this, gachaId, showBackButton, price = price] {
       sendEvent("GAME_EVENT_BTN_OK");
       showGachaDrawConfirm(gachaId, "medal", price, showBackButton);
