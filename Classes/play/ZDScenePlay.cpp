@@ -360,6 +360,7 @@ void ZDScenePlay::setupFieldRow(const std::string& fieldId) {
   fieldNode = kit::Node::create();
   field = std::make_unique<ZDPlayField>(fieldMasters->sources(fieldRow, petKoukaIds, std::move(ores)), fieldNode);
   field->makeFieldMapData(rng);
+  field->skillIsLight = [this](int floor) { return skillIsLight(floor); };
 }
 
 void ZDScenePlay::setupFieldNode() {

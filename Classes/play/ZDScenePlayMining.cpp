@@ -312,14 +312,16 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
         break;
       }
     }
+    if (ore && skillIsDoubleUp()) count *= 2;
     int quality = 0;
     const bool forcePQ = zdsh_debugSwitch("必ずPQになる");
     const bool forceHQ = zdsh_debugSwitch("必ずHQになる");
-    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || forcePQ || forceHQ) {
+    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || skillIsForceHQ() || forcePQ ||
+        forceHQ) {
       cell->isJustDig = true;
       QMGameParameter* tuning = QMGameParameter::getInstance();
       const float p = tuning ? tuning->getFloat("パーフェクトクオリティの確率[%]", 0) : 0.0f;
-      if (float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
+      if (skillIsForcePQ() || float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
         quality = 2;
         cell->isPerfectQuality = true;
       } else if (forcePQ && !forceHQ) {
@@ -433,12 +435,14 @@ void ZDScenePlay::finishFloorChange() {
   for (size_t i = from; i < from + 25 && i < field->fieldObjects.size(); ++i)
     if (!field->fieldObjects[i]->isDrawablesRemoved()) field->fieldObjects[i]->removeDrawables();
   isBusy = true;
-  // The skill, nest and trap features take their turns here once they exist.
-  drawStaminaSimulation();
-  setHudButtonsBright(true);
-  drawSkillButtonEffect(lastSkillPoints, skillPoints);
-  isBusy = false;
-  isMining = false;
-  showFieldObjectTouchTarget();
-  send("GAME_EVENT_FINISH_NEXT_KAISOU");
+  // The nest and trap features take their turns after the skill once they exist.
+  doActiveSkill([this] {
+    drawStaminaSimulation();
+    setHudButtonsBright(true);
+    drawSkillButtonEffect(lastSkillPoints, skillPoints);
+    isBusy = false;
+    isMining = false;
+    showFieldObjectTouchTarget();
+    send("GAME_EVENT_FINISH_NEXT_KAISOU");
+  });
 }
