@@ -486,6 +486,7 @@ void ZDScenePlay::setupTimer() {
   isBusy = true;
   if (isTimeAttack) {
     setLabelText(labelTime, qm_makeMMSS(int(std::max(0.0f, std::min(5999.0f, timeLimit)))));
+    schedule([this](float dt) { doTimer(dt); }, "timeattack_time_counter");
   } else if (labelTime) {
     labelTime->setVisible(false);
     qm_safeSetVisible(widget("g_icon_timer"), false);

@@ -144,17 +144,21 @@ void ZDScenePlay::doMining() {
   field->drawShadow(kit::Vec2(float(cell->column), float(cell->row)), currentFloor(),
                     field->map.darknessOf(currentFloor()), true);
 
-  auto next = [this] {
-    if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
-      // The time-over handling decides when (and whether) the dig goes on.
-      return;
-    }
+  auto step = [this] {
     ++routeStep;
     if (size_t(routeStep) == routeObjects.size()) {
       routeStep = 0;
       nextKaisou();
     } else {
       doMining();
+    }
+  };
+  auto next = [this, step] {
+    // The time over decides when (and whether) the dig goes on.
+    if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
+      doTimeOver(step);
+    } else {
+      step();
     }
   };
   auto onStaminaZero = [this](std::function<void()> resume) {
@@ -164,7 +168,7 @@ void ZDScenePlay::doMining() {
     send("GAME_EVENT_STAMINA_ZERO");
     qm_armSafePlay(playerArmature, "しゃがみ込む", {});
   };
-  auto onTimeOver = [](std::function<void()>) {};
+  auto onTimeOver = [this](std::function<void()> resume) { doTimeOver(std::move(resume)); };
   // Items and traps are taken by their own handling; until then the route
   // passes over them.
   if (ZDFieldObject::isItem(cell->objectId) || ZDFieldObject::isTrap(cell->objectId)) {
