@@ -60,7 +60,6 @@ struct ZDGachaKept {
   std::set<std::string> newPetIds;      // pets the player never had before the draw
 };
 // The book-keeping of a paid draw: the new pets (taken before any is added),
-// the pets added, both rare-up counters one lower, a new seed, the next
-// connection sequence and one save.
+// the pets added, both rare-up counters one lower, a new seed and one save.
 ZDGachaKept zdgacha_keepDrawnPets(ZDUserData& user, const std::string& gachaId, const std::string& ticketCode,
                                   const std::vector<ZDGachaPet>& drawn);

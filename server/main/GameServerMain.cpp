@@ -48,13 +48,15 @@ bool stopRequested(std::string& pending, bool& inputOpen) {
   return false;
 }
 
-// The sample gacha terms of the sample game data (sample/game/MstGacha.csv).
+// The sample gacha terms of the sample game data (sample/game/MstGacha.csv):
+// gachas "1" and "2" open for years.
 void seedSampleTerms(qmserver::GameServer& server) {
   server.withStore([](qmserver::PlayerStore& store) {
     if (!store.terms().empty()) return;
     store.setTerm({"gacha", "1", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "いつものペットが出るガチャ"});
     store.setTerm({"gacha", "2", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "星のペットが出やすいガチャ"});
-    store.setTerm({"gacha", "3", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "準備中のガチャ"});
+    // Gacha "3", whose item list is empty, had its term and is over.
+    store.setTerm({"gacha", "3", "2026-01-01 00:00:00", "2026-06-30 23:59:59", "準備中のガチャ"});
   });
 }
 

@@ -121,6 +121,23 @@ TEST_F(ZDSceneHomeGachaDrawTest, ACrystalDrawSpendsOnTheServerThenKeepsThePet) {
   EXPECT_TRUE(shown(home->pageMap["ガチャ演出"]));
 }
 
+TEST_F(ZDSceneHomeGachaDrawTest, AMedalDrawLeavesTheSequenceInStepForTheNextCrystalDraw) {
+  seedServerPlayer(3);
+  user->increasePlayerItem("5000", 5);
+  home = enterHome();
+  openDetail(home, "1");
+  tap(widget(home, "g_home_gachadetail_btn_confirm_medal"));
+  advance(0.3);
+  acceptDraw(home);
+  ASSERT_EQ(petCount(), 1u);
+  home->showGachaDrawConfirm("1", "dia", 3, false);
+  advance(0.3);
+  acceptDraw(home);
+  ASSERT_TRUE(waitUntil([&] { return petCount() == 2; }));
+  EXPECT_EQ(serverDia(), 0);
+  EXPECT_FALSE(boxShown(home));
+}
+
 TEST_F(ZDSceneHomeGachaDrawTest, ARefusedSpendingChangesNothingAndTheNextDrawGivesTheSamePet) {
   seedServerPlayer(30);
   user->getData()->setString("gacha_seed", "77");
