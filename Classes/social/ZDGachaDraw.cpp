@@ -1,6 +1,7 @@
 #include "social/ZDGachaDraw.h"
 
 #include <algorithm>
+#include <map>
 
 #include "ZDGameCommon.h"
 #include "data/ZDMstGacha.h"
@@ -68,6 +69,15 @@ std::vector<ZDGachaPet> zdgacha_drawPets(const ZDMstGacha& gacha, const QMCSVDat
     drawn.push_back({petId, qm_mapAt(row, "レア") == "3" ? "ForSuperRare" : "normal"});
   }
   return drawn;
+}
+
+std::vector<std::pair<std::string, int>> zdgacha_testDrawCounts(const ZDMstGacha& gacha, const std::string& gachaId,
+                                                                uint32_t now) {
+  std::map<std::string, int> counts;
+  for (uint32_t k = 0; k < 10000; ++k) ++counts[gacha.makeResult(gachaId, 100, false, now + 100u * k)];
+  std::vector<std::pair<std::string, int>> sorted(counts.begin(), counts.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return sorted;
 }
 
 ZDGachaKept zdgacha_keepDrawnPets(ZDUserData& user, const std::string& gachaId, const std::string& ticketCode,

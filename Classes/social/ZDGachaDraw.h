@@ -54,6 +54,11 @@ struct ZDGachaPet {
 std::vector<ZDGachaPet> zdgacha_drawPets(const ZDMstGacha& gacha, const QMCSVData& pets, const std::string& gachaId,
                                          int rate, int count, uint32_t seed);
 
+// The developer's test of a gacha: 10000 draws at the rate 100 with the
+// seeds now + 100 × k, each item id with its count, the rarest first.
+std::vector<std::pair<std::string, int>> zdgacha_testDrawCounts(const ZDMstGacha& gacha, const std::string& gachaId,
+                                                                uint32_t now);
+
 // What a paid draw left in the user data.
 struct ZDGachaKept {
   std::vector<std::string> userPetIds;  // in draw order

@@ -4,7 +4,6 @@
 // the ticket window, the pet list window, the legal page and the back
 // button) and the developer's test page of a gacha's draws.
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include "ZDGameCommon.h"
@@ -303,13 +302,8 @@ void ZDSceneHome::gachaTestPage() {
     QMAlertDialog::createMessageBox("g_home_gachatest_listが見つかりません。");
     return;
   }
-  std::map<std::string, int> counts;
-  const uint32_t now = uint32_t(qm_getTimestamp());
-  for (int k = 0; k < 10000; ++k) ++counts[mstGacha->makeResult(gachaId, 100, false, now + 100u * uint32_t(k))];
-  std::vector<std::pair<std::string, int>> sorted(counts.begin(), counts.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   list->removeAllItems();
-  for (const auto& [petId, count] : sorted) {
+  for (const auto& [petId, count] : zdgacha_testDrawCounts(*mstGacha, gachaId, uint32_t(qm_getTimestamp()))) {
     std::string name = mstPet ? qm_mapAt(mstPet->getData()->getDataById(petId), "名前") : "";
     if (name.empty()) {
       QMAlertDialog::createMessageBox("不明なペットIDです:" + petId);

@@ -126,6 +126,21 @@ TEST_F(ZDGachaDrawTest, KeepingAPaidDrawAddsThePetsLowersTheCountersAndSavesOnce
   EXPECT_EQ(user->getConnectionSequence(), 4) << "the server's sequence did not move";
 }
 
+TEST_F(ZDGachaDrawTest, TheTestDrawsCount10000DrawsTheRarestFirst) {
+  const auto counts = zdgacha_testDrawCounts(*gacha, "1", 1700000000u);
+  ASSERT_EQ(counts.size(), 3u);
+  int total = 0;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    total += counts[i].second;
+    if (i) {
+      EXPECT_LE(counts[i - 1].second, counts[i].second);
+    }
+  }
+  EXPECT_EQ(total, 10000);
+  EXPECT_EQ(counts[0].first, "10002");
+  EXPECT_EQ(counts[2].first, "10000");
+}
+
 TEST_F(ZDGachaDrawTest, TheTermHoldsFromItsStartSecondToBeforeItsEndSecond) {
   auto at = [this](int64_t offset) { return qm_getDateStrByFormat(time_t(now() + offset), "%Y-%m-%d %H:%M:%S"); };
   struct Case {

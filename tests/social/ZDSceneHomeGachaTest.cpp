@@ -6,6 +6,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/ui/QMPositionSwitchingMotionDirector.h"
 #include "foundation/ui/QMSimplePagerIcon.h"
+#include "foundation/services/QMDebugConfig.h"
 #include "kit/ui/ListView.h"
 #include "platform/HostJavaSide.h"
 #include "server/GameServer.h"
@@ -203,6 +204,43 @@ TEST_F(ZDSceneHomeGachaTest, AFailedFlushOfPendingCrystalChangesSaysSoAndGoesHom
   closeBox(home);
   advance(0.5);
   EXPECT_EQ(home->currentMenuName, "ホーム");
+}
+
+}  // namespace
+}  // namespace qmtest
+
+namespace qmtest {
+namespace {
+
+class ZDSceneHomeGachaTestPageTest : public GachaSceneTest {
+ protected:
+  void useGacha(const std::string& id) {
+    writeFile(tempDir() / "DebugBase.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+              "<key>テストするガチャID</key><string>" + id + "</string></dict></plist>");
+    QMDebugConfig::createInstance((tempDir() / "DebugBase.plist").string(), (tempDir() / "none.plist").string());
+  }
+  static std::vector<std::string> nativeMessages() {
+    std::vector<std::string> texts;
+    for (const auto& call : qmhost::recordedCalls("QMAlertDialog", "createMessageBox")) texts.push_back(call.args.at(0));
+    return texts;
+  }
+  void TearDown() override {
+    QMDebugConfig::createInstance((tempDir() / "none.plist").string(), (tempDir() / "none.plist").string());
+    GachaSceneTest::TearDown();
+  }
+};
+
+TEST_F(ZDSceneHomeGachaTestPageTest, WithoutAGachaIdItSaysSoInANativeMessage) {
+  registerPlayer();
+  ZDSceneHome* home = enterHome();
+  advance(0.5);
+  // Debug switches read as off in this build: the page never finds a gacha to test.
+  useGacha("1");
+  home->gachaTestPage();
+  ASSERT_FALSE(nativeMessages().empty());
+  EXPECT_EQ(nativeMessages().back(), "DebugConfigにテストするガチャIDがセットされていません");
+  EXPECT_TRUE(widget<kit::ui::ListView>(home, "g_home_gachatest_list")->getItems().empty());
 }
 
 }  // namespace
