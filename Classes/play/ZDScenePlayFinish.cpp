@@ -43,6 +43,8 @@ bool isJewelStack(const std::string& id) {
 
 }  // namespace
 
+bool ZDScenePlay::skillIsEscape() const { return activeSkill.isType("エスケープ"); }
+
 std::vector<std::map<std::string, std::string>> ZDScenePlay::getGainedList() {
   std::vector<std::map<std::string, std::string>> list;
   list.reserve(gainedItemIds.size());

@@ -1,20 +1,11 @@
-// Stand-ins for members of the dig whose features live elsewhere (the active
-// skills, the time attack and the play HUD's message frame): each does the
-// least that keeps the dig's chains going until its own feature defines it.
+// Stand-ins for members of the play HUD (the message frame and the picture
+// of the shown object): each does the least that keeps the dig's chains
+// going until the HUD defines it.
 #include "foundation/QMUtils.h"
 #include "kit/Sprite.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperResources.h"
 
-// The time attack offers the recover chance here; without it the time never
-// runs out, so the route walker never asks.
-void ZDScenePlay::doTimeOver(std::function<void()>) {}
-void ZDScenePlay::drawTimerTime() {}
-// No active skill is in force: nothing to run between floors.
-void ZDScenePlay::doActiveSkill(std::function<void()> done) {
-  if (done) done();
-}
-bool ZDScenePlay::skillIsEscape() const { return false; }
 void ZDScenePlay::showDispMessage(const std::string&) {}
 void ZDScenePlay::hideDispMessage(float) {}
 

@@ -318,14 +318,16 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
         break;
       }
     }
+    if (ore && skillIsDoubleUp()) count *= 2;
     int quality = 0;
     const bool forcePQ = zdsh_debugSwitch("必ずPQになる");
     const bool forceHQ = zdsh_debugSwitch("必ずHQになる");
-    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || forcePQ || forceHQ) {
+    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || skillIsForceHQ() || forcePQ ||
+        forceHQ) {
       cell->isJustDig = true;
       QMGameParameter* tuning = QMGameParameter::getInstance();
       const float p = tuning ? tuning->getFloat("パーフェクトクオリティの確率[%]", 0) : 0.0f;
-      if (float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
+      if (skillIsForcePQ() || float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
         quality = 2;
         cell->isPerfectQuality = true;
       } else if (forcePQ && !forceHQ) {
