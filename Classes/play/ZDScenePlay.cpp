@@ -556,10 +556,12 @@ void ZDScenePlay::onEnter() {
 }
 
 void ZDScenePlay::startDig() {
-  // Nests, traps and enemies are announced by their own features once they
-  // exist; until then the dig opens at once.
-  isBusy = false;
-  showFieldObjectTouchTarget();
+  doNestCheck([this] {
+    doTrapAndEnemyDebunk([this] {
+      isBusy = false;
+      showFieldObjectTouchTarget();
+    });
+  });
 }
 
 void ZDScenePlay::xtTapGesture(const kit::Vec2&) {}

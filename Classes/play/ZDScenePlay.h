@@ -53,6 +53,22 @@ class ZDScenePlay : public XTLayer {
     int adhesionFloor = 0;  // 631
   };
 
+  // What the finish hands to the result presentation.
+  struct FinishSummary {
+    bool success = false;
+    std::string kind;
+    bool isCoinReward = false;
+    int collectionItemId = -1;
+    bool isExpUp = false;
+    int expUpPercent = 0;
+    bool isJewelReward = false;
+    std::string jewelMineralId;
+    int baseExp = 0;
+    int petExp = 0;
+    int enemyExp = 0;
+    int treasureExp = 0;
+  };
+
   // Reports the set-up's load time (category, milliseconds, name, label);
   // the host's analytics plugin is set here by the layer above.
   using TimingReporter = std::function<void(const std::string&, int64_t, const std::string&, const std::string&)>;
@@ -112,6 +128,48 @@ class ZDScenePlay : public XTLayer {
   int getPerReduceKousekiAtFailed();
   // Down one floor after the route's last cell, or the end of the dig on the deepest.
   void nextKaisou();
+
+  // Traps (ZDScenePlayTraps.cpp). doTrap meets the trap on the route cell
+  // and calls done once the dig may go on, or hands done to onStaminaZero
+  // when the trap left no stamina.
+  void doTrap(ZDFieldObject* trap, StaminaZeroHandler onStaminaZero, std::function<void()> done);
+  // The trap's own animation; done runs after the delay in every case.
+  void doTrapAnimation(ZDFieldObject* trap, float delay, std::function<void()> done);
+  // Reveals what the party's effects uncover on this floor and the next row.
+  void doTrapAndEnemyDebunk(std::function<void()> done);
+
+  // Items, treasure, nests and the recover chance (ZDScenePlayItems.cpp,
+  // ZDScenePlayRecover.cpp).
+  void doItem(ZDFieldObject* item, std::function<void()> done);
+  void doTreasureOpen(std::function<void()> done);
+  // The player-item id of the treasure won; "" when none could be drawn.
+  std::string decideTreasureItemId(const std::string& fieldId);
+  void doNestCheck(std::function<void()> done);
+  // "スタミナ切れ" or "タイムオーバー": a crystal buys the dig on (done), giving
+  // up ends it. Any other reason does nothing.
+  void showRecoverChance(const std::string& reason, std::function<void()> done);
+
+  // The end of the dig (ZDScenePlayFinish.cpp): results into the user data,
+  // one save, then the result presentation. Only the first call counts.
+  void doFinish(const std::string& kind);
+  void addMineralToPlayerItem(bool success);
+  // One map per gained unit: "id" (mineral), "perfect" and "high" ("1"/"0").
+  std::vector<std::map<std::string, std::string>> getGainedList();
+
+  // The result presentation (ZDScenePlayResult.cpp).
+  void showClearDisplay(const FinishSummary& summary);
+  void doShowResult(bool success);
+  void showGainedItems(bool success);
+  void drawResultExpGauge(int level);
+
+  // Whether the skill in force is the escape, which keeps every mineral
+  // and gives no experience.
+  bool skillIsEscape() const;
+
+  // The message frame and the shown object's picture; see ZDScenePlayHooks.cpp.
+  void showDispMessage(const std::string& text);
+  void hideDispMessage(float delay);
+  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
 
   // The boss battle's entries (see ZDScenePlayBattle.h).
   void createImplBattle();
@@ -213,9 +271,6 @@ class ZDScenePlay : public XTLayer {
   void showMenuTouchFilter();
   void hideMenuTouchFilter();
 
-  // The finish and the recover chance (see ZDScenePlayFinishHooks.cpp).
-  void doFinish(const std::string& kind);
-  void showRecoverChance(const std::string& kind, std::function<void()> done);
 
   // --- state shared by the dig's features --------------------------------
   std::unique_ptr<ImplBattle> implBattle;
@@ -256,6 +311,16 @@ class ZDScenePlay : public XTLayer {
   int digSpeedRatio = 100;
   int walkSpeedRatio = 100;
   int digSpeedFloorsLeft = 0;
+  // Finish and results.
+  bool isFinished = false;
+  bool usedRecoverChance = false;
+  std::string treasureItemId;
+  bool wonMedal4 = false;
+  bool wonMedal2 = false;
+  int64_t expAfterPlay = 0;
+  int resultTapState = 0;
+  int64_t shownExp = 0;
+  int shownFloor = 0;
   float timeLimit = 0;
   float elapsedTime = 0;
   bool isBusy = false;
@@ -338,6 +403,8 @@ class ZDScenePlay : public XTLayer {
   int simulationStep(size_t i) const;
   void destroyCell(ZDFieldObject* cell, int strokeIndex);
   void finishFloorChange();
+  // The end of a floor change: the HUD back on and the route open again.
+  void openNextFloor();
   void showStrokeEffect(ZDFieldObject* cell, int damage, bool final);
   // Where a cell's effects stand in "g_disp_effects".
   kit::Vec2 effectPositionOf(ZDFieldObject* cell) const;
