@@ -345,6 +345,7 @@ void ZDScenePlay::setupTool() {
   }
   toolRow = toolTable->getDataById(toolId);
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  drawToolBtnImage();
   for (int id : record->toolIds) toolSpeedBonus.emplace(std::to_string(id), zddh_getToolSpdPerupBySymbol(std::to_string(id)));
 }
 
