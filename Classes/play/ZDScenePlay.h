@@ -362,6 +362,15 @@ class ZDScenePlay : public XTLayer {
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.
   int maxKouka(int a, int b) const;
+  // The HUD buttons (ZDScenePlayHudButtons.cpp): each tap helper behind a
+  // press filter, and what each tap opens.
+  void setupHudButtons();
+  bool isHudButtonPressable(kit::ui::Widget* button, bool heldWhileBusy) const;
+  void onToolTapped();
+  void onSkillTapped();
+  void onMenuTapped();
+  void confirmSkill(const std::string& petId, const std::string& skillId);
+  void hideSkillConfirmation();
   void askGiveUp();
   void chooseTool(const std::string& toolId);
   // The skill's change pass over the current floor.
