@@ -168,6 +168,7 @@ bool ZDScenePlay::init() {
       buttonSkill = dynamic_cast<kit::ui::Widget*>(buttons->getChildByName("Button_Skill"));
       buttonMenu = dynamic_cast<kit::ui::Widget*>(buttons->getChildByName("Button_Menu"));
     }
+    setupHudButtons();
   }
   if (kit::ui::Widget* root = loadLayout("ScenePlayUi_003", true)) addChild(root, 120);
   if (kit::ui::Widget* root = loadLayout("ScenePlayUi_002", false)) {
@@ -227,7 +228,9 @@ bool ZDScenePlay::init() {
   qm_safeSetVisible(widget("g_img_turn"), false);
   drawEchoDigInfo();
 
-  zdsh_setBtnEnable(buttonSkill, isSkillEnable());
+  // Only the look: the press filter drops touches on a dim button, and the
+  // button must take touches once the gauge has filled.
+  if (buttonSkill) buttonSkill->setBright(isSkillEnable());
   qm_safeSetVisible(widget("g_leader_remain_frame"), false);
   drawStamina();
   drawSkillGauge();
@@ -345,6 +348,7 @@ void ZDScenePlay::setupTool() {
   }
   toolRow = toolTable->getDataById(toolId);
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  drawToolBtnImage();
   for (int id : record->toolIds) toolSpeedBonus.emplace(std::to_string(id), zddh_getToolSpdPerupBySymbol(std::to_string(id)));
 }
 

@@ -265,11 +265,28 @@ class ZDScenePlay : public XTLayer {
   // Whole seconds left, never below 0.
   int getRemainingTime() const;
 
-  // The input-blocking filters of the play and the menu (ZDScenePlayHud.cpp).
+  // The HUD (ZDScenePlayHud.cpp): the input-blocking filters of the play
+  // and the menu, the pressed look of a button (null is ignored), the text
+  // pop-ups rising over the field, the message frame and its delayed hide,
+  // and the picture of the object in hand added to dispObjectNode.
   void showPlayTouchFilter();
   void hidePlayTouchFilter();
   void showMenuTouchFilter();
   void hideMenuTouchFilter();
+  void drawBtnPressed(kit::Node* button);
+  void drawBtnReleased(kit::Node* button);
+  void drawPopup(const std::string& text, const kit::Vec2& worldPos, int index, float delay);
+  void drawPetKoukaPopup(int koukaId, const kit::Vec2& worldPos, int index, float delay);
+  void showDispMessage(const std::string& text);
+  void hideDispMessage(float delay);
+  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
+  // The menu, the tool list and the settings panel (ZDScenePlayMenu.cpp).
+  void drawMenu();
+  void drawToolList();
+  void drawToolBtnImage();
+  void drawSetting();
+  // The gained units by player-item id, of the ores or of the jewels.
+  std::map<std::string, int> countGainedMinerals(bool jewels) const;
 
 
   // --- state shared by the dig's features --------------------------------
@@ -412,6 +429,17 @@ class ZDScenePlay : public XTLayer {
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.
   int maxKouka(int a, int b) const;
+  // The HUD buttons (ZDScenePlayHudButtons.cpp): each tap helper behind a
+  // press filter, and what each tap opens.
+  void setupHudButtons();
+  bool isHudButtonPressable(kit::ui::Widget* button, bool heldWhileBusy) const;
+  void onToolTapped();
+  void onSkillTapped();
+  void onMenuTapped();
+  void confirmSkill(const std::string& petId, const std::string& skillId);
+  void hideSkillConfirmation();
+  void askGiveUp();
+  void chooseTool(const std::string& toolId);
   // The skill's change pass over the current floor.
   void doSkillChangePass();
   void doSkillTypeEffect();
