@@ -263,6 +263,15 @@ std::function<void()> ZDScenarioManager::nextActionLater() {
   };
 }
 
+bool ZDScenarioManager::hasSteps() const {
+  if (format_ == "xml") return document_.FirstChildElement() != nullptr;
+  if (format_ == "csv") {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const Params& row) { return !param(row, CSV_ACTION_COLUMN).empty(); });
+  }
+  return false;
+}
+
 kit::ActionInterval* ZDScenarioManager::createEase(kit::ActionInterval* /*action*/) { return nullptr; }
 
 // --- built-in commands ---------------------------------------------------------------
