@@ -265,11 +265,7 @@ TEST_F(ZDPlayDebrisTest, APoolKeepsTwentyPiecesAndReusesThemOnceHidden) {
 }
 
 TEST_F(ZDPlayDebrisTest, ADugOutOreBreaksIntoItsUnitsAndTheSceneLetsGoOfItsShapes) {
-  std::string map;
-  for (int row = 0; row < 50; ++row) map += row == 1 ? "100,301,301,301,301\n" : "301,301,301,301,301\n";
-  writeFile(tempDir() / "ObjectMap100101.csv", map);
-  writeFile(tempDir() / "MstBlock.csv", "id,名前,耐久度,スタミナ消費\n100,銅鉱石,10,1\n301,砂,25,1\n");
-  tuning("基本ディグ時間[ms],100\n基本ディグ速度値,100\n階層移動_速度[ms],300\n最大スキルポイント,100\n");
+  writeSandWithOneOre();
   openDig();
   run(1.2);
   qmtest::touchDown(kit::Vec2(78, 586));

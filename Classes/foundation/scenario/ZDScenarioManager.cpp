@@ -259,7 +259,11 @@ void ZDScenarioManager::executeCSVStep() {
 std::function<void()> ZDScenarioManager::nextActionLater() {
   std::weak_ptr<ZDScenarioManager*> alive = alive_;
   return [alive] {
-    if (auto self = alive.lock()) (*self)->nextAction();
+    // The lock is let go before the call, so that a finish callback that
+    // deletes the manager is seen by the step loop.
+    ZDScenarioManager* self = nullptr;
+    if (auto held = alive.lock()) self = *held;
+    if (self) self->nextAction();
   };
 }
 
