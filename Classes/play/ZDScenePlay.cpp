@@ -12,6 +12,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/scenario/QMKitActionReader.h"
+#include "foundation/scenario/ZDScenarioManager.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
@@ -84,7 +85,11 @@ ZDScenePlay::ZDScenePlay() : rng(5489u) { createImplBattle(); }
 
 ZDScenePlay::~ZDScenePlay() {
   liveness.end();
+  for (ZDScenarioManager* runner : tutorialRunners) delete runner;
+  tutorialRunners.clear();
+  actionsForPlayTutorial.clear();
   deleteImplBattle();
+  destroyPhysics();
   ZDPlaySoundTable::releaseSounds();
   for (ZDCursor* cursor : cursors) delete cursor;
   cursors.clear();
@@ -252,7 +257,10 @@ bool ZDScenePlay::init() {
   setupDailyQuests();
   logTouches = zdsh_debugSwitch("タッチ座標をログに表示");
   setupDebugStatus();
+  setupTutorial();
+  setupPhysics();
   setupBattleTutorial();
+  doTutorialFieldIfNeeded(qm_mvss(fieldRow, "id", ""));
 
   if (timingReporter()) timingReporter()("読み込み", kit::clock::nowMillis() - startedAt, "プレイ", "");
   return true;

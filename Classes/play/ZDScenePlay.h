@@ -15,13 +15,16 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ZDMstField.h"
 #include "data/ZDMstPet.h"
 #include "foundation/services/QMCSVData.h"
+#include "foundation/utils/QMStringMap.h"
 #include "foundation/ui/XTLayer.h"
 #include "kit/ActionInterval.h"
+#include "kit/Label.h"
 #include "kit/ParticleSystem.h"
 #include "kit/Sprite.h"
 #include "kit/armature/Armature.h"
@@ -34,6 +37,7 @@
 #include "shell/ZDSceneLiveness.h"
 
 class QMKitActionReader;
+class ZDScenarioManager;
 class ZDCursor;
 
 class ZDScenePlay : public XTLayer {
@@ -170,6 +174,28 @@ class ZDScenePlay : public XTLayer {
   void showDispMessage(const std::string& text);
   void hideDispMessage(float delay);
   void addImgToTargetDispFoFrame(int objectId, const std::string& name);
+
+  // Tutorials (ZDScenePlayTutorial.cpp). The command table is filled anew by
+  // every runner made; its entries act on the scene and the runner made last.
+  using TutorialCommand = std::function<void(const QMStringMap&)>;
+  static std::unordered_map<std::string, TutorialCommand> actionsForPlayTutorial;
+  // A runner bound to the play layouts' widgets and the "custom_" commands;
+  // the caller owns it.
+  ZDScenarioManager* createPlayTutorialCommonSenarioManager();
+  // Runs the field's script on a tutorial field; true when one started.
+  bool doTutorialFieldIfNeeded(const std::string& fieldId);
+  // Runs the just-dig script when the cell dug last on this route was an
+  // ore or jewel dug out with a quality; true when it started, and then
+  // `continuation` is called when the script ends.
+  bool doTutorialJustDigIfNeeded(std::function<void()> continuation);
+  void setupTutorial() {}
+
+  // Debris (ZDPlayDebris.cpp): the invisible floor and walls with the shapes
+  // of "physics01.plist", and the pieces of a broken ore or jewel (quality
+  // 0 normal, 1 high, 2 perfect; count the units gained, nothing for 0 or less).
+  void setupPhysics();
+  void destroyPhysics();
+  void createBrokenPieces(int objectId, int quality, int count);
 
   // The boss battle's entries (see ZDScenePlayBattle.h).
   void createImplBattle();
@@ -381,6 +407,19 @@ class ZDScenePlay : public XTLayer {
   // skill is refused.
   int skillPointsSpent = 0;
 
+  // Debris pools (nodes of the scene's tree): pieces by object id "-" size,
+  // collection effects, name backgrounds, and name labels by player-item id
+  // "-" units. A pooled node is free when hidden.
+  std::unordered_map<std::string, std::vector<kit::Sprite*>> brokenPieceSprites;
+  std::vector<kit::armature::Armature*> pieceEffectArmatures;
+  std::vector<kit::ui::Widget*> pieceNameBgs;
+  std::unordered_map<std::string, std::vector<kit::Label*>> pieceNameLabels;
+
+  // The tutorial scripts running (owned), and whether the just-dig script
+  // has run or failed to load in this dig.
+  std::set<ZDScenarioManager*> tutorialRunners;
+  bool justDigTutorialDone = false;
+
   int lastFloorIndex() const { return field ? field->map.lastFloorIndex : 0; }
   int currentFloor() const { return field ? field->currentFloor : 0; }
 
@@ -448,6 +487,11 @@ class ZDScenePlay : public XTLayer {
   static void playMovementOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> fn);
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
+
+  void setPlayTouchFilterVisible(bool visible);
+  void endTutorial(ZDScenarioManager* runner);
+  void collectBrokenPiece(kit::Sprite* sprite, int objectId, int quality, int units, bool removeAfterUse,
+                          bool lowEffect);
 
   int maskedStamina = 0;
   ZDSceneLiveness liveness;
