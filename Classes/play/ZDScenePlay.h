@@ -112,7 +112,8 @@ class ZDScenePlay : public XTLayer {
   // Down one floor after the route's last cell, or the end of the dig on the deepest.
   void nextKaisou();
 
-  // The boss battle's entries (see ZDScenePlayBattle.h).
+  // The boss battle's entries, defined with the battle (Classes/battle/),
+  // which owns the class.
   void createImplBattle();
   void deleteImplBattle();
   void doBattleActiveSkill(std::function<void()> done);
@@ -179,7 +180,11 @@ class ZDScenePlay : public XTLayer {
   bool skillIsPierceGuard(bool) { return false; }
 
   // --- state shared by the dig's features --------------------------------
-  std::unique_ptr<ImplBattle> implBattle;
+  // The battle slot: the battle frees its own object.
+  struct ImplBattleDeleter {
+    void operator()(ImplBattle* battle) const;
+  };
+  std::unique_ptr<ImplBattle, ImplBattleDeleter> implBattle;
 
   std::unique_ptr<ZDMstField> fieldMaster;
   std::unique_ptr<ZDMstPet> petMaster;
