@@ -63,6 +63,15 @@ const ZDMstKouka& ZDScenePlay::ImplBattle::kouka() const {
   return none;
 }
 
+ZDBattleDoubling ZDScenePlay::ImplBattle::doublingInForce() const {
+  const ZDActiveSkillKouka& skill = scene->activeSkill;
+  ZDBattleDoubling doubling;
+  doubling.inForce = skill.isType("攻撃力倍加");
+  doubling.value = qm_stofr(qm_mvss(skill.mstData, "値", ""), 0.0f);
+  doubling.usesLeft = skill.attackDoubleEnd;
+  return doubling;
+}
+
 kit::ui::Widget* ZDScenePlay::ImplBattle::widget(const std::string& name) const {
   return zdsh_widget(scene->widgetMap, name);
 }

@@ -178,9 +178,6 @@ class ZDScenePlay::ImplBattle {
   bool isWaitForTutorial = false;
   std::map<int, std::string> bossFixedAttacks;
 
-  // The attack doubling of the dig's active skill in force; the dig's
-  // active skill writes it when it starts in battle, the attack spends it.
-  ZDBattleDoubling attackDoubling;
   // The inclusive integer rolls (the critical roll); from the scene's
   // engine unless a caller puts its own source here.
   ZDBattleRoll roll;
@@ -195,6 +192,9 @@ class ZDScenePlay::ImplBattle {
     return t;
   }
   const ZDMstKouka& kouka() const;
+  // The attack doubling of the dig's active skill in force: its "値" and
+  // the dig's count of its remaining uses.
+  ZDBattleDoubling doublingInForce() const;
   // Plays the movement and runs then once when it completes; at once when
   // the armature or the movement is missing.
   static void playThen(kit::armature::Armature* armature, const std::string& movement, std::function<void()> then);

@@ -48,8 +48,12 @@ void ZDScenePlay::ImplBattle::doPetAttack(std::function<void()> done) {
 
 ZDBattleHit ZDScenePlay::ImplBattle::doDamageToBoss(int i, double points) {
   if (i < 0 || size_t(i) >= petStatus.size() || size_t(i) >= petKoukaIds.size()) return {};
-  return zdbt_doDamageToBoss(petStatus[size_t(i)], petKoukaIds[size_t(i)], getLivingPetKoukaIds(), bossStatus, points,
-                             maxChainCriticalUp, attackDoubling, getPetMaxHP(i), kouka(), rules(), roll);
+  ZDBattleDoubling doubling = doublingInForce();
+  const ZDBattleHit hit =
+      zdbt_doDamageToBoss(petStatus[size_t(i)], petKoukaIds[size_t(i)], getLivingPetKoukaIds(), bossStatus, points,
+                          maxChainCriticalUp, doubling, getPetMaxHP(i), kouka(), rules(), roll);
+  if (doubling.inForce) scene->activeSkill.attackDoubleEnd = doubling.usesLeft;
+  return hit;
 }
 
 bool ZDScenePlay::ImplBattle::tryCritical(int i) const {

@@ -90,10 +90,9 @@ void ZDScenePlay::ImplBattle::drawBattlePetList() {
   std::string leaderName;
   std::string leaderExplain;
   if (!record->petIds.empty() && record->petIds[0] > 0 && petTable) {
-    const std::string skillId = petTable->getVal(qm_itos(record->petIds[0]), "スキル_討伐");
-    const QMCSVData skills("MstActiveSkill.csv");
-    leaderName = skills.getVal(skillId, "名称");
-    leaderExplain = skills.getVal(skillId, "効果");
+    const ZDActiveSkillKouka skill(petTable->getVal(qm_itos(record->petIds[0]), "スキル_討伐"));
+    leaderName = qm_mvss(skill.mstData, "名称", "");
+    leaderExplain = qm_mvss(skill.mstData, "効果", "");
   }
   zdsh_setNodeText(widget("g_stso_petlist_leader_name"), leaderName);
   zdsh_setNodeText(widget("g_petlist_leader_explain"), leaderExplain);
@@ -118,7 +117,7 @@ void ZDScenePlay::ImplBattle::doBattleActiveSkill(std::function<void()> done) {
   kit::ui::Widget* thumb = widget("g_Anim_disp_pet_" + qm_itos(petTurnNumber));
   if (thumb && pets)
     p = pets->convertToNodeSpace(thumb->convertToWorldSpace(kit::Vec2(0, 0)) + qm_getNodeLocalCenterPt(thumb));
-  if (attackDoubling.inForce) {
+  if (scene->activeSkill.isType("攻撃力倍加")) {
     kit::armature::Armature* effect = kit::armature::Armature::create("Effect_Skill");
     effect->getAnimation()->setFrameEventCallFunc(qm_getSoundFuncForArmature());
     effect->setName("effect_skill");

@@ -224,7 +224,7 @@ double ZDScenePlay::ImplBattle::getPetBaseCritical(int i) const {
 double ZDScenePlay::ImplBattle::getPetAttackForStatus(int i) const {
   if (i < 0 || size_t(i) >= petStatus.size()) return 0;
   return zdbt_getPetAttackForStatus(petStatus[size_t(i)], petKoukaIds[size_t(i)], getLivingPetKoukaIds(),
-                                    attackDoubling, kouka(), rules());
+                                    doublingInForce(), kouka(), rules());
 }
 
 double ZDScenePlay::ImplBattle::getPetAvoidForStatus(int i) const {

@@ -65,27 +65,32 @@ TEST_F(ZDScenePlayBattleBossTest, APetAttackHitsTheBossAndShowsTheDamage) {
   battle->roll = [](int, int hi) { return hi; };
   battle->petTurnNumber = 1;  // POW 20 at level 1: base 22
   battle->dropAttackPoints = {{842, 100}, {841, 0}};
+  dig->activeSkill = ZDActiveSkillKouka("8001");  // doubles once with "値" 200
   EXPECT_DOUBLE_EQ(battle->calcDamagePtByOneDelete(842), 15);
   bool done = false;
   battle->doPetAttack([&] { done = true; });
   EXPECT_FALSE(done) << "after the attack movement";
   advance(0.3);
   ASSERT_TRUE(done);
-  // 22 x min(3, 2) x (100 + 100 weak ore) / 100 = 88.
-  EXPECT_EQ(qm_mvss(battle->bossStatus, "HP", ""), "812");
+  // 22 x min(3, 2) x (100 + 100 weak ore) / 100 = 88, doubled.
+  EXPECT_EQ(qm_mvss(battle->bossStatus, "HP", ""), "724");
+  EXPECT_EQ(dig->activeSkill.attackDoubleEnd, 0) << "its one use spent";
   EXPECT_EQ(qm_mvss(battle->petStatus[1], "累計攻撃回数", ""), "1");
   ASSERT_NE(bossGauge(), nullptr);
-  EXPECT_NEAR(bossGauge()->getPercent(), 812.0f / 9.0f, 0.01f);
+  EXPECT_NEAR(bossGauge()->getPercent(), 724.0f / 9.0f, 0.01f);
   EXPECT_TRUE(bossGauge()->isVisible());
   EXPECT_EQ(battle->getBossArmature()->getAnimation()->getCurrentMovementID(), "ボスダメージ");
   bool shownInHud = false;
   for (kit::Node* node : w("g_Anim_disp_pets_HUD")->getChildren())
-    if (auto* label = dynamic_cast<kit::ui::TextBMFont*>(node)) shownInHud |= label->getString() == "88";
+    if (auto* label = dynamic_cast<kit::ui::TextBMFont*>(node)) shownInHud |= label->getString() == "176";
   EXPECT_TRUE(shownInHud);
   advance(0.5);
   EXPECT_EQ(battle->getBossArmature()->getAnimation()->getCurrentMovementID(), "ボスアイドリング");
 
-  battle->bossStatus["HP"] = "10";
+  battle->bossStatus["HP"] = "100";
+  battle->doPetAttack({});
+  advance(0.5);
+  EXPECT_EQ(qm_mvss(battle->bossStatus, "HP", ""), "12") << "88, not doubled again";
   battle->doPetAttack({});
   advance(0.5);
   EXPECT_EQ(qm_mvss(battle->bossStatus, "HP", ""), "0");

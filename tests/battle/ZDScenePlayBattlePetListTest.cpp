@@ -47,12 +47,13 @@ TEST_F(ZDScenePlayBattlePetListTest, TheDoubledAttackIsShownWithoutSpendingAUse)
   Battle* battle = open();
   ASSERT_NE(battle, nullptr);
   battle->setupPets();
-  battle->attackDoubling = {true, 200, 1};
+  dig->activeSkill = ZDActiveSkillKouka("8001");
+  ASSERT_EQ(dig->activeSkill.attackDoubleEnd, 1);
   battle->drawBattlePetList();
   ASSERT_EQ(list()->getItems().size(), 2u);
   EXPECT_EQ(itemText(0, "atk"), "44") << "POW 20 x 1.1, doubled";
   EXPECT_TRUE(list()->getItem(1)->getChildByName("helper")->isVisible());
-  EXPECT_EQ(battle->attackDoubling.usesLeft, 1);
+  EXPECT_EQ(dig->activeSkill.attackDoubleEnd, 1);
 
   // The skill's battle effect appears at the pet on turn.
   bool done = false;
