@@ -142,6 +142,7 @@ ZDScenePlay::ImplBattle::DropPtr ZDScenePlay::ImplBattle::createDrop(int id, int
   drop->col = col;
   drop->row = row;
   drop->armature = kit::armature::Armature::create("Anim_Drop");
+  drop->armature->getAnimation()->setFrameEventCallFunc(qm_getSoundFuncForArmature());
   drop->armature->setPosition(float(col * ZDGameCommon::FIELD_OBJECT_WIDTH),
                               float(row * ZDGameCommon::FIELD_OBJECT_HEIGHT));
   std::string picture;

@@ -86,6 +86,28 @@ class ZDScenePlay::ImplBattle {
   // The cell (column, row) under a touch in window coordinates.
   kit::Vec2 cellOfTouch(const kit::Vec2& touch) const { return zdbt_touchToCell(touch, fieldOrigin); }
 
+  // --- drops --------------------------------------------------------------
+  // The weights of new drops from the boss and the living pets.
+  void updateDropsRatioData();
+  // A drop of the id in the cell (slot 0 to 9), written into the grid and
+  // allDrops whether or not the cell was empty; null outside the grid.
+  DropPtr makeDropById(int col, int slot, int id);
+  // A drop drawn by the weights; nothing when the draw gives 0.
+  DropPtr makeDrop(int col, int slot, const std::map<int, int>& weights);
+  // The start fill's drop: never the id of the left or the lower neighbour.
+  DropPtr makeInitialDrop(int col, int slot);
+  // One new drop in the lowest free supply slot of the column.
+  void supplyNewDrop(int col);
+  // The column's next scripted drop; made tells whether there was one.
+  void supplyNewDropFromStatic(int col, const std::vector<std::vector<std::string>>& rows, bool& made);
+  // Takes the drop out of the grid and plays its vanish movement.
+  void destroyDrop(int col, int row, bool itemTaken, bool itemVanished, bool inChain);
+  // Starts every drop's fall onto what lies below it.
+  void checkFall();
+  // The scripted drop table "StaticDrops" + field id + ".csv" into
+  // staticDropsByField, when the data holds it.
+  void readStaticDrops(const std::string& fieldId);
+
   // --- pets ---------------------------------------------------------------
   void setupPets();
   kit::Node* createPetSprites(int petId);

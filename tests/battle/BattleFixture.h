@@ -70,6 +70,7 @@ class BattleTest : public SceneUiTest {
     for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson"})
       entries.push_back({name, readFile(play / "ui" / name)});
     for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) entries.push_back({name, readFile(play / name)});
+    entries.insert(entries.end(), extraEntries.begin(), extraEntries.end());
     packArchive(entries);
     playScene = ZDScenePlay::scene();
     kit::Director::getInstance()->replaceScene(playScene);
@@ -101,6 +102,8 @@ class BattleTest : public SceneUiTest {
 
   ZDScenePlay* dig = nullptr;
   kit::Scene* playScene = nullptr;
+  // More entries of the archive open() packs.
+  std::vector<ZipEntry> extraEntries;
 
  private:
   template <class T>
