@@ -33,11 +33,7 @@ class ZDScenePlaySkillsTest : public qmtest::ScenePlayTest {
  protected:
   void SetUp() override {
     ScenePlayTest::SetUp();
-    writeFile(tempDir() / "Strings.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
-              "<key>s020</key><string>とじる</string><key>s154</key><string>ここでは使えません</string>"
-              "<key>s299</key><string>あと__n__階</string></dict></dict></plist>");
-    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Strings.plist").string()));
+    strings({{"s154", "ここでは使えません"}, {"s299", "あと__n__階"}});
   }
 
   void openField(const std::string& extraTuning = "") {
