@@ -170,11 +170,6 @@ class ZDScenePlay : public XTLayer {
   // and gives no experience.
   bool skillIsEscape() const;
 
-  // The message frame and the shown object's picture; see ZDScenePlayHooks.cpp.
-  void showDispMessage(const std::string& text);
-  void hideDispMessage(float delay);
-  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
-
   // Tutorials (ZDScenePlayTutorial.cpp). The command table is filled anew by
   // every runner made; its entries act on the scene and the runner made last.
   using TutorialCommand = std::function<void(const QMStringMap&)>;
