@@ -126,7 +126,11 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
                         "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed", "floor: B2/3",
-                        "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge", "scene: ZDSceneHome",
+                        "route: column 0, 6 cells, confirmed", "floor: B3/3", "route: column 0, 5 cells, confirmed",
+                        "finish: minerals ", "treasure 3000", "tap: clear display", "result floor: B1/3",
+                        "result floor: B3/3", "result experience: 126pt, shown 126",
+                        "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
+                        "scene: ZDSceneBridge", "scene: ZDSceneHome",
                         "every global-menu button answered"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 

@@ -122,6 +122,20 @@ TEST_F(ZDScenePlayTrapsTest, ThePetsWardOffAsManyTrapsAsTheirCount) {
   EXPECT_EQ(dig->trapAvoidRemaining.magma, 3);
 }
 
+TEST_F(ZDScenePlayTrapsTest, TheSkillsGuardGoesBeforeThePetsCount) {
+  openWith();
+  dig->activeSkill.types = {"スタミナガード"};
+  dig->activeSkill.staminaGuardCount = 1;
+  dig->trapAvoidRemaining.water = 1;
+  EXPECT_TRUE(meet(cellWith(1, 600)));
+  EXPECT_EQ(dig->activeSkill.staminaGuardCount, 0);
+  EXPECT_EQ(dig->trapAvoidRemaining.water, 1) << "the pets' count stays";
+  EXPECT_TRUE(meet(cellWith(2, 600)));
+  EXPECT_EQ(dig->trapAvoidRemaining.water, 0);
+  EXPECT_EQ(dig->getStamina(), 150);
+  EXPECT_EQ(events, (std::vector<std::string>{"GAME_EVENT_AVOID_TRAP", "GAME_EVENT_AVOID_TRAP"}));
+}
+
 TEST_F(ZDScenePlayTrapsTest, ATrapThatEmptiesTheStaminaHandsTheDigToTheStaminaHandler) {
   openWith();
   dig->setStamina(10);
