@@ -130,6 +130,7 @@ class Player {
       startShown_ = true;
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
+    tutorialMessage(play);
     if (play->isFinished) {
       results(play);
       return;
@@ -147,6 +148,21 @@ class Player {
     floorDug_ = play->currentFloor();
     ++routesTraced_;
     traceRoute(play);
+  }
+
+  // A tutorial's message is read and tapped away, once each time it shows.
+  void tutorialMessage(ZDScenePlay* play) {
+    kit::Node* frame = findByName(play, "g_msg_frame");
+    if (!shown(frame)) {
+      messageTapped_ = false;
+      return;
+    }
+    if (messageTapped_ || frame->getOpacity() < 255) return;  // still fading in
+    messageTapped_ = true;
+    std::string text = textOf(findByName(frame, "msg"));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    out_ << "tutorial: " << text << "\n";
+    tap(findByName(frame, "g_msg_frame_touch"));
   }
 
   // A player's route on the current floor: from the entry cell (the top of
@@ -371,6 +387,7 @@ class Player {
   bool finishSeen_ = false;
   bool clearTapped_ = false;
   std::string shownFloor_;
+  bool messageTapped_ = false;
   size_t menuTaps_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;

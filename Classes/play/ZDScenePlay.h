@@ -15,13 +15,16 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ZDMstField.h"
 #include "data/ZDMstPet.h"
 #include "foundation/services/QMCSVData.h"
+#include "foundation/utils/QMStringMap.h"
 #include "foundation/ui/XTLayer.h"
 #include "kit/ActionInterval.h"
+#include "kit/Label.h"
 #include "kit/ParticleSystem.h"
 #include "kit/Sprite.h"
 #include "kit/armature/Armature.h"
@@ -34,6 +37,7 @@
 #include "shell/ZDSceneLiveness.h"
 
 class QMKitActionReader;
+class ZDScenarioManager;
 class ZDCursor;
 
 class ZDScenePlay : public XTLayer {
@@ -166,12 +170,30 @@ class ZDScenePlay : public XTLayer {
   // and gives no experience.
   bool skillIsEscape() const;
 
-  // The message frame and the shown object's picture; see ZDScenePlayHooks.cpp.
-  void showDispMessage(const std::string& text);
-  void hideDispMessage(float delay);
-  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
+  // Tutorials (ZDScenePlayTutorial.cpp). The command table is filled anew by
+  // every runner made; its entries act on the scene and the runner made last.
+  using TutorialCommand = std::function<void(const QMStringMap&)>;
+  static std::unordered_map<std::string, TutorialCommand> actionsForPlayTutorial;
+  // A runner bound to the play layouts' widgets and the "custom_" commands;
+  // the caller owns it.
+  ZDScenarioManager* createPlayTutorialCommonSenarioManager();
+  // Runs the field's script on a tutorial field; true when one started.
+  bool doTutorialFieldIfNeeded(const std::string& fieldId);
+  // Runs the just-dig script when the cell dug last on this route was an
+  // ore or jewel dug out with a quality; true when it started, and then
+  // `continuation` is called when the script ends.
+  bool doTutorialJustDigIfNeeded(std::function<void()> continuation);
+  void setupTutorial() {}
 
-  // The boss battle's entries (see ZDScenePlayBattle.h).
+  // Debris (ZDPlayDebris.cpp): the invisible floor and walls with the shapes
+  // of "physics01.plist", and the pieces of a broken ore or jewel (quality
+  // 0 normal, 1 high, 2 perfect; count the units gained, nothing for 0 or less).
+  void setupPhysics();
+  void destroyPhysics();
+  void createBrokenPieces(int objectId, int quality, int count);
+
+  // The boss battle's entries, defined with the battle (Classes/battle/),
+  // which owns the class.
   void createImplBattle();
   void deleteImplBattle();
   void doBattleActiveSkill(std::function<void()> done);
@@ -265,15 +287,36 @@ class ZDScenePlay : public XTLayer {
   // Whole seconds left, never below 0.
   int getRemainingTime() const;
 
-  // The input-blocking filters of the play and the menu (ZDScenePlayHud.cpp).
+  // The HUD (ZDScenePlayHud.cpp): the input-blocking filters of the play
+  // and the menu, the pressed look of a button (null is ignored), the text
+  // pop-ups rising over the field, the message frame and its delayed hide,
+  // and the picture of the object in hand added to dispObjectNode.
   void showPlayTouchFilter();
   void hidePlayTouchFilter();
   void showMenuTouchFilter();
   void hideMenuTouchFilter();
+  void drawBtnPressed(kit::Node* button);
+  void drawBtnReleased(kit::Node* button);
+  void drawPopup(const std::string& text, const kit::Vec2& worldPos, int index, float delay);
+  void drawPetKoukaPopup(int koukaId, const kit::Vec2& worldPos, int index, float delay);
+  void showDispMessage(const std::string& text);
+  void hideDispMessage(float delay);
+  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
+  // The menu, the tool list and the settings panel (ZDScenePlayMenu.cpp).
+  void drawMenu();
+  void drawToolList();
+  void drawToolBtnImage();
+  void drawSetting();
+  // The gained units by player-item id, of the ores or of the jewels.
+  std::map<std::string, int> countGainedMinerals(bool jewels) const;
 
 
   // --- state shared by the dig's features --------------------------------
-  std::unique_ptr<ImplBattle> implBattle;
+  // The battle slot: the battle frees its own object.
+  struct ImplBattleDeleter {
+    void operator()(ImplBattle* battle) const;
+  };
+  std::unique_ptr<ImplBattle, ImplBattleDeleter> implBattle;
 
   std::unique_ptr<ZDMstField> fieldMaster;
   std::unique_ptr<ZDMstPet> petMaster;
@@ -364,6 +407,19 @@ class ZDScenePlay : public XTLayer {
   // skill is refused.
   int skillPointsSpent = 0;
 
+  // Debris pools (nodes of the scene's tree): pieces by object id "-" size,
+  // collection effects, name backgrounds, and name labels by player-item id
+  // "-" units. A pooled node is free when hidden.
+  std::unordered_map<std::string, std::vector<kit::Sprite*>> brokenPieceSprites;
+  std::vector<kit::armature::Armature*> pieceEffectArmatures;
+  std::vector<kit::ui::Widget*> pieceNameBgs;
+  std::unordered_map<std::string, std::vector<kit::Label*>> pieceNameLabels;
+
+  // The tutorial scripts running (owned), and whether the just-dig script
+  // has run or failed to load in this dig.
+  std::set<ZDScenarioManager*> tutorialRunners;
+  bool justDigTutorialDone = false;
+
   int lastFloorIndex() const { return field ? field->map.lastFloorIndex : 0; }
   int currentFloor() const { return field ? field->currentFloor : 0; }
 
@@ -412,6 +468,17 @@ class ZDScenePlay : public XTLayer {
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.
   int maxKouka(int a, int b) const;
+  // The HUD buttons (ZDScenePlayHudButtons.cpp): each tap helper behind a
+  // press filter, and what each tap opens.
+  void setupHudButtons();
+  bool isHudButtonPressable(kit::ui::Widget* button, bool heldWhileBusy) const;
+  void onToolTapped();
+  void onSkillTapped();
+  void onMenuTapped();
+  void confirmSkill(const std::string& petId, const std::string& skillId);
+  void hideSkillConfirmation();
+  void askGiveUp();
+  void chooseTool(const std::string& toolId);
   // The skill's change pass over the current floor.
   void doSkillChangePass();
   void doSkillTypeEffect();
@@ -420,6 +487,11 @@ class ZDScenePlay : public XTLayer {
   static void playMovementOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> fn);
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
+
+  void setPlayTouchFilterVisible(bool visible);
+  void endTutorial(ZDScenarioManager* runner);
+  void collectBrokenPiece(kit::Sprite* sprite, int objectId, int quality, int units, bool removeAfterUse,
+                          bool lowEffect);
 
   int maskedStamina = 0;
   ZDSceneLiveness liveness;

@@ -184,6 +184,10 @@ void ZDScenePlay::startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero
                            StaminaZeroHandler onTimeOver) {
   qm_armSafePlay(playerArmature, "アイドリング", {});
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  if (!isTimeAttack && doTutorialJustDigIfNeeded([this, cell, onStaminaZero, done, onTimeOver] {
+        startDig(cell, onStaminaZero, done, onTimeOver);
+      }))
+    return;
 
   dispObjectNode = kit::Node::create();
   if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(dispObjectNode, 0);
@@ -339,6 +343,7 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
       }
     }
     for (int i = 0; i < count; ++i) gainedItemIds.push_back(zddh_makePlayerItemIdFromMineralId(std::to_string(id), quality));
+    createBrokenPieces(id, quality, count);
     if (quality > 0) {
       send(quality == 2 ? "GAME_EVENT_JUST_DIG_PERFECT_QUALITY" : "GAME_EVENT_JUST_DIG_HIGH_QUALITY", cell);
       const char* name = quality == 2 ? "PQ" : "HQ";

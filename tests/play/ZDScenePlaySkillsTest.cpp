@@ -228,6 +228,12 @@ TEST_F(ZDScenePlaySkillsTest, ThePreviewUsesNoGuardWhileTheCostOfTheTrapDoes) {
   touchMove(at(0, 2));
   ASSERT_EQ(dig->routeObjects.size(), 3u);
   EXPECT_EQ(dig->activeSkill.staminaGuardCount, 2);
+  // The route's end cell announces the skill that wards its trap off.
+  std::vector<std::string> popups;
+  for (kit::Node* child : dig->uiRoots.at("ScenePlayUi_001")->getChildren())
+    if (child->getName() == "petkouka" && child->getChildByName("label"))
+      popups.push_back(child->getChildByName<kit::ui::Text>("label")->getString());
+  EXPECT_NE(std::find(popups.begin(), popups.end(), "水よけ"), popups.end());
   bool guarded = false;
   EXPECT_TRUE(dig->getPetKoukaIdsForSimulation(guarded).empty());
   EXPECT_TRUE(guarded);
