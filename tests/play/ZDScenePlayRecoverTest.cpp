@@ -12,10 +12,11 @@
 namespace {
 
 // The dig with a loopback game server that counts the player's crystals.
-class ZDScenePlayRecoverTest : public qmtest::LoopbackTestOf<qmtest::ScenePlayTest> {
+class ZDScenePlayRecoverTest
+    : public qmtest::LoopbackSceneTestOf<qmtest::ServerClientTestOf<qmtest::ScenePlayTest>> {
  protected:
   void SetUp() override {
-    LoopbackTestOf::SetUp();
+    LoopbackSceneTestOf::SetUp();
     loadIdTexts({"s013", "s024", "s025", "s038", "s039", "s141"});
     for (const char* name : {"GAME_EVENT_PLAY_FINISHED", "GAME_EVENT_ITEM_STAMINA_RECOVERY", "GAME_EVENT_ITEM_TIME_EXTENSION"})
       QMGameEvent::getInstance()->addListener(name, "Test", [this, name](void*) { events.push_back(name); });

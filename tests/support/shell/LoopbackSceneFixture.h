@@ -15,12 +15,13 @@
 
 namespace qmtest {
 
-// Over any scene fixture (the scene UI fixture, or one that derives from it).
+// Over any scene fixture with the server client's members (see
+// ServerClientTestOf).
 template <class Base>
-class LoopbackTestOf : public ServerClientTestOf<Base> {
+class LoopbackSceneTestOf : public Base {
  protected:
   void SetUp() override {
-    ServerClientTestOf<Base>::SetUp();
+    Base::SetUp();
     qmserver::ServerOptions options;
     options.keyFile = (fixturesDir() / "keys" / "TEST-ONLY-keys.json").string();
     options.testMode = true;
@@ -33,7 +34,7 @@ class LoopbackTestOf : public ServerClientTestOf<Base> {
   void TearDown() override {
     kit::Director::getInstance()->reset();
     if (server) server->stop();
-    ServerClientTestOf<Base>::TearDown();
+    Base::TearDown();
   }
 
   // Loads a text table of the ids, each text its own id.
@@ -59,6 +60,6 @@ class LoopbackTestOf : public ServerClientTestOf<Base> {
   std::unique_ptr<qmserver::GameServer> server;
 };
 
-using LoopbackSceneTest = LoopbackTestOf<SceneUiTest>;
+using LoopbackSceneTest = LoopbackSceneTestOf<ServerSceneTest>;
 
 }  // namespace qmtest
