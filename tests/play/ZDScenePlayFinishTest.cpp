@@ -62,7 +62,7 @@ struct FinishCase {
   std::map<std::string, int> items;  // what the user data holds after
   int64_t exp;
   int coins;
-  int medals;  // -1: by the rank the battle reports
+  int medals;
   const char* lastCleared;
   const char* bossCount;
 };
@@ -77,8 +77,9 @@ TEST_F(ZDScenePlayFinishTest, WritesTheResultsOfEachKindAndField) {
       {"stamina out", "スタミナ切れ", "", 2, 0, false, {{"1000", 2}, {"1001", 1}, {"2050", 1}}, 30, 0, 0, "", ""},
       // A lost battle keeps nothing and earns nothing.
       {"battle lost", "討伐失敗", "戦闘", 9, 0, false, {}, 0, 0, 0, "", "2"},
-      // A won battle: everything, the field's experience, coins, medals by rank, the boss count.
-      {"battle won", "討伐成功", "戦闘", 9, 0, false, {{"1000", 3}, {"1001", 1}, {"2050", 1}}, 100, 7, -1, "100101", "3"},
+      // A battle won before its first turn: everything, the field's experience, coins, rank 4 with
+      // all three medals, the boss count.
+      {"battle won", "討伐成功", "戦闘", 9, 0, false, {{"1000", 3}, {"1001", 1}, {"2050", 1}}, 100, 7, 7, "100101", "3"},
       // A timed dig out of time: no medal, no coins, the floors' share of experience.
       {"time over", "タイムオーバー", "タイマー", 4, 130, false, {{"1000", 2}, {"1001", 1}, {"2050", 1}}, 50, 0, 0, "", ""},
       // Used 30 s of 120: fast, all three medals.
@@ -111,11 +112,9 @@ TEST_F(ZDScenePlayFinishTest, WritesTheResultsOfEachKindAndField) {
     EXPECT_EQ(data->getCoin(), c.coins);
     int medals = 0;
     for (int bit : {1, 2, 4}) medals |= data->hasTimeAttackMedal("100101", bit) ? bit : 0;
-    const int rank = dig->getBossDefeatRank();
-    const int expected = c.medals >= 0 ? c.medals : rank == 4 ? 7 : rank == 2 ? 3 : 1;
-    EXPECT_EQ(medals, expected);
-    EXPECT_EQ(dig->wonMedal4, expected == 7);
-    EXPECT_EQ(dig->wonMedal2, expected == 3);
+    EXPECT_EQ(medals, c.medals);
+    EXPECT_EQ(dig->wonMedal4, c.medals == 7);
+    EXPECT_EQ(dig->wonMedal2, c.medals == 3);
     EXPECT_EQ(store->getString("lastClearedFieldId"), c.lastCleared);
     if (*c.bossCount) {
       EXPECT_EQ(qm_mvss(store->getDictionary("numClearBossId"), "9001", ""), c.bossCount);
