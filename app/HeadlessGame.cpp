@@ -133,27 +133,23 @@ class Player {
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
     tutorialMessage(play);
-    if (play->isBusy || play->isMining || leaving_) return;
-    if (!routeTraced_) {
-      routeTraced_ = true;
-      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
-           << play->getMaxStamina() << "\n";
-      traceRoute(play);
+    if (play->isFinished) {
+      results(play);
       return;
     }
-    if (play->currentFloor() == 0) return;
-    leaving_ = true;
-    out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << "\n";
-    out_ << "minerals: " << play->gainedItemIds.size();
-    for (const std::string& id : play->gainedItemIds) out_ << " " << id;
-    out_ << "\nstamina left: " << play->getStamina() << "/" << play->getMaxStamina() << "\n";
-    // The dig's end and its results come later: the host leaves here and
-    // counts the tutorial field as cleared, so that the next run goes
-    // towards the home.
-    ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
-    ZDUserData::getInstance()->saveInBackground([] {});
-    out_ << "tap: home\n";
-    play->goSceneHome(false);
+    if (play->isBusy || play->isMining) return;
+    if (routesTraced_ == 0) {
+      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+    } else if (play->currentFloor() != floorDug_) {
+      out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+    } else {
+      return;
+    }
+    floorDug_ = play->currentFloor();
+    ++routesTraced_;
+    traceRoute(play);
   }
 
   // A tutorial's message is read and tapped away, once each time it shows.
@@ -171,14 +167,26 @@ class Player {
     tap(findByName(frame, "g_msg_frame_touch"));
   }
 
-  // A player's route on the top floor: the first column without a rock,
-  // from its top cell straight down to the first row of the next floor.
+  // A player's route on the current floor: from the entry cell (the top of
+  // the first floor) along its row to the first column without a rock down
+  // to the goal, then straight down to it: the first row of the next floor,
+  // or the chest row on the deepest floor of an ordinary field.
   void traceRoute(ZDScenePlay* play) {
+    const int floor = play->currentFloor();
+    const int top = floor * 5;
+    const bool chestRow = floor == play->lastFloorIndex() && !play->isTimeAttack && !play->isBattleField;
+    const int goal = chestRow ? top + 4 : top + 5;
+    int entry = -1;
+    if (!play->routeObjects.empty()) entry = play->routeObjects.front()->column;
     int column = 0;
     for (; column < 5; ++column) {
       bool open = true;
-      for (int row = 0; row <= 5; ++row) {
+      for (int row = top; row <= goal; ++row) {
         ZDFieldObject* cell = play->field->getFieldObjectByPoint(column, row);
+        open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
+      }
+      for (int c = std::min(entry, column); entry >= 0 && c <= std::max(entry, column); ++c) {
+        ZDFieldObject* cell = play->field->getFieldObjectByPoint(c, top);
         open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
       }
       if (open) break;
@@ -189,11 +197,54 @@ class Player {
     }
     auto cellAt = [play](int c, int r) { return play->fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(c, r)); };
     kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
-    touches->touchBegan(cellAt(column, 0), 0);
-    for (int row = 1; row <= 5; ++row) touches->touchMoved(cellAt(column, row), 0);
-    touches->touchEnded(cellAt(column, 5), 0);
+    const int from = entry >= 0 ? entry : column;
+    touches->touchBegan(cellAt(from, top), 0);
+    for (int c = from; c != column;) {
+      c += column > from ? 1 : -1;
+      touches->touchMoved(cellAt(c, top), 0);
+    }
+    for (int row = top + 1; row <= goal; ++row) touches->touchMoved(cellAt(column, row), 0);
+    touches->touchEnded(cellAt(column, goal), 0);
     out_ << "route: column " << column << ", " << play->routeObjects.size() << " cells"
          << (play->isMining ? ", confirmed" : ", not confirmed") << "\n";
+  }
+
+  // After the finish: the clear display is tapped away, the result screen
+  // counts the floors and the experience, and once its OK shows the results
+  // written to the user data are printed and OK goes home.
+  void results(ZDScenePlay* play) {
+    if (!finishSeen_) {
+      finishSeen_ = true;
+      out_ << "finish: minerals " << play->gainedItemIds.size() << ", stamina left " << play->getStamina() << "/"
+           << play->getMaxStamina() << ", treasure " << play->treasureItemId << "\n";
+    }
+    kit::Node* overlay = findByName(play, "g_result_blackoverlay");
+    if (play->resultTapState == 1 && !clearTapped_) {
+      clearTapped_ = true;
+      out_ << "tap: clear display\n";
+      tap(overlay);
+      return;
+    }
+    const std::string floorLabel = textOf(findByName(play, "g_result_label_floor"));
+    if (play->resultTapState >= 3 && floorLabel != shownFloor_) {
+      shownFloor_ = floorLabel;
+      out_ << "result floor: " << floorLabel << "\n";
+    }
+    kit::Node* ok = findByName(play, "g_stso_result_btn_ok");
+    if (leaving_ || !shown(ok)) return;
+    leaving_ = true;
+    out_ << "result experience: " << textOf(findByName(play, "g_result_exp_gained")) << ", shown " << play->shownExp
+         << "\n";
+    ZDUserData* user = ZDUserData::getInstance();
+    out_ << "user data: exp " << user->getPlayerExp() << ", coins " << user->getCoin() << ", last cleared "
+         << user->getData()->getString("lastClearedFieldId") << ", minerals";
+    for (const auto& [id, count] : user->getUserMineralList()) out_ << " " << id << "x" << count;
+    out_ << "\n";
+    // The tutorial's own end is not played here: the host counts the field
+    // as cleared, so that the next run goes towards the home.
+    user->setFlag("tutorial_field_clear_100001", true);
+    out_ << "tap: OK\n";
+    tap(ok);
   }
 
   // One floor: the object of each cell, "?" for a cell drawn only when its
@@ -468,7 +519,11 @@ class Player {
   bool digSeen_ = false;
   bool startShown_ = false;
   bool leaving_ = false;
-  bool routeTraced_ = false;
+  int routesTraced_ = 0;
+  int floorDug_ = -1;
+  bool finishSeen_ = false;
+  bool clearTapped_ = false;
+  std::string shownFloor_;
   bool messageTapped_ = false;
   size_t menuTaps_ = 0;
   int termsState_ = 0;  // 0 not asked, 1 asked, 2 read
