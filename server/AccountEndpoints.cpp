@@ -26,6 +26,7 @@ Answer registration(Call& call) {
   Player p = call.store.addPlayer(call.path.piece("name"), seq);
   p.updated = dateTimeText(call.now);
   call.store.savePlayer(p);
+  giveWelcomePresents(call.store, p.number);
   return listAnswer({"0", std::to_string(p.number), p.uuid}, call.shortenData);
 }
 

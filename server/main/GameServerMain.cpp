@@ -1,6 +1,6 @@
 // The loopback game server as a program for the run command:
 //
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER]
+//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--test-mode]
 //
 // PORT 0 picks a free port. Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
@@ -19,7 +19,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--test-mode]\n");
+  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--test-mode]\n");
   return 2;
 }
 
@@ -50,20 +50,23 @@ bool stopRequested(std::string& pending, bool& inputOpen) {
 
 int main(int argc, char** argv) {
   qmserver::ServerOptions options;
-  if (argc > 4 && std::strcmp(argv[argc - 1], "--test-mode") == 0) {
-    options.testMode = true;
-    --argc;
-  }
-  if (argc != 4 && argc != 6) return usage();
+  if (argc < 4) return usage();
   char* end = nullptr;
   const long port = std::strtol(argv[1], &end, 10);
   if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) return usage();
   options.port = static_cast<int>(port);
   options.database = argv[2];
   options.keyFile = argv[3];
-  if (argc == 6) {
-    if (std::strcmp(argv[4], "--assets") != 0) return usage();
-    options.assetFolder = argv[5];
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--test-mode") == 0) {
+      options.testMode = true;
+    } else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
+      options.assetFolder = argv[++i];
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      options.seedFile = argv[++i];
+    } else {
+      return usage();
+    }
   }
 
   // The signals are taken by sigwait-style polling below, not by handlers.
