@@ -335,5 +335,32 @@ TEST_F(ZDSceneHomeNewsRoadTest, AnAnswerOlderThanOneAppliedIsDropped) {
   EXPECT_EQ(user->getDia(), 3);
 }
 
+TEST_F(ZDSceneHomeNewsRoadTest, TheSyncOffersThePlayersChosenPetAndTool) {
+  const int64_t number = seedServerPlayer(0);
+  user->addPet("10000", "normal");
+  const std::string chosen = user->addPet("10001", "normal");
+  user->addTool("7010");
+  user->setToolIdToToolSet("7010", 0, 0);
+  enter();
+  struct Case {
+    const char* what;
+    std::string friendPet;  // the user-data choice, "" for none
+    std::string expectedPet;
+  } cases[] = {
+      {"the chosen pet", chosen, "10001"},
+      {"without a choice, the first of all pets", "", "10000"},
+  };
+  for (const Case& c : cases) {
+    user->getData()->setString("friend_userPetId", c.friendPet);
+    road("present");
+    server->withStore([&](qmserver::PlayerStore& store) {
+      const qmserver::Player player = *store.playerByNumber(number);
+      EXPECT_EQ(player.leaderPetId, c.expectedPet) << c.what;
+      EXPECT_FALSE(player.leaderPetData.empty()) << c.what;
+      EXPECT_EQ(player.leaderToolId, "7010") << c.what;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace qmtest
