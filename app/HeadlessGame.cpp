@@ -21,6 +21,7 @@
 #include "kit/Scene.h"
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
+#include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
@@ -270,6 +271,10 @@ class Player {
     auto* scene = dynamic_cast<ZDSceneHome*>(layer);
     if (!scene || anyBox() || scene->isMenuSwitching) return std::nullopt;
     if (time_ - sceneSince_ < 0.5f || time_ - lastMenuTap_ < 0.5f) return std::nullopt;
+    if (homeStep_ != HomeStep::MENU_BUTTONS) {
+      homeVisit(scene);
+      return std::nullopt;
+    }
     if (!readTerms()) return std::nullopt;
     if (gachaStep_ > 0) return gacha(scene);
     if (!homeReported_) {
@@ -289,27 +294,16 @@ class Player {
     return std::nullopt;
   }
 
-  // The home's news refresh, which brings the event terms and the crystal
-  // count, is not built yet: the host asks the server once, as it does.
+  // The gacha terms the home's news refresh brought, printed once.
   bool readTerms() {
-    if (termsState_ == 2) return true;
-    if (termsState_ == 0) {
-      termsState_ = 1;
-      zdsh_getNewsRemote([this](zdsh_NewsRemoteData data) {
-        ZDSceneHome::termData = data.term;
-        if (data.code == ZDGameCommon::ERROR_CODE_SUCCESS && data.dia >= 0) {
-          ZDUserData::getInstance()->setDia(data.dia);
-          ZDUserData::getInstance()->saveInBackground([] {});
-        }
-        std::set<std::string> ids;
-        for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
-        out_ << "terms: gacha";
-        for (const std::string& id : ids) out_ << " " << id;
-        out_ << "\n";
-        termsState_ = 2;
-      });
-    }
-    return false;
+    if (termsRead_) return true;
+    termsRead_ = true;
+    std::set<std::string> ids;
+    for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
+    out_ << "terms: gacha";
+    for (const std::string& id : ids) out_ << " " << id;
+    out_ << "\n";
+    return true;
   }
 
   // The species of the player's pets, oldest first.
@@ -421,6 +415,98 @@ class Player {
     return HeadlessOutcome::FAILED;
   }
 
+  // The first visit of the home: the refresh's windows as they come (the
+  // login bonus window and its rewards, the PRs, the ranking, the news
+  // page), then the present list with a present taken, then the settings.
+  void homeVisit(ZDSceneHome* scene) {
+    auto page = [scene](const char* name) {
+      auto it = scene->pageMap.find(name);
+      return it == scene->pageMap.end() ? nullptr : it->second;
+    };
+    auto widget = [scene](const std::string& name) {
+      auto it = scene->widgetNameMap.find(name);
+      return it == scene->widgetNameMap.end() ? nullptr : it->second;
+    };
+    auto act = [this](kit::Node* node) {
+      tap(node);
+      lastMenuTap_ = time_;
+    };
+    kit::Node* prOk = scene->windowNodeNameMap.count("g_homepr_btn_ok") ? scene->windowNodeNameMap["g_homepr_btn_ok"]
+                                                                      : nullptr;
+    if (shown(page("連ログ"))) {
+      out_ << "login bonus window: " << textOf(widget("g_renzoku_label")) << "\n";
+      act(widget("g_stso_renzoku_btn_ok"));
+    } else if (shown(widget("g_reward_window"))) {
+      kit::Node* panel = widget("g_reward_window_panel");
+      out_ << "reward: [" << textOf(findByName(panel, "title")) << "] " << textOf(findByName(panel, "name")) << " "
+           << textOf(findByName(panel, "num")) << "\n";
+      act(widget("g_reward_window_bg"));
+    } else if (shown(prOk)) {
+      out_ << "PR: " << textOf(scene->windowNodeNameMap["g_homepr_body"]) << "\n";
+      act(prOk);
+    } else if (shown(page("名声ランキング"))) {
+      auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_ranking_list"));
+      out_ << "ranking:";
+      if (list)
+        for (kit::ui::Widget* row : list->getItems()) out_ << " " << textOf(findByName(row, "name"));
+      out_ << "\n";
+      act(widget("g_stso_ranking_btn_close"));
+    } else if (homeStep_ == HomeStep::NEWS && shown(page("ニュース"))) {
+      out_ << "news page:" << newsRows(widget("g_home_news_list")) << "\n";
+      act(widget("g_stso_home_news_btn_back"));
+      homeStep_ = HomeStep::PRESENTS;
+    } else if (homeStep_ == HomeStep::PRESENTS && !shown(page("ニュース"))) {
+      out_ << "tap: presents\n";
+      act(widget("g_home_btn_to_present"));
+      homeStep_ = HomeStep::TAKE;
+    } else if (homeStep_ == HomeStep::TAKE && shown(page("ニュース"))) {
+      auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_home_news_list"));
+      out_ << "present list:" << newsRows(list) << "\n";
+      if (!list || list->getItems().empty()) {
+        act(widget("g_stso_home_news_btn_back"));
+        homeStep_ = HomeStep::SETTINGS;
+        return;
+      }
+      coinsBefore_ = ZDUserData::getInstance()->getCoin();
+      out_ << "tap: take the present\n";
+      act(list->getItems().front());
+      homeStep_ = HomeStep::TAKEN;
+    } else if (homeStep_ == HomeStep::TAKEN && shown(page("ニュース"))) {
+      out_ << "coins: " << coinsBefore_ << " -> " << ZDUserData::getInstance()->getCoin() << "\n";
+      act(widget("g_stso_home_news_btn_back"));
+      homeStep_ = HomeStep::SETTINGS;
+    } else if (homeStep_ == HomeStep::SETTINGS && !shown(page("ニュース"))) {
+      out_ << "tap: menu\n";
+      act(widget("g_home_btn_menu"));
+      homeStep_ = HomeStep::SETTING_PANEL;
+    } else if (homeStep_ == HomeStep::SETTING_PANEL && shown(page("その他メニュー"))) {
+      out_ << "tap: settings\n";
+      act(widget("g_stso_other_btn_setting"));
+      homeStep_ = HomeStep::SETTING_SHOWN;
+    } else if (homeStep_ == HomeStep::SETTING_SHOWN && shown(widget("g_common_setting"))) {
+      auto on = [&widget](const char* name) {
+        auto* box = dynamic_cast<kit::ui::CheckBox*>(widget(name));
+        return box && box->isSelected() ? "on" : "off";
+      };
+      out_ << "settings: music " << on("g_setting_sound_chkbtn_bgm") << ", effects " << on("g_setting_sound_chkbtn_se")
+           << ", heart notice " << on("g_setting_chkbtn_noti_heart") << "\n";
+      act(widget("g_stso_setting_sound_ok"));
+      homeStep_ = HomeStep::CLOSE_MENU;
+    } else if (homeStep_ == HomeStep::CLOSE_MENU && !shown(widget("g_common_setting"))) {
+      act(widget("g_stso_other_btn_close"));
+      homeStep_ = HomeStep::MENU_BUTTONS;
+    }
+  }
+
+  // The titles of the news popup's rows.
+  static std::string newsRows(kit::Node* node) {
+    std::string line;
+    auto* list = dynamic_cast<kit::ui::ListView*>(node);
+    if (!list) return line;
+    for (kit::ui::Widget* row : list->getItems()) line += " [" + textOf(findByName(row, "title")) + "]";
+    return list->getItems().empty() ? " (none)" : line;
+  }
+
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
     for (const char* name : {"g_message_box", "g_message_box_large"}) {
       kit::Node* box = findByName(layer, name);
@@ -524,9 +610,13 @@ class Player {
   bool finishSeen_ = false;
   bool clearTapped_ = false;
   std::string shownFloor_;
+  bool routeTraced_ = false;
+  enum class HomeStep { NEWS, PRESENTS, TAKE, TAKEN, SETTINGS, SETTING_PANEL, SETTING_SHOWN, CLOSE_MENU, MENU_BUTTONS };
+  HomeStep homeStep_ = HomeStep::NEWS;
+  int coinsBefore_ = 0;
   bool messageTapped_ = false;
   size_t menuTaps_ = 0;
-  int termsState_ = 0;  // 0 not asked, 1 asked, 2 read
+  bool termsRead_ = false;
   int gachaStep_ = 0;   // 0 outside the gacha road
   size_t petsBefore_ = 0;
   float drawSince_ = 0;
