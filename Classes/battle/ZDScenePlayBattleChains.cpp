@@ -107,7 +107,8 @@ void ZDScenePlay::ImplBattle::doMaxChainBonus(std::function<void(bool)> done) {
   const int m = int(bonuses.size());
   auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
   for (int k = 0; k < m; ++k) {
-    const auto [color, n] = bonuses[size_t(k)];
+    const int color = bonuses[size_t(k)].first;
+    const int n = bonuses[size_t(k)].second;
     dropAttackPoints[color] = dropAttackPoints[color] * zdbt_maxChainAttackUp(n) / baseDenominator;
     const double value = dropAttackPoints[color];
     const kit::Vec2 p(270, 380 + float(m) * 100 / 2 - float(k) * 100);
