@@ -146,7 +146,12 @@ void ZDScenePlay::ImplBattle::doMaxChainBonus(std::function<void(bool)> done) {
         },
         scene);
     if (k != m - 1) continue;
-    qm_delay(0.5f, [] { zdsh_playSE("SE_203"); }, scene);
+    qm_delay(0.5f, [this] {
+      zdsh_playSE("SE_203");
+      if (maxChainCriticalUp <= 0) return;
+      scene->showDispMessage(qm_strReplace(QMStrings::getString("s291"), "__n__", qm_itos(maxChainCriticalUp)));
+      scene->hideDispMessage(1.0f);
+    }, scene);
     qm_delay(zdbt_tuningFloat("bp025"), [this, finish] {
       waitIfNeeded([finish] {
         if (*finish) (*finish)(true);
