@@ -173,6 +173,7 @@ bool ZDScenePlay::init() {
       buttonSkill = dynamic_cast<kit::ui::Widget*>(buttons->getChildByName("Button_Skill"));
       buttonMenu = dynamic_cast<kit::ui::Widget*>(buttons->getChildByName("Button_Menu"));
     }
+    setupHudButtons();
   }
   if (kit::ui::Widget* root = loadLayout("ScenePlayUi_003", true)) addChild(root, 120);
   if (kit::ui::Widget* root = loadLayout("ScenePlayUi_002", false)) {
@@ -232,7 +233,9 @@ bool ZDScenePlay::init() {
   qm_safeSetVisible(widget("g_img_turn"), false);
   drawEchoDigInfo();
 
-  zdsh_setBtnEnable(buttonSkill, isSkillEnable());
+  // Only the look: the press filter drops touches on a dim button, and the
+  // button must take touches once the gauge has filled.
+  if (buttonSkill) buttonSkill->setBright(isSkillEnable());
   qm_safeSetVisible(widget("g_leader_remain_frame"), false);
   drawStamina();
   drawSkillGauge();
@@ -353,6 +356,7 @@ void ZDScenePlay::setupTool() {
   }
   toolRow = toolTable->getDataById(toolId);
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  drawToolBtnImage();
   for (int id : record->toolIds) toolSpeedBonus.emplace(std::to_string(id), zddh_getToolSpdPerupBySymbol(std::to_string(id)));
 }
 
@@ -368,6 +372,7 @@ void ZDScenePlay::setupFieldRow(const std::string& fieldId) {
   fieldNode = kit::Node::create();
   field = std::make_unique<ZDPlayField>(fieldMasters->sources(fieldRow, petKoukaIds, std::move(ores)), fieldNode);
   field->makeFieldMapData(rng);
+  field->skillIsLight = [this](int floor) { return skillIsLight(floor); };
 }
 
 void ZDScenePlay::setupFieldNode() {
@@ -493,6 +498,7 @@ void ZDScenePlay::setupTimer() {
   isBusy = true;
   if (isTimeAttack) {
     setLabelText(labelTime, qm_makeMMSS(int(std::max(0.0f, std::min(5999.0f, timeLimit)))));
+    schedule([this](float dt) { doTimer(dt); }, "timeattack_time_counter");
   } else if (labelTime) {
     labelTime->setVisible(false);
     qm_safeSetVisible(widget("g_icon_timer"), false);
@@ -562,10 +568,12 @@ void ZDScenePlay::onEnter() {
 }
 
 void ZDScenePlay::startDig() {
-  // Nests, traps and enemies are announced by their own features once they
-  // exist; until then the dig opens at once.
-  isBusy = false;
-  showFieldObjectTouchTarget();
+  doNestCheck([this] {
+    doTrapAndEnemyDebunk([this] {
+      isBusy = false;
+      showFieldObjectTouchTarget();
+    });
+  });
 }
 
 void ZDScenePlay::xtTapGesture(const kit::Vec2&) {}
