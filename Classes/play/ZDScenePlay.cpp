@@ -30,7 +30,6 @@
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDCursor.h"
 #include "play/ZDPlaySoundTable.h"
-#include "play/ZDScenePlayBattle.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"

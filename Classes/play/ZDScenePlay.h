@@ -197,7 +197,8 @@ class ZDScenePlay : public XTLayer {
   void destroyPhysics();
   void createBrokenPieces(int objectId, int quality, int count);
 
-  // The boss battle's entries (see ZDScenePlayBattle.h).
+  // The boss battle's entries, defined with the battle (Classes/battle/),
+  // which owns the class.
   void createImplBattle();
   void deleteImplBattle();
   void doBattleActiveSkill(std::function<void()> done);
@@ -316,7 +317,11 @@ class ZDScenePlay : public XTLayer {
 
 
   // --- state shared by the dig's features --------------------------------
-  std::unique_ptr<ImplBattle> implBattle;
+  // The battle slot: the battle frees its own object.
+  struct ImplBattleDeleter {
+    void operator()(ImplBattle* battle) const;
+  };
+  std::unique_ptr<ImplBattle, ImplBattleDeleter> implBattle;
 
   std::unique_ptr<ZDMstField> fieldMaster;
   std::unique_ptr<ZDMstPet> petMaster;
