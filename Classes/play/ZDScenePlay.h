@@ -170,11 +170,6 @@ class ZDScenePlay : public XTLayer {
   // and gives no experience.
   bool skillIsEscape() const;
 
-  // The message frame and the shown object's picture; see ZDScenePlayHooks.cpp.
-  void showDispMessage(const std::string& text);
-  void hideDispMessage(float delay);
-  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
-
   // Tutorials (ZDScenePlayTutorial.cpp). The command table is filled anew by
   // every runner made; its entries act on the scene and the runner made last.
   using TutorialCommand = std::function<void(const QMStringMap&)>;
@@ -493,7 +488,6 @@ class ZDScenePlay : public XTLayer {
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
 
-  void setPlayTouchFilterVisible(bool visible);
   void endTutorial(ZDScenarioManager* runner);
   void collectBrokenPiece(kit::Sprite* sprite, int objectId, int quality, int units, bool removeAfterUse,
                           bool lowEffect);
