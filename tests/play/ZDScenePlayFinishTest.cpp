@@ -96,6 +96,9 @@ TEST_F(ZDScenePlayFinishTest, WritesTheResultsOfEachKindAndField) {
     ZDUserData::createInstance(store);
     finished.clear();
     openField(c.fieldType);
+    // A battle won on its first turn ranks by the field's turn limits: below
+    // both it is a slow win, worth medal 1 only.
+    if (std::string(c.fieldType) == "戦闘") dig->fieldRow["経過時間1"] = dig->fieldRow["経過時間2"] = "-1";
     dig->field->currentFloor = c.floor;
     dig->elapsedTime = c.elapsed;
     dig->usedRecoverChance = c.usedRecover;
