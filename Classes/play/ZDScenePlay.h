@@ -488,7 +488,6 @@ class ZDScenePlay : public XTLayer {
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
 
-  void setPlayTouchFilterVisible(bool visible);
   void endTutorial(ZDScenarioManager* runner);
   void collectBrokenPiece(kit::Sprite* sprite, int objectId, int quality, int units, bool removeAfterUse,
                           bool lowEffect);
