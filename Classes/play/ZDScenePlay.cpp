@@ -12,6 +12,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/scenario/QMKitActionReader.h"
+#include "foundation/scenario/ZDScenarioManager.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
@@ -29,7 +30,6 @@
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDCursor.h"
 #include "play/ZDPlaySoundTable.h"
-#include "play/ZDScenePlayBattle.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
@@ -84,7 +84,11 @@ ZDScenePlay::ZDScenePlay() : rng(5489u) { createImplBattle(); }
 
 ZDScenePlay::~ZDScenePlay() {
   liveness.end();
+  for (ZDScenarioManager* runner : tutorialRunners) delete runner;
+  tutorialRunners.clear();
+  actionsForPlayTutorial.clear();
   deleteImplBattle();
+  destroyPhysics();
   ZDPlaySoundTable::releaseSounds();
   for (ZDCursor* cursor : cursors) delete cursor;
   cursors.clear();
@@ -252,7 +256,10 @@ bool ZDScenePlay::init() {
   setupDailyQuests();
   logTouches = zdsh_debugSwitch("タッチ座標をログに表示");
   setupDebugStatus();
+  setupTutorial();
+  setupPhysics();
   setupBattleTutorial();
+  doTutorialFieldIfNeeded(qm_mvss(fieldRow, "id", ""));
 
   if (timingReporter()) timingReporter()("読み込み", kit::clock::nowMillis() - startedAt, "プレイ", "");
   return true;
@@ -564,10 +571,12 @@ void ZDScenePlay::onEnter() {
 }
 
 void ZDScenePlay::startDig() {
-  // Nests, traps and enemies are announced by their own features once they
-  // exist; until then the dig opens at once.
-  isBusy = false;
-  showFieldObjectTouchTarget();
+  doNestCheck([this] {
+    doTrapAndEnemyDebunk([this] {
+      isBusy = false;
+      showFieldObjectTouchTarget();
+    });
+  });
 }
 
 void ZDScenePlay::xtTapGesture(const kit::Vec2&) {}

@@ -51,8 +51,20 @@ class ScenePlayTest : public SceneUiTest {
     QMGameParameter::createInstance("", (tempDir() / "GameParameter.csv").string(), "");
   }
 
-  // Packs the archive (the play layouts and the fixture fields' object maps,
-  // each taken from the temporary folder when a test wrote it there) and
+  // Field "100101" as ten floors of sand (durability 25: three strokes of
+  // power 10, one stamina each) with a copper ore at column 0, row 1 that
+  // one stroke digs out with a quality, 0.1 s a stroke.
+  void writeSandWithOneOre() {
+    std::string map;
+    for (int row = 0; row < 50; ++row) map += row == 1 ? "100,301,301,301,301\n" : "301,301,301,301,301\n";
+    writeFile(tempDir() / "ObjectMap100101.csv", map);
+    writeFile(tempDir() / "MstBlock.csv", "id,名前,耐久度,スタミナ消費\n100,銅鉱石,10,1\n301,砂,25,1\n");
+    tuning("基本ディグ時間[ms],100\n基本ディグ速度値,100\n階層移動_速度[ms],300\n最大スキルポイント,100\n");
+  }
+
+  // Packs the archive (the play layouts, the fixture fields' object maps,
+  // each taken from the temporary folder when a test wrote it there, and the
+  // tutorial scripts a test wrote there) and
   // opens the dig as the bridge does; the scene is entered after one frame.
   ZDScenePlay* open() {
     std::vector<ZipEntry> entries;
@@ -65,6 +77,9 @@ class ScenePlayTest : public SceneUiTest {
       const auto own = tempDir() / name;
       entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
     }
+    // Tutorial scripts only when a test wrote them.
+    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml"})
+      if (std::filesystem::exists(tempDir() / name)) entries.push_back({name, readFile(tempDir() / name)});
     packArchive(entries);
     playScene = ZDScenePlay::scene();
     kit::Director::getInstance()->replaceScene(playScene);

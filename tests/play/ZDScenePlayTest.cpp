@@ -15,7 +15,6 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
-#include "play/ZDScenePlayBattle.h"
 #include "shell/ZDSceneBridge.h"
 
 namespace {
