@@ -160,7 +160,7 @@ TEST_F(ZDScenePlayHudButtonsTest, DuringABattleTheBattleSkillAndItsCostAreUsed) 
   EXPECT_EQ(dynamic_cast<kit::ui::Text*>(frameChild("stso_name"))->getString(), "いやしの歌");
   tap(frameChild("stso_btn_ok_red"));
   frames(10);
-  EXPECT_EQ(dig->skillPoints, std::max(0, 100 - dig->getUsedSkillPointForActiveSkill())) << "the battle's cost";
+  EXPECT_EQ(dig->skillPoints, 100 - dig->getUsedSkillPointForActiveSkill()) << "the battle's own cost";
 }
 
 TEST_F(ZDScenePlayHudButtonsTest, AnEscapeRefusedOnABattleFieldLeavesTheDigAsItWas) {
