@@ -27,6 +27,7 @@ Answer registration(Call& call) {
   p.updated = dateTimeText(call.now);
   p.dia = call.switches.startingDia();
   call.store.savePlayer(p);
+  giveWelcomePresents(call.store, p.number);
   return listAnswer({"0", std::to_string(p.number), p.uuid}, call.shortenData);
 }
 

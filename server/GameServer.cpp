@@ -127,6 +127,7 @@ bool GameServer::start(std::string* error) {
     }
   }
   if (!impl_->store.open(o.database, error)) return false;
+  if (!o.seedFile.empty() && !seedStore(impl_->store, o.seedFile, error)) return false;
   if (!o.assetFolder.empty() && !impl_->http.set_mount_point("/assets", o.assetFolder)) {
     if (error) *error = "asset folder cannot be served: " + o.assetFolder;
     return false;

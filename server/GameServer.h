@@ -32,6 +32,11 @@ struct ServerOptions {
   QMKeyMaterial keys;
   // Folder served under "/assets/"; "" serves none.
   std::string assetFolder;
+  // A JSON file of what the server offers every player: {"news": [..],
+  // "term": [..], "presents": [..]}; its news and terms are stored when the
+  // database holds none yet, and every new player gets its presents (objects
+  // with "type", "t_id", "num", "title"). "" seeds nothing.
+  std::string seedFile;
   // Test mode: the developer's endpoints (present grants) are served too;
   // otherwise they answer 404 like an unknown path.
   bool testMode = false;

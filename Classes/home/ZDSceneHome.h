@@ -49,6 +49,8 @@ class ZDMstQuest;
 class ZDScenarioManager;
 struct ZDPetFusionFigures;
 struct zdsh_LoginBonusData;
+struct zdsh_NewsRemoteData;
+struct zdsh_getNewsRemoteOption;
 
 class ZDSceneHome : public XTLayer {
  public:
@@ -395,6 +397,9 @@ class ZDSceneHome : public XTLayer {
   std::vector<std::string> menuHistory;  // oldest first, at most 10
   bool isMenuSwitching = false;
   bool isNewsShown = false;
+  // Refresh roads started, and the last one whose answer was applied.
+  int newsRoadsStarted = 0;
+  int newsRoadsApplied = 0;
   kit::armature::Armature* gachaArmature = nullptr;
   std::string seasonDecoration;
   std::unordered_map<std::string, std::string> windowPageStyles;
@@ -512,4 +517,10 @@ class ZDSceneHome : public XTLayer {
                      const std::unordered_map<std::string, std::string>& links);
   void fillHomePR(const TextMap& record);
   void loadHomePrReadIds();
+  // The steps of the refresh road.
+  zdsh_getNewsRemoteOption makeNewsRemoteOption();
+  void applyNewsAnswer(int road, const std::string& mode, zdsh_NewsRemoteData answer, Callback then);
+  void endNewsRoad(const zdsh_NewsRemoteData& answer, Callback then);
+  void newsRoadFailed(const std::string& mode, const zdsh_NewsRemoteData& answer, Callback then);
+  void showClockWarning();
 };

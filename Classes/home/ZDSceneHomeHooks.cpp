@@ -20,7 +20,6 @@ class ZDSceneHome::ImplCapture {
 };
 
 // --- the home page, news, rankings, score, badges, pets and tutorials
-void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
 void ZDSceneHome::setupTutorial() {}
 void ZDSceneHome::terminateTutorial() {}
 void ZDSceneHome::doTutorialBattleIfNeeded() {}

@@ -1,11 +1,13 @@
 // The loopback game server as a program for the run command:
 //
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]
+//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--starting-dia N] [--test-mode]
 //
 // PORT 0 picks a free port. A database without terms gets the sample gacha
-// terms; --starting-dia gives each newly registered player N free crystals. Once serving it prints one line
-// "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
-// SIGTERM, or when a line "stop" arrives on standard input.
+// terms; --seed reads the news and presents of a seed file (see
+// docs/loopback-server.md); --starting-dia gives each newly registered player
+// N free crystals. Once serving it prints one line "listening
+// 127.0.0.1:<port>" on standard output. It stops on SIGINT or SIGTERM, or
+// when a line "stop" arrives on standard input.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -21,7 +23,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]\n");
+               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--starting-dia N] "
+               "[--test-mode]\n");
   return 2;
 }
 
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
       startingDia = std::strtoll(argv[++i], &end, 10);
       if (*argv[i] == '\0' || *end != '\0' || startingDia < 0 || startingDia > 99999) return usage();
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      options.seedFile = argv[++i];
     } else {
       return usage();
     }
