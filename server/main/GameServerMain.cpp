@@ -1,8 +1,9 @@
 // The loopback game server as a program for the run command:
 //
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER]
+//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--players FILE]
 //
-// PORT 0 picks a free port. Once serving it prints one line
+// PORT 0 picks a free port; --players seeds an empty database with the
+// players of a seed file (see GameServer.h). Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
 // SIGTERM, or when a line "stop" arrives on standard input.
 #include <poll.h>
@@ -19,7 +20,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--test-mode]\n");
+  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--players FILE] [--test-mode]\n");
   return 2;
 }
 
@@ -54,16 +55,21 @@ int main(int argc, char** argv) {
     options.testMode = true;
     --argc;
   }
-  if (argc != 4 && argc != 6) return usage();
+  if (argc < 4 || argc % 2 != 0) return usage();
   char* end = nullptr;
   const long port = std::strtol(argv[1], &end, 10);
   if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) return usage();
   options.port = static_cast<int>(port);
   options.database = argv[2];
   options.keyFile = argv[3];
-  if (argc == 6) {
-    if (std::strcmp(argv[4], "--assets") != 0) return usage();
-    options.assetFolder = argv[5];
+  for (int i = 4; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--assets") == 0) {
+      options.assetFolder = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--players") == 0) {
+      options.playersFile = argv[i + 1];
+    } else {
+      return usage();
+    }
   }
 
   // The signals are taken by sigwait-style polling below, not by handlers.
