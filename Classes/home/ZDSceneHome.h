@@ -48,6 +48,7 @@ class ZDMstPet;
 class ZDMstQuest;
 class ZDScenarioManager;
 struct ZDPetFusionFigures;
+struct zdsh_LoginBonusData;
 
 class ZDSceneHome : public XTLayer {
  public:
@@ -164,9 +165,36 @@ class ZDSceneHome : public XTLayer {
   void showPlayerItemUseConfirm(const std::string& message, const std::string& okLabel, bool okAlways,
                                 const std::string& cancelLabel, const std::vector<std::pair<std::string, int>>& items,
                                 Callback onOk, Callback onCancel, std::function<void(bool)> onClosed);
+  // The refresh from the server ("news" or "present"): the daily backup,
+  // the presents confirmation, the sync and its answer applied and drawn,
+  // then (for "news" without a tutorial) the login window, the PRs, the
+  // rare-up warnings and the news page; then runs only after a success.
   void getNewsAndDraw(const std::string& mode, Callback then);
+  // Uploads the user data when a day has passed since the last upload (from
+  // quest level 10 on); then always runs once.
+  void remoteUserDataBackupIfNeeded(Callback then);
+  // The banner strip, and the PR windows one after another (read ones skipped).
+  void showHomePR(const TextMap& record, Callback onClosed);
+  void showHomePRs(int index, Callback onDone);
+  // Friends, requests and follows from the server, and the fame ranking.
+  // A record lacking its id, name or leader pet is refused (false).
+  bool addExDataToRemoteUserData(TextMap* record);
+  void updateFriendRequestData(const std::vector<TextMap>& requests);
+  void updateFriendData(const std::unordered_map<std::string, TextMap>& friends);
+  void updateFollowData(const std::unordered_map<std::string, TextMap>& follows);
   void drawRankingList(const std::string& kind);
   void updateScoreAndCheckNewTitle(bool showEffect);
+  // A box for each gacha of the ids that ends within three days while the
+  // player holds its rare-up tickets, one after another, then onDone.
+  void showRareUpWarning(int index, std::vector<std::string> gachaIds, Callback onDone);
+  // Whether a gacha ending at endTime is warned about at now: it has not
+  // ended and ends within three days (259,200 s).
+  static bool isRareUpWarningDue(int64_t endTime, int64_t now);
+  // The consecutive-login window; closing it shows each bonus, then onDone.
+  void showRenzokuLogin(int days, std::vector<zdsh_LoginBonusData> bonuses, Callback onDone);
+  void drawRenzokuLogin(int days);
+  void showRenzokuLoginReward(int index, std::vector<zdsh_LoginBonusData> bonuses, Callback onDone);
+  void drawRenzokuLoginReward(const zdsh_LoginBonusData& bonus);
   void setupTutorial();
   void terminateTutorial();
   void doTutorialBattleIfNeeded();
@@ -287,6 +315,11 @@ class ZDSceneHome : public XTLayer {
                  bool questBadgeGrew);
   // The tool half of the departure's confirmation page.
   void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
+  // Titles and rewards.
+  void updateUserTitleData();
+  void doTitleRankUPEffect(int64_t oldScore, int64_t newScore);
+  void drawTitleList(int64_t score);
+  void addPlayerItemToUserData(const std::string& playerItemId, int count);
 
   // --- social and gacha
   void createImplHelper();
@@ -305,18 +338,15 @@ class ZDSceneHome : public XTLayer {
   void getVisitorHelperDataList(std::function<void(std::vector<TextMap>)> onList);
   void showHelperAfterPlay(Callback onDone);
   void showGetArigataito(Callback onDone);
-  // Remote user records (Classes/social/ZDSceneHomeRemoteUsers.cpp): false
-  // for an incomplete record, else it gains the leader pet's and tool's figures.
-  bool addExDataToRemoteUserData(TextMap& record);
-  // The friend data handlers of the friend screens.
-  void updateFriendData(const std::unordered_map<std::string, TextMap>& friends);
-  void updateFriendRequestData(const std::vector<TextMap>& requests);
   // The profile popup of another player; its window "Ui_UserSimpleDetail".
   void showUserSimpleDetail(const std::string& mode, const TextMap& record);
   bool doTutorialArigataitoIfNeeded(const std::string& kind);
   bool doTutorialFriendRequest01IfNeeded();
   bool doTutorialBattle02IfNeeded(const std::string& fieldId);
   bool doTutorialHelper01IfNeeded();
+  void getUserDataAndShowSimpleDetail(const std::string& userId);
+  void drawUserDetail(const std::string& userId);
+  void drawUserIdInput(const std::string& mode);
   bool isGacheInTerm(const std::string& gachaId);
   void drawGachaSelectPage();
   void drawGachaDetailPage(const std::string& gachaId, bool showBackButton);

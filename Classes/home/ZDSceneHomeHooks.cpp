@@ -15,10 +15,7 @@ class ZDSceneHome::ImplCapture {
 
 // --- the home page, news, rankings, score, badges, pets and tutorials
 void ZDSceneHome::drawHomeBanners() {}
-void ZDSceneHome::drawGMenuHomeBadge() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
-void ZDSceneHome::drawRankingList(const std::string&) {}
-void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
 void ZDSceneHome::setupTutorial() {}
 void ZDSceneHome::terminateTutorial() {}
 void ZDSceneHome::doTutorialBattleIfNeeded() {}
@@ -39,6 +36,10 @@ void ZDSceneHome::drawMineBg(const std::string&, const std::string&, bool) {}
 void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
+void ZDSceneHome::updateUserTitleData() {}
+void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
+void ZDSceneHome::drawTitleList(int64_t) {}
+void ZDSceneHome::addPlayerItemToUserData(const std::string&, int) {}
 
 // --- social and gacha
 void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
@@ -47,13 +48,14 @@ void ZDSceneHome::deleteImplCapture() {
   implCapture = nullptr;
 }
 void ZDSceneHome::onEnterUser() {}
-void ZDSceneHome::updateFriendData(const std::unordered_map<std::string, TextMap>&) {}
-void ZDSceneHome::updateFriendRequestData(const std::vector<TextMap>&) {}
 void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
 bool ZDSceneHome::doTutorialArigataitoIfNeeded(const std::string&) { return false; }
 bool ZDSceneHome::doTutorialFriendRequest01IfNeeded() { return false; }
 bool ZDSceneHome::doTutorialBattle02IfNeeded(const std::string&) { return false; }
 bool ZDSceneHome::doTutorialHelper01IfNeeded() { return false; }
+void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
+void ZDSceneHome::drawUserDetail(const std::string&) {}
+void ZDSceneHome::drawUserIdInput(const std::string&) {}
 bool ZDSceneHome::isGacheInTerm(const std::string&) { return false; }
 void ZDSceneHome::drawGachaSelectPage() {}
 void ZDSceneHome::drawGachaDetailPage(const std::string&, bool) {}

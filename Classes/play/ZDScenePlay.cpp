@@ -360,6 +360,7 @@ void ZDScenePlay::setupFieldRow(const std::string& fieldId) {
   fieldNode = kit::Node::create();
   field = std::make_unique<ZDPlayField>(fieldMasters->sources(fieldRow, petKoukaIds, std::move(ores)), fieldNode);
   field->makeFieldMapData(rng);
+  field->skillIsLight = [this](int floor) { return skillIsLight(floor); };
 }
 
 void ZDScenePlay::setupFieldNode() {
@@ -485,6 +486,7 @@ void ZDScenePlay::setupTimer() {
   isBusy = true;
   if (isTimeAttack) {
     setLabelText(labelTime, qm_makeMMSS(int(std::max(0.0f, std::min(5999.0f, timeLimit)))));
+    schedule([this](float dt) { doTimer(dt); }, "timeattack_time_counter");
   } else if (labelTime) {
     labelTime->setVisible(false);
     qm_safeSetVisible(widget("g_icon_timer"), false);

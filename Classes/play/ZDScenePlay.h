@@ -27,6 +27,7 @@
 #include "kit/armature/Armature.h"
 #include "kit/ui/LoadingBar.h"
 #include "kit/ui/Widget.h"
+#include "play/ZDActiveSkillKouka.h"
 #include "play/ZDFieldMasters.h"
 #include "play/ZDPlayField.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -170,13 +171,51 @@ class ZDScenePlay : public XTLayer {
   // Seconds per cell walked; a walking speed below 1 counts as 1.
   float getSecWalking();
 
-  // The active skill's answers while no skill is in force.
-  int skillGetStaminaFree() const { return 100; }
-  int skillGetDigSpeedChangeValue() const { return 0; }
-  bool skillIsWaterGuard(bool) { return false; }
-  bool skillIsDitherGuard(bool) { return false; }
-  bool skillIsGasGuard(bool) { return false; }
-  bool skillIsPierceGuard(bool) { return false; }
+  // The active skill (ZDScenePlaySkills.cpp). doSkill installs the skill
+  // and plays the cut-in, then done; the caller has spent the points and
+  // set isBusy. doActiveSkill applies the skill in force to the current
+  // floor and calls done when its animations have ended.
+  void doSkill(const std::string& petId, const std::string& skillId, std::function<void()> done);
+  void doActiveSkill(std::function<void()> done);
+  void drawDebugAllSkillList();
+  // What the skill in force does on the current floor (or the given one).
+  bool skillIsForceHQ() const;
+  bool skillIsDoubleUp() const;
+  // Uses one perfect-quality roll when one is left.
+  bool skillIsForcePQ();
+  bool skillIsTrapSearch(int floor) const;
+  bool skillIsLight(int floor) const;
+  bool skillIsEnemySearch(int floor) const;
+  // Trap guards: true while one is left; peek false uses it.
+  bool skillIsWaterGuard(bool peek);
+  bool skillIsDitherGuard(bool peek);
+  bool skillIsGasGuard(bool peek);
+  bool skillIsPierceGuard(bool peek);
+  int skillGetDigSpeedChangeValue() const;
+  // The stamina a stroke costs, in percent of normal.
+  int skillGetStaminaFree() const;
+  // The kind a dig ends with when the player leaves it early: the escape
+  // skill and the give-up.
+  std::string leavingFinishKind() const;
+
+  // The time-attack clock (ZDScenePlayTimeAttack.cpp): one step a frame,
+  // the remaining time on its label, and the time over, whose done runs
+  // only when the player buys more time.
+  void doTimer(float dt);
+  void drawTimerTime();
+  void doTimeOver(std::function<void()> done);
+  // Whole seconds left, never below 0.
+  int getRemainingTime() const;
+
+  // The input-blocking filters of the play and the menu (ZDScenePlayHud.cpp).
+  void showPlayTouchFilter();
+  void hidePlayTouchFilter();
+  void showMenuTouchFilter();
+  void hideMenuTouchFilter();
+
+  // The finish and the recover chance (see ZDScenePlayFinishHooks.cpp).
+  void doFinish(const std::string& kind);
+  void showRecoverChance(const std::string& kind, std::function<void()> done);
 
   // --- state shared by the dig's features --------------------------------
   std::unique_ptr<ImplBattle> implBattle;
@@ -252,6 +291,14 @@ class ZDScenePlay : public XTLayer {
   kit::ui::Widget* buttonSkill = nullptr;
   kit::ui::Widget* buttonMenu = nullptr;
 
+  ZDActiveSkillKouka activeSkill;
+  // The animations doActiveSkill waits for, true once ended.
+  std::map<std::string, bool> skillJoinMap;
+  std::vector<int> skillDefeatedEnemyIds;
+  // What the skill button took from the skill points, given back when the
+  // skill is refused.
+  int skillPointsSpent = 0;
+
   int lastFloorIndex() const { return field ? field->map.lastFloorIndex : 0; }
   int currentFloor() const { return field ? field->currentFloor : 0; }
 
@@ -298,6 +345,12 @@ class ZDScenePlay : public XTLayer {
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.
   int maxKouka(int a, int b) const;
+  // The skill's change pass over the current floor.
+  void doSkillChangePass();
+  void doSkillTypeEffect();
+  void doSkillEscape();
+  // Plays the movement; fn runs the first time it completes, and only then.
+  static void playMovementOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> fn);
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
 

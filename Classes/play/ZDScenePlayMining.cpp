@@ -144,17 +144,21 @@ void ZDScenePlay::doMining() {
   field->drawShadow(kit::Vec2(float(cell->column), float(cell->row)), currentFloor(),
                     field->map.darknessOf(currentFloor()), true);
 
-  auto next = [this] {
-    if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
-      // The time-over handling decides when (and whether) the dig goes on.
-      return;
-    }
+  auto step = [this] {
     ++routeStep;
     if (size_t(routeStep) == routeObjects.size()) {
       routeStep = 0;
       nextKaisou();
     } else {
       doMining();
+    }
+  };
+  auto next = [this, step] {
+    // The time over decides when (and whether) the dig goes on.
+    if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
+      doTimeOver(step);
+    } else {
+      step();
     }
   };
   auto onStaminaZero = [this](std::function<void()> resume) {
@@ -164,7 +168,7 @@ void ZDScenePlay::doMining() {
     send("GAME_EVENT_STAMINA_ZERO");
     qm_armSafePlay(playerArmature, "しゃがみ込む", {});
   };
-  auto onTimeOver = [](std::function<void()>) {};
+  auto onTimeOver = [this](std::function<void()> resume) { doTimeOver(std::move(resume)); };
   // Items and traps are taken by their own handling; until then the route
   // passes over them.
   if (ZDFieldObject::isItem(cell->objectId) || ZDFieldObject::isTrap(cell->objectId)) {
@@ -312,14 +316,16 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
         break;
       }
     }
+    if (ore && skillIsDoubleUp()) count *= 2;
     int quality = 0;
     const bool forcePQ = zdsh_debugSwitch("必ずPQになる");
     const bool forceHQ = zdsh_debugSwitch("必ずHQになる");
-    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || forcePQ || forceHQ) {
+    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || skillIsForceHQ() || forcePQ ||
+        forceHQ) {
       cell->isJustDig = true;
       QMGameParameter* tuning = QMGameParameter::getInstance();
       const float p = tuning ? tuning->getFloat("パーフェクトクオリティの確率[%]", 0) : 0.0f;
-      if (float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
+      if (skillIsForcePQ() || float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
         quality = 2;
         cell->isPerfectQuality = true;
       } else if (forcePQ && !forceHQ) {
@@ -433,12 +439,14 @@ void ZDScenePlay::finishFloorChange() {
   for (size_t i = from; i < from + 25 && i < field->fieldObjects.size(); ++i)
     if (!field->fieldObjects[i]->isDrawablesRemoved()) field->fieldObjects[i]->removeDrawables();
   isBusy = true;
-  // The skill, nest and trap features take their turns here once they exist.
-  drawStaminaSimulation();
-  setHudButtonsBright(true);
-  drawSkillButtonEffect(lastSkillPoints, skillPoints);
-  isBusy = false;
-  isMining = false;
-  showFieldObjectTouchTarget();
-  send("GAME_EVENT_FINISH_NEXT_KAISOU");
+  // The nest and trap features take their turns after the skill once they exist.
+  doActiveSkill([this] {
+    drawStaminaSimulation();
+    setHudButtonsBright(true);
+    drawSkillButtonEffect(lastSkillPoints, skillPoints);
+    isBusy = false;
+    isMining = false;
+    showFieldObjectTouchTarget();
+    send("GAME_EVENT_FINISH_NEXT_KAISOU");
+  });
 }

@@ -333,6 +333,8 @@ int ZDScenePlay::simulationStep(size_t i) const {
 }
 
 void ZDScenePlay::drawStaminaSimulation() {
+  // The calculators may use the skill's guards up; the preview keeps them.
+  const ZDActiveSkillKouka keptSkill = activeSkill;
   const int stamina = getStamina();
   const int max = getMaxStamina();
   PetKoukaTrapAvoidRemainding remaining = trapAvoidRemaining;
@@ -357,6 +359,7 @@ void ZDScenePlay::drawStaminaSimulation() {
     total -= getStaminaRecoveryValueTotal(cell, s, ids);
     total = std::max(std::min(total, stamina), stamina - max);
   }
+  activeSkill = keptSkill;
   // A maximum of 0 or below leaves the preview empty.
   const float p = max > 0 ? std::min(100.0f, std::max(-100.0f, float(total) * 100.0f / float(max))) : 0.0f;
   if (!gaugeStaminaGreen) return;
@@ -401,6 +404,7 @@ void ZDScenePlay::tweenGauge(kit::ui::LoadingBar* bar, const std::string& key, f
 }
 
 std::vector<int> ZDScenePlay::getPetKoukaIdsForSimulation(bool& skillGuarded) {
+  const ZDActiveSkillKouka keptSkill = activeSkill;
   PetKoukaTrapAvoidRemainding remaining = trapAvoidRemaining;
   const ZDMstTrap* traps = fieldMasters->trapMaster.get();
   std::vector<int> ids;
@@ -422,6 +426,7 @@ std::vector<int> ZDScenePlay::getPetKoukaIdsForSimulation(bool& skillGuarded) {
     getSkillPointUpValueTotal(cell, route, ids);
     getTimeExtensionValueTotal(cell, route, ids);
   }
+  activeSkill = keptSkill;
   const std::set<int> distinct(ids.begin(), ids.end());
   return std::vector<int>(distinct.begin(), distinct.end());
 }

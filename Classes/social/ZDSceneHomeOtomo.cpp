@@ -204,7 +204,8 @@ void ZDSceneHome::getVisitorHelperDataList(std::function<void(std::vector<TextMa
     std::vector<TextMap> kept;
     for (TextMap record : objectsOf(root, "list")) {
       if (friendData.count(qm_mvss(record, "user_id", ""))) continue;
-      if (!addExDataToRemoteUserData(record)) continue;
+      // Ids of other players become file names and lookups: decimal only.
+      if (!addExDataToRemoteUserData(&record) || !ZDHelperRules::completeRemoteRecord(record)) continue;
       kept.push_back(record);
     }
     if (onList) onList(kept);

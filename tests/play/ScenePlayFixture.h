@@ -16,6 +16,9 @@
 #include "kit/SimpleAudioEngine.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Text.h"
+#include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
 #include "tests/support/shell/SceneUiFixture.h"
 
@@ -51,8 +54,11 @@ class ScenePlayTest : public SceneUiTest {
   // opens the dig as the bridge does; the scene is entered after one frame.
   ZDScenePlay* open() {
     std::vector<ZipEntry> entries;
-    for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson"})
-      entries.push_back({name, readFile(fixturesDir() / "play" / "ui" / name)});
+    for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson",
+                             "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_015.ExportJson"}) {
+      const auto file = fixturesDir() / "play" / "ui" / name;
+      if (std::filesystem::exists(file)) entries.push_back({name, readFile(file)});
+    }
     for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) {
       const auto own = tempDir() / name;
       entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
@@ -76,6 +82,20 @@ class ScenePlayTest : public SceneUiTest {
   }
 
   static kit::SimpleAudioEngine* audio() { return kit::SimpleAudioEngine::getInstance(); }
+
+  // The text of a text, bitmap-font text or button of the dig's widget map;
+  // "<none>" for any other widget or a missing one.
+  std::string text(const std::string& name) const {
+    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
+    if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(w)) return font->getString();
+    if (auto* label = dynamic_cast<kit::ui::Text*>(w)) return label->getString();
+    if (auto* button = dynamic_cast<kit::ui::Button*>(w)) return button->getTitleText();
+    return "<none>";
+  }
+  bool visible(const std::string& name) const {
+    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
+    return w && w->isVisible();
+  }
 
   kit::Scene* playScene = nullptr;
 };

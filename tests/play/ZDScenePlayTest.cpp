@@ -24,16 +24,6 @@ using qmtest::writeFile;
 
 class ZDScenePlayTest : public qmtest::ScenePlayTest {
  protected:
-  std::string text(const std::string& name) const {
-    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
-    if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(w)) return font->getString();
-    if (auto* label = dynamic_cast<kit::ui::Text*>(w)) return label->getString();
-    return "<none>";
-  }
-  bool visible(const std::string& name) const {
-    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
-    return w && w->isVisible();
-  }
   static bool hasTag(const std::string& tag) {
     const auto tags = QMGameEvent::getInstance()->getTagNames();
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
