@@ -169,7 +169,10 @@ void ZDSceneHome::ImplHelper::drawHelperList(const std::string& tab, OnSelected 
     const TextMap lastHelp = user->getData()->getDictionary("last_help");
     const bool always = zdsh_debugSwitch("常に仲間を連れていける");
     for (const auto& entry : friendData) {
-      records.push_back(ZDHelperRules::petDataOf(entry.second));
+      // A friend's ids come from another player: decimal only.
+      TextMap record = entry.second;
+      if (!ZDHelperRules::completeRemoteRecord(record)) continue;
+      records.push_back(ZDHelperRules::petDataOf(record));
       keys.push_back(entry.first);
       states.push_back(entry.first.empty() || always
                            ? std::string()

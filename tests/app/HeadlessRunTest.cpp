@@ -142,7 +142,9 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
-                         "home page: 採掘具選択", "tap: gacha", "message: 開催中のガチャはありません",
+                         "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2",
+                         "tool set: [7010] [] [] []", "tap: enhancement", "tap: enhance いつものつるはし[+2]",
+                         "tap: ok", "tool levels: 7010 2", "tap: gacha", "message: 開催中のガチャはありません",
                          "home page: 採掘具選択", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));

@@ -83,10 +83,12 @@ TEST_F(ZDSceneHomeHelperTest, NpcHelpersStayTheSameUntilTheSeedGoes) {
 TEST_F(ZDSceneHomeHelperTest, FriendsTakenWithinTheHourAreGreyed) {
   const std::string now = qm_getDateStrByFormat(qm_getTimestamp(), "%Y-%m-%d %H:%M:%S");
   auto record = [&now](const std::string& id, const std::string& updated) {
-    return ZDSceneHome::TextMap{{"user_id", id}, {"name", "友" + id}, {"leader_pet_id", "10001"},
-                                {"leaderPetLv", "3"}, {"leader_tool_id", "0"}, {"updated", updated}};
+    return ZDSceneHome::TextMap{{"user_id", id},         {"name", "友" + id},
+                                {"leader_pet_id", "10001"}, {"leader_pet_data", R"({"e":"100","gr":"4","kr":"4"})"},
+                                {"leader_tool_id", "0"},  {"updated", updated}};
   };
   ZDSceneHome::friendData["7"] = record("7", now);
+  ZDSceneHome::friendData["x"] = record("../x", now);  // not a decimal id: no row
   user->getData()->setDictionary("last_help", {{"7", qm_i64tos(qm_getTimestamp() - 3570)}});
   open("friends");
   ASSERT_EQ(rows()->getItems().size(), 1u);
