@@ -191,5 +191,22 @@ TEST_F(ZDSceneHomeOtomoTest, ThePayoutPaysEachUserOnceAndShowsByBeforeTo) {
   EXPECT_TRUE(ZDSceneHome::byArigataitoRewardData.empty());
 }
 
+TEST_F(ZDSceneHomeOtomoTest, TheCountUpEndsOnTheCountHeld) {
+  user->getData()->setDictionary("items", {{"6990", "99998"}});
+  ZDSceneHome::byArigataitoRewardData = {{day(kNow), {"2", "3", "4"}}};
+  home->drawArigataitoIcon();
+  tap(thanksButton());
+  for (int i = 0; i < 2; ++i) {
+    advance(0.5);
+    std::shared_ptr<QMUIWindow> window = home->getUi("Ui_ArigataitoReward");
+    if (window) tap(dynamic_cast<kit::ui::Widget*>(window->getVirtualRender()->getChildByName("bg")));
+  }
+  advance(2);
+  EXPECT_EQ(user->getNumPlayerItem("6990"), 99999);
+  auto* count = zdsh_widgetAs<kit::ui::Text>(home->widgetNameMap, "g_stso_home_arigataito");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->getString(), "99999");
+}
+
 }  // namespace
 }  // namespace qmtest
