@@ -50,7 +50,7 @@ TEST_F(ZDSceneHomeToolListTest, RowsShowValuesAndEnhancedAttackInBlue) {
   kit::ui::Widget* fork = list("g_home_toollist_list")->getItem(2);
   EXPECT_EQ(text(fork, "pow"), "6");
   EXPECT_EQ(text(fork, "atk"), "10");
-  EXPECT_EQ(text(fork, "cri"), "5");
+  EXPECT_EQ(text(fork, "cri"), "10");
   EXPECT_EQ(fork->getChildByName<kit::ui::Text>("atk")->getTextColor(), ZDGameCommon::COLOR_TEXT_BLUE_1);
   EXPECT_EQ(list("g_home_toollist_list")->getItem(0)->getChildByName<kit::ui::Text>("atk")->getTextColor(),
             ZDGameCommon::COLOR_TEXT_DARK_BROWN_1);

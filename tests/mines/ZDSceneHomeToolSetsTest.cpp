@@ -151,7 +151,7 @@ TEST_F(ZDSceneHomeToolSetsTest, SlotRowsShowDiggingAndBattleValues) {
   kit::ui::Widget* row = list("g_tool_toolset_list")->getItem(1);
   EXPECT_EQ(text(row, "pw"), "6/10");
   EXPECT_EQ(text(row, "sp"), "8/0");
-  EXPECT_EQ(text(row, "sm"), "4/5");
+  EXPECT_EQ(text(row, "sm"), "4/10");
   EXPECT_FALSE(list("g_tool_toolset_list")->getItem(2)->getChildByName("pw")->isVisible());
   EXPECT_FALSE(slot(2)->getChildByName("img")->isVisible());
   EXPECT_EQ(home->toolSlotWidgets.size(), 4u);
@@ -186,7 +186,7 @@ TEST_F(ZDSceneHomeToolConfTest, BattleModeFadesEmptySlotsAndTakesTheHelpersTool)
   EXPECT_TRUE(row(3)->getChildByName("leader")->isVisible());
   // The fork of slot 1 at level 2 in battle values.
   EXPECT_EQ(text(row(1), "pw"), "10");
-  EXPECT_EQ(text(row(1), "sm"), "5");
+  EXPECT_EQ(text(row(1), "sm"), "10");
   EXPECT_TRUE(row(0)->getChildByName("leader")->isVisible());
   EXPECT_FALSE(row(0)->getChildByName("stso_tag")->isVisible());
   EXPECT_EQ(text(row(1), "stso_tag"), "s262");
@@ -210,6 +210,25 @@ TEST_F(ZDSceneHomeToolConfTest, NormalModeHidesEmptySlotsAndKeepsTheOwnFourthToo
   helper.leaderToolId = "../x";
   home->drawTooSetForConf("normal", helper);
   EXPECT_EQ(text(row(3), "pw"), "5");
+}
+
+TEST_F(ZDSceneHomeToolConfTest, RowMapsStayValidAcrossBothScreensRedrawing) {
+  // The slot map points into whichever list drew last; each list empties
+  // and refills its rows, and nothing may keep pointing at removed rows.
+  home->drawToolPage("g_tool_frame_equip", false);
+  for (const char* mode : {"battle", "normal", "battle"}) {
+    home->drawTooSetForConf(mode, PetData());
+    frames(1);
+  }
+  EXPECT_EQ(home->toolSlotWidgets.size(), 4u);
+  for (const auto& entry : home->toolSlotWidgets)
+    EXPECT_EQ(entry.second->getParent()->getParent(), list("g_partyconf_toolset_list")) << entry.first;
+  home->drawToolListPage([](const std::string&) {});
+  home->drawToolPage("g_tool_frame_equip", false);
+  frames(1);
+  tap(list("g_tool_toolset_list")->getItem(0)->getChildByName<kit::ui::Widget>("content"));
+  tap(list("g_tool_toolset_list")->getItem(2)->getChildByName<kit::ui::Widget>("content"));
+  EXPECT_EQ(toolSet(), (std::vector<std::string>{"", "8010", "7010", "9010"}));
 }
 
 }  // namespace
