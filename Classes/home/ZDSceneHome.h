@@ -521,4 +521,10 @@ class ZDSceneHome : public XTLayer {
                   const std::unordered_map<std::string, kit::ui::Widget*>& presentRows, const std::string& kind);
   // Takes the present from the server and applies it once.
   void takePresent(const std::string& presentId, const std::string& kind);
+  // The banner strip's tap on the banners under the point, and the PR window's
+  // filling from its record; the read PR ids come from the settings once.
+  void tapHomeBanner(const kit::Vec2& point, const std::unordered_map<std::string, kit::ui::Widget*>& items,
+                     const std::unordered_map<std::string, std::string>& links);
+  void fillHomePR(const TextMap& record);
+  void loadHomePrReadIds();
 };

@@ -14,7 +14,6 @@ class ZDSceneHome::ImplCapture {
 };
 
 // --- the home page, news, rankings, score, badges, pets and tutorials
-void ZDSceneHome::drawHomeBanners() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
 void ZDSceneHome::setupTutorial() {}
 void ZDSceneHome::terminateTutorial() {}

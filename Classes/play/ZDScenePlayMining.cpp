@@ -22,6 +22,7 @@
 #include "kit/ui/TextBMFont.h"
 #include "kit/Sprite.h"
 #include "play/ZDCursor.h"
+#include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneNodes.h"
@@ -154,25 +155,26 @@ void ZDScenePlay::doMining() {
     }
   };
   auto next = [this, step] {
-    // The time over decides when (and whether) the dig goes on.
     if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
       doTimeOver(step);
-    } else {
-      step();
+      return;
     }
+    step();
   };
   auto onStaminaZero = [this](std::function<void()> resume) {
     isBusy = true;
-    // The recover chance takes the dig up again through staminaResume.
-    staminaResume = std::move(resume);
+    staminaResume = resume;
     send("GAME_EVENT_STAMINA_ZERO");
-    qm_armSafePlay(playerArmature, "しゃがみ込む", {});
+    zdps_playArmature(playerArmature, "しゃがみ込む",
+                      [this, resume] { showRecoverChance("スタミナ切れ", resume); });
   };
   auto onTimeOver = [this](std::function<void()> resume) { doTimeOver(std::move(resume)); };
-  // Items and traps are taken by their own handling; until then the route
-  // passes over them.
-  if (ZDFieldObject::isItem(cell->objectId) || ZDFieldObject::isTrap(cell->objectId)) {
-    next();
+  if (ZDFieldObject::isItem(cell->objectId)) {
+    doItem(cell, next);
+    return;
+  }
+  if (ZDFieldObject::isTrap(cell->objectId)) {
+    doTrap(cell, onStaminaZero, next);
     return;
   }
   startDig(cell, onStaminaZero, next, onTimeOver);
@@ -182,6 +184,10 @@ void ZDScenePlay::startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero
                            StaminaZeroHandler onTimeOver) {
   qm_armSafePlay(playerArmature, "アイドリング", {});
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  if (!isTimeAttack && doTutorialJustDigIfNeeded([this, cell, onStaminaZero, done, onTimeOver] {
+        startDig(cell, onStaminaZero, done, onTimeOver);
+      }))
+    return;
 
   dispObjectNode = kit::Node::create();
   if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(dispObjectNode, 0);
@@ -337,6 +343,7 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
       }
     }
     for (int i = 0; i < count; ++i) gainedItemIds.push_back(zddh_makePlayerItemIdFromMineralId(std::to_string(id), quality));
+    createBrokenPieces(id, quality, count);
     if (quality > 0) {
       send(quality == 2 ? "GAME_EVENT_JUST_DIG_PERFECT_QUALITY" : "GAME_EVENT_JUST_DIG_HIGH_QUALITY", cell);
       const char* name = quality == 2 ? "PQ" : "HQ";
@@ -402,6 +409,11 @@ void ZDScenePlay::nextKaisou() {
     for (const char* quest : {"230", "240"})
       if (dailyQuestIds.count(quest) && ZDUserData::getInstance()) ZDUserData::getInstance()->increaseQuestDailyValue(quest, 1);
     send("GAME_EVENT_REACHED_TO_TREASURE");
+    if (isTimeAttack) {
+      qm_delay(1.0f, [this] { doFinish("クリア"); }, this);
+    } else {
+      doTreasureOpen([this] { doFinish("クリア"); });
+    }
     return;
   }
 
@@ -439,14 +451,17 @@ void ZDScenePlay::finishFloorChange() {
   for (size_t i = from; i < from + 25 && i < field->fieldObjects.size(); ++i)
     if (!field->fieldObjects[i]->isDrawablesRemoved()) field->fieldObjects[i]->removeDrawables();
   isBusy = true;
-  // The nest and trap features take their turns after the skill once they exist.
   doActiveSkill([this] {
     drawStaminaSimulation();
-    setHudButtonsBright(true);
-    drawSkillButtonEffect(lastSkillPoints, skillPoints);
-    isBusy = false;
-    isMining = false;
-    showFieldObjectTouchTarget();
-    send("GAME_EVENT_FINISH_NEXT_KAISOU");
+    doNestCheck([this] { doTrapAndEnemyDebunk([this] { openNextFloor(); }); });
   });
+}
+
+void ZDScenePlay::openNextFloor() {
+  setHudButtonsBright(true);
+  drawSkillButtonEffect(lastSkillPoints, skillPoints);
+  isBusy = false;
+  isMining = false;
+  showFieldObjectTouchTarget();
+  send("GAME_EVENT_FINISH_NEXT_KAISOU");
 }

@@ -432,7 +432,17 @@ std::vector<int> ZDScenePlay::getPetKoukaIdsForSimulation(bool& skillGuarded) {
 }
 
 void ZDScenePlay::drawPetKoukaPopupForSimulation() {
-  // The pop-ups themselves belong to the HUD; the effects are known here.
   bool guarded = false;
-  getPetKoukaIdsForSimulation(guarded);
+  const std::vector<int> ids = getPetKoukaIdsForSimulation(guarded);
+  if (cursors.empty() || !field) return;
+  const ZDCursor* last = cursors.back();
+  ZDFieldObject* cell = field->getFieldObjectByPoint(last->column, last->row);
+  if (!cell || cell->isInvisibleByShadow()) return;
+  const kit::Vec2 at = fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(cell->column, cell->row) -
+                                                      kit::Vec2(kCell / 2.0f, kCell / 2.0f));
+  if (guarded) {
+    drawPopup(qm_mvss(activeSkill.mstData, "名称", ""), at, 0, 0);
+    return;
+  }
+  for (size_t j = 0; j < ids.size(); ++j) drawPetKoukaPopup(ids[j], at, int(j), 0.2f * float(j));
 }

@@ -6,11 +6,13 @@
 // writing it there), and a hand-over record for a field.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ZDPlayData.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
 #include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/SimpleAudioEngine.h"
@@ -49,8 +51,20 @@ class ScenePlayTest : public SceneUiTest {
     QMGameParameter::createInstance("", (tempDir() / "GameParameter.csv").string(), "");
   }
 
-  // Packs the archive (the play layouts and the fixture fields' object maps,
-  // each taken from the temporary folder when a test wrote it there) and
+  // Field "100101" as ten floors of sand (durability 25: three strokes of
+  // power 10, one stamina each) with a copper ore at column 0, row 1 that
+  // one stroke digs out with a quality, 0.1 s a stroke.
+  void writeSandWithOneOre() {
+    std::string map;
+    for (int row = 0; row < 50; ++row) map += row == 1 ? "100,301,301,301,301\n" : "301,301,301,301,301\n";
+    writeFile(tempDir() / "ObjectMap100101.csv", map);
+    writeFile(tempDir() / "MstBlock.csv", "id,名前,耐久度,スタミナ消費\n100,銅鉱石,10,1\n301,砂,25,1\n");
+    tuning("基本ディグ時間[ms],100\n基本ディグ速度値,100\n階層移動_速度[ms],300\n最大スキルポイント,100\n");
+  }
+
+  // Packs the archive (the play layouts, the fixture fields' object maps,
+  // each taken from the temporary folder when a test wrote it there, and the
+  // tutorial scripts a test wrote there) and
   // opens the dig as the bridge does; the scene is entered after one frame.
   ZDScenePlay* open() {
     std::vector<ZipEntry> entries;
@@ -63,6 +77,9 @@ class ScenePlayTest : public SceneUiTest {
       const auto own = tempDir() / name;
       entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
     }
+    // Tutorial scripts only when a test wrote them.
+    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml"})
+      if (std::filesystem::exists(tempDir() / name)) entries.push_back({name, readFile(tempDir() / name)});
     packArchive(entries);
     playScene = ZDScenePlay::scene();
     kit::Director::getInstance()->replaceScene(playScene);
@@ -82,6 +99,16 @@ class ScenePlayTest : public SceneUiTest {
   }
 
   static kit::SimpleAudioEngine* audio() { return kit::SimpleAudioEngine::getInstance(); }
+
+  // The text table with these texts (id, text) and "s020".
+  void strings(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
+        "<key>s020</key><string>とじる</string>";
+    for (const auto& [id, text] : texts) plist += "<key>" + id + "</key><string>" + text + "</string>";
+    writeFile(tempDir() / "Strings.plist", plist + "</dict></dict></plist>");
+    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Strings.plist").string()));
+  }
 
   // The text of a text, bitmap-font text or button of the dig's widget map;
   // "<none>" for any other widget or a missing one.
