@@ -281,6 +281,12 @@ class Player {
       homeReported_ = true;
       out_ << "home page: " << scene->currentMenuName << "\n";
     }
+    if (menuTaps_ == 4 && toolStep_ < kToolSteps) {
+      // On the tool screen the player edits the equip set and enhances a tool.
+      toolStep(scene);
+      lastMenuTap_ = time_;
+      return std::nullopt;
+    }
     if (menuTaps_ == std::size(buttons)) {
       out_ << "every global-menu button answered: the run ends in the home\n";
       return HeadlessOutcome::REACHED_HOME;
@@ -507,6 +513,53 @@ class Player {
     return list->getItems().empty() ? " (none)" : line;
   }
 
+  // One step a person takes on the tool screen, half a second apart: two
+  // slots of the equip set swapped, then the enhancement tab, the first
+  // tool's row, the confirmation's OK and the reward window closed.
+  void toolStep(ZDSceneHome* scene) {
+    auto slot = [scene](int i) -> kit::Node* {
+      auto* list = dynamic_cast<kit::ui::ListView*>(findByName(scene, "g_tool_toolset_list"));
+      return list && size_t(i) < list->getItems().size() ? list->getItem(size_t(i))->getChildByName("content") : nullptr;
+    };
+    ZDUserData* user = ZDUserData::getInstance();
+    switch (toolStep_++) {
+      case 0:
+        out_ << "tap: tool slot 1\n";
+        tap(slot(0));
+        break;
+      case 1: {
+        out_ << "tap: tool slot 2\n";
+        tap(slot(1));
+        out_ << "tool set:";
+        for (const std::string& id : user->getToolSetIds(0)) out_ << " [" << id << "]";
+        out_ << "\n";
+        break;
+      }
+      case 2:
+        out_ << "tap: enhancement\n";
+        tap(findByName(scene, "g_stso_tool_btn_grup"));
+        break;
+      case 3: {
+        auto* list = dynamic_cast<kit::ui::ListView*>(findByName(scene, "g_toolgrup_list"));
+        out_ << "tap: enhance " << textOf(list && !list->getItems().empty() ? findByName(list->getItem(0), "name") : nullptr)
+             << "\n";
+        if (list && !list->getItems().empty()) tap(list->getItem(0));
+        break;
+      }
+      case 4:
+        out_ << "tap: ok\n";
+        tap(findByName(scene, "g_stso_home_useitem_btn_ok"));
+        break;
+      default: {
+        tap(findByName(scene, "g_reward_window_bg"));
+        out_ << "tool levels:";
+        for (const std::string& id : user->getToolIds()) out_ << " " << id << " " << user->getToolLv(id);
+        out_ << "\n";
+        break;
+      }
+    }
+  }
+
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
     for (const char* name : {"g_message_box", "g_message_box_large"}) {
       kit::Node* box = findByName(layer, name);
@@ -620,6 +673,8 @@ class Player {
   int gachaStep_ = 0;   // 0 outside the gacha road
   size_t petsBefore_ = 0;
   float drawSince_ = 0;
+  static constexpr int kToolSteps = 6;
+  int toolStep_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
 };

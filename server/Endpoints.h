@@ -89,7 +89,8 @@ picojson::object publicRecord(const Player& player);
 void applyProfileFields(const Call& call, Player& player);
 picojson::array friendList(PlayerStore& store, const Player& player);
 picojson::array friendRequestList(PlayerStore& store, const Player& player);
-// Who took the player's pet along, and on which day.
-picojson::array companionList(PlayerStore& store, const Player& player);
+// Who took the player's pet along, and on which day, over the last three
+// days of the clock.
+picojson::array companionList(PlayerStore& store, const Player& player, int64_t now);
 
 }  // namespace qmserver

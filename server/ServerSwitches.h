@@ -26,6 +26,8 @@ enum class Fault {
   WrongDataLength,
   // The answer waits before it is written (see setDelay).
   Delay,
+  // The answer carries no "Timestamp" header.
+  MissingTimestamp,
 };
 
 struct FaultRule {

@@ -1,13 +1,15 @@
 // The loopback game server as a program for the run command:
 //
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--starting-dia N] [--test-mode]
+//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] [--starting-dia N]
+//             [--test-mode]
 //
 // PORT 0 picks a free port. A database without terms gets the sample gacha
 // terms; --seed reads the news and presents of a seed file (see
-// docs/loopback-server.md); --starting-dia gives each newly registered player
-// N free crystals. Once serving it prints one line "listening
-// 127.0.0.1:<port>" on standard output. It stops on SIGINT or SIGTERM, or
-// when a line "stop" arrives on standard input.
+// docs/loopback-server.md); --players seeds an empty database with the
+// players of a seed file (see GameServer.h); --starting-dia gives each newly
+// registered player N free crystals. Once serving it prints one line
+// "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
+// SIGTERM, or when a line "stop" arrives on standard input.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,8 +25,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--starting-dia N] "
-               "[--test-mode]\n");
+               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] "
+               "[--starting-dia N] [--test-mode]\n");
   return 2;
 }
 
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
       if (*argv[i] == '\0' || *end != '\0' || startingDia < 0 || startingDia > 99999) return usage();
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       options.seedFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--players") == 0 && i + 1 < argc) {
+      options.playersFile = argv[++i];
     } else {
       return usage();
     }

@@ -144,8 +144,9 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "tap: take the present", "request: POST /usr/applies/do -> 200",
                         "message: プレゼントを受け取りました",
                         "coins: ", "tap: menu", "tap: settings", "settings: music on, effects on",
-                        "terms: gacha 1 2 3", "home page: ホーム", "tap: mines",
-                        "tap: gacha", "gacha select page: 2 gachas",
+                        "terms: gacha 1 2 3", "home page: ホーム", "tap: mines", "tap: tools",
+                        "tap: tool slot 1", "tap: tool slot 2", "tool set: [7010] [] [] []", "tap: enhancement",
+                        "tap: enhance いつものつるはし[+2]", "tap: ok", "tool levels: 7010 2", "tap: gacha", "gacha select page: 2 gachas",
                         "gacha detail: medals 50, crystals 30", "tap: rare-up ticket レアアップ券N",
                         "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
                         "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
@@ -175,9 +176,10 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                          "PR: ", "news page: ", "present list: (none)", "settings: ",
                          "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
-                         "home page: 採掘具選択", "tap: gacha", "gacha select page: 2 gachas",
-                         "gacha detail: medals 0, crystals 0", "gacha: nothing left to draw with",
-                         "home page: ガチャ詳細", "tap: home", "home page: ホーム",
+                         "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2", "tool set: ",
+                         "tap: enhancement", "tap: enhance ", "tap: ok", "tool levels: 7010 ", "tap: gacha",
+                         "gacha select page: 2 gachas", "gacha detail: medals 0, crystals 0",
+                         "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
   // The archive is in place: no copy, so no message on the way to the home.
