@@ -1,5 +1,5 @@
 // The members that other features of the home fill in: the home page's
-// drawing, news, rankings, score and badges, the home pets and tutorials, the
+// drawing, news, rankings, score and badges, the home pets, the
 // pet screens, the mines and progression screens, and the social and gacha
 // screens. Until those features are built, each member here does nothing
 // (a test gives false, a new node is empty), so the home's own roads can
@@ -19,18 +19,12 @@ class ZDSceneHome::ImplCapture {
   ZDSceneHome* scene;
 };
 
-// --- the home page, news, rankings, score, badges, pets and tutorials
+// --- the home page, news, rankings, score, badges and pets
 void ZDSceneHome::drawHomeBanners() {}
 void ZDSceneHome::drawGMenuHomeBadge() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
 void ZDSceneHome::drawRankingList(const std::string&) {}
 void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
-void ZDSceneHome::setupTutorial() {}
-void ZDSceneHome::terminateTutorial() {}
-void ZDSceneHome::doTutorialBattleIfNeeded() {}
-bool ZDSceneHome::doTutorialPetFeedIfNeeded(const std::string&) { return false; }
-bool ZDSceneHome::doTutorialPetGouseiIfNeeded(const std::string&) { return false; }
-bool ZDSceneHome::doTutorialGrowAndKakuseiIfNeeded() { return false; }
 
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
