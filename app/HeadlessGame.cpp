@@ -1,5 +1,6 @@
 #include "app/HeadlessGame.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,7 @@ class Player {
       startShown_ = true;
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
+    tutorialMessage(play);
     if (play->isBusy || play->isMining || leaving_) return;
     if (!routeTraced_) {
       routeTraced_ = true;
@@ -150,6 +152,21 @@ class Player {
     ZDUserData::getInstance()->saveInBackground([] {});
     out_ << "tap: home\n";
     play->goSceneHome(false);
+  }
+
+  // A tutorial's message is read and tapped away, once each time it shows.
+  void tutorialMessage(ZDScenePlay* play) {
+    kit::Node* frame = findByName(play, "g_msg_frame");
+    if (!shown(frame)) {
+      messageTapped_ = false;
+      return;
+    }
+    if (messageTapped_ || frame->getOpacity() < 255) return;  // still fading in
+    messageTapped_ = true;
+    std::string text = textOf(findByName(frame, "msg"));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    out_ << "tutorial: " << text << "\n";
+    tap(findByName(frame, "g_msg_frame_touch"));
   }
 
   // A player's route on the top floor: the first column without a rock,
@@ -315,6 +332,7 @@ class Player {
   bool startShown_ = false;
   bool leaving_ = false;
   bool routeTraced_ = false;
+  bool messageTapped_ = false;
   size_t menuTaps_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;

@@ -51,6 +51,7 @@ class ZDMstPet;
 class ZDMstQuest;
 class ZDScenarioManager;
 struct ZDPetFusionFigures;
+struct zdsh_LoginBonusData;
 
 class ZDSceneHome : public XTLayer {
  public:
@@ -167,9 +168,36 @@ class ZDSceneHome : public XTLayer {
   void showPlayerItemUseConfirm(const std::string& message, const std::string& okLabel, bool okAlways,
                                 const std::string& cancelLabel, const std::vector<std::pair<std::string, int>>& items,
                                 Callback onOk, Callback onCancel, std::function<void(bool)> onClosed);
+  // The refresh from the server ("news" or "present"): the daily backup,
+  // the presents confirmation, the sync and its answer applied and drawn,
+  // then (for "news" without a tutorial) the login window, the PRs, the
+  // rare-up warnings and the news page; then runs only after a success.
   void getNewsAndDraw(const std::string& mode, Callback then);
+  // Uploads the user data when a day has passed since the last upload (from
+  // quest level 10 on); then always runs once.
+  void remoteUserDataBackupIfNeeded(Callback then);
+  // The banner strip, and the PR windows one after another (read ones skipped).
+  void showHomePR(const TextMap& record, Callback onClosed);
+  void showHomePRs(int index, Callback onDone);
+  // Friends, requests and follows from the server, and the fame ranking.
+  // A record lacking its id, name or leader pet is refused (false).
+  bool addExDataToRemoteUserData(TextMap* record);
+  void updateFriendRequestData(const std::vector<TextMap>& requests);
+  void updateFriendData(const std::unordered_map<std::string, TextMap>& friends);
+  void updateFollowData(const std::unordered_map<std::string, TextMap>& follows);
   void drawRankingList(const std::string& kind);
   void updateScoreAndCheckNewTitle(bool showEffect);
+  // A box for each gacha of the ids that ends within three days while the
+  // player holds its rare-up tickets, one after another, then onDone.
+  void showRareUpWarning(int index, std::vector<std::string> gachaIds, Callback onDone);
+  // Whether a gacha ending at endTime is warned about at now: it has not
+  // ended and ends within three days (259,200 s).
+  static bool isRareUpWarningDue(int64_t endTime, int64_t now);
+  // The consecutive-login window; closing it shows each bonus, then onDone.
+  void showRenzokuLogin(int days, std::vector<zdsh_LoginBonusData> bonuses, Callback onDone);
+  void drawRenzokuLogin(int days);
+  void showRenzokuLoginReward(int index, std::vector<zdsh_LoginBonusData> bonuses, Callback onDone);
+  void drawRenzokuLoginReward(const zdsh_LoginBonusData& bonus);
   // The home tutorials (Classes/home/ZDSceneHomeTutorial.cpp): the page
   // events and the listeners that start tutorials, set up with the scene;
   // the end of every tutorial listener and manager with the scene.
@@ -322,6 +350,11 @@ class ZDSceneHome : public XTLayer {
                  bool questBadgeGrew);
   // The tool half of the departure's confirmation page.
   void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
+  // Titles and rewards.
+  void updateUserTitleData();
+  void doTitleRankUPEffect(int64_t oldScore, int64_t newScore);
+  void drawTitleList(int64_t score);
+  void addPlayerItemToUserData(const std::string& playerItemId, int count);
 
   // --- social and gacha
   void createImplHelper();
@@ -330,6 +363,10 @@ class ZDSceneHome : public XTLayer {
   void deleteImplCapture();
   void onEnterUser();
   void drawArigataitoIcon();
+  void updateOtomoData(const std::vector<TextMap>& otomo);
+  void getUserDataAndShowSimpleDetail(const std::string& userId);
+  void drawUserDetail(const std::string& userId);
+  void drawUserIdInput(const std::string& mode);
   bool isGacheInTerm(const std::string& gachaId);
   void drawGachaSelectPage();
   void drawGachaDetailPage(const std::string& gachaId, bool showBackButton);
@@ -518,4 +555,10 @@ class ZDSceneHome : public XTLayer {
   // The collection book's pieces.
   void tapPetCollectionCell(kit::ui::Widget* cell, const std::string& petId);
   void revealNewPetInCollection(kit::Sprite* thumb);
+  // The banner strip's tap on the banners under the point, and the PR window's
+  // filling from its record; the read PR ids come from the settings once.
+  void tapHomeBanner(const kit::Vec2& point, const std::unordered_map<std::string, kit::ui::Widget*>& items,
+                     const std::unordered_map<std::string, std::string>& links);
+  void fillHomePR(const TextMap& record);
+  void loadHomePrReadIds();
 };

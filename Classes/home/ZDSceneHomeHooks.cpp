@@ -20,11 +20,7 @@ class ZDSceneHome::ImplCapture {
 };
 
 // --- the home page, news, rankings, score, badges and pets
-void ZDSceneHome::drawHomeBanners() {}
-void ZDSceneHome::drawGMenuHomeBadge() {}
 void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
-void ZDSceneHome::drawRankingList(const std::string&) {}
-void ZDSceneHome::updateScoreAndCheckNewTitle(bool) {}
 
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
@@ -41,6 +37,10 @@ void ZDSceneHome::setQuestListButtonState(const std::string&) {}
 void ZDSceneHome::drawToolPage(const std::string&, bool) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
 void ZDSceneHome::drawTooSetForConf(const std::string&, const PetData&) {}
+void ZDSceneHome::updateUserTitleData() {}
+void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
+void ZDSceneHome::drawTitleList(int64_t) {}
+void ZDSceneHome::addPlayerItemToUserData(const std::string&, int) {}
 
 // --- social and gacha
 void ZDSceneHome::createImplHelper() { implHelper = new ImplHelper(this); }
@@ -55,6 +55,10 @@ void ZDSceneHome::deleteImplCapture() {
 }
 void ZDSceneHome::onEnterUser() {}
 void ZDSceneHome::drawArigataitoIcon() {}
+void ZDSceneHome::updateOtomoData(const std::vector<TextMap>&) {}
+void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
+void ZDSceneHome::drawUserDetail(const std::string&) {}
+void ZDSceneHome::drawUserIdInput(const std::string&) {}
 bool ZDSceneHome::isGacheInTerm(const std::string&) { return false; }
 void ZDSceneHome::drawGachaSelectPage() {}
 void ZDSceneHome::drawGachaDetailPage(const std::string&, bool) {}

@@ -12,6 +12,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/scenario/QMKitActionReader.h"
+#include "foundation/scenario/ZDScenarioManager.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
@@ -29,7 +30,6 @@
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDCursor.h"
 #include "play/ZDPlaySoundTable.h"
-#include "play/ZDScenePlayBattle.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
@@ -84,7 +84,11 @@ ZDScenePlay::ZDScenePlay() : rng(5489u) { createImplBattle(); }
 
 ZDScenePlay::~ZDScenePlay() {
   liveness.end();
+  for (ZDScenarioManager* runner : tutorialRunners) delete runner;
+  tutorialRunners.clear();
+  actionsForPlayTutorial.clear();
   deleteImplBattle();
+  destroyPhysics();
   ZDPlaySoundTable::releaseSounds();
   for (ZDCursor* cursor : cursors) delete cursor;
   cursors.clear();
@@ -168,6 +172,7 @@ bool ZDScenePlay::init() {
       buttonSkill = dynamic_cast<kit::ui::Widget*>(buttons->getChildByName("Button_Skill"));
       buttonMenu = dynamic_cast<kit::ui::Widget*>(buttons->getChildByName("Button_Menu"));
     }
+    setupHudButtons();
   }
   if (kit::ui::Widget* root = loadLayout("ScenePlayUi_003", true)) addChild(root, 120);
   if (kit::ui::Widget* root = loadLayout("ScenePlayUi_002", false)) {
@@ -227,7 +232,9 @@ bool ZDScenePlay::init() {
   qm_safeSetVisible(widget("g_img_turn"), false);
   drawEchoDigInfo();
 
-  zdsh_setBtnEnable(buttonSkill, isSkillEnable());
+  // Only the look: the press filter drops touches on a dim button, and the
+  // button must take touches once the gauge has filled.
+  if (buttonSkill) buttonSkill->setBright(isSkillEnable());
   qm_safeSetVisible(widget("g_leader_remain_frame"), false);
   drawStamina();
   drawSkillGauge();
@@ -249,7 +256,10 @@ bool ZDScenePlay::init() {
   setupDailyQuests();
   logTouches = zdsh_debugSwitch("タッチ座標をログに表示");
   setupDebugStatus();
+  setupTutorial();
+  setupPhysics();
   setupBattleTutorial();
+  doTutorialFieldIfNeeded(qm_mvss(fieldRow, "id", ""));
 
   if (timingReporter()) timingReporter()("読み込み", kit::clock::nowMillis() - startedAt, "プレイ", "");
   return true;
@@ -345,6 +355,7 @@ void ZDScenePlay::setupTool() {
   }
   toolRow = toolTable->getDataById(toolId);
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  drawToolBtnImage();
   for (int id : record->toolIds) toolSpeedBonus.emplace(std::to_string(id), zddh_getToolSpdPerupBySymbol(std::to_string(id)));
 }
 
@@ -360,6 +371,7 @@ void ZDScenePlay::setupFieldRow(const std::string& fieldId) {
   fieldNode = kit::Node::create();
   field = std::make_unique<ZDPlayField>(fieldMasters->sources(fieldRow, petKoukaIds, std::move(ores)), fieldNode);
   field->makeFieldMapData(rng);
+  field->skillIsLight = [this](int floor) { return skillIsLight(floor); };
 }
 
 void ZDScenePlay::setupFieldNode() {
@@ -485,6 +497,7 @@ void ZDScenePlay::setupTimer() {
   isBusy = true;
   if (isTimeAttack) {
     setLabelText(labelTime, qm_makeMMSS(int(std::max(0.0f, std::min(5999.0f, timeLimit)))));
+    schedule([this](float dt) { doTimer(dt); }, "timeattack_time_counter");
   } else if (labelTime) {
     labelTime->setVisible(false);
     qm_safeSetVisible(widget("g_icon_timer"), false);
@@ -554,10 +567,12 @@ void ZDScenePlay::onEnter() {
 }
 
 void ZDScenePlay::startDig() {
-  // Nests, traps and enemies are announced by their own features once they
-  // exist; until then the dig opens at once.
-  isBusy = false;
-  showFieldObjectTouchTarget();
+  doNestCheck([this] {
+    doTrapAndEnemyDebunk([this] {
+      isBusy = false;
+      showFieldObjectTouchTarget();
+    });
+  });
 }
 
 void ZDScenePlay::xtTapGesture(const kit::Vec2&) {}

@@ -15,24 +15,29 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ZDMstField.h"
 #include "data/ZDMstPet.h"
 #include "foundation/services/QMCSVData.h"
+#include "foundation/utils/QMStringMap.h"
 #include "foundation/ui/XTLayer.h"
 #include "kit/ActionInterval.h"
+#include "kit/Label.h"
 #include "kit/ParticleSystem.h"
 #include "kit/Sprite.h"
 #include "kit/armature/Armature.h"
 #include "kit/ui/LoadingBar.h"
 #include "kit/ui/Widget.h"
+#include "play/ZDActiveSkillKouka.h"
 #include "play/ZDFieldMasters.h"
 #include "play/ZDPlayField.h"
 #include "shell/ZDSceneHelperWidgets.h"
 #include "shell/ZDSceneLiveness.h"
 
 class QMKitActionReader;
+class ZDScenarioManager;
 class ZDCursor;
 
 class ZDScenePlay : public XTLayer {
@@ -50,6 +55,22 @@ class ZDScenePlay : public XTLayer {
     int poison = 0;         // 621
     int ironWire = 0;       // 630
     int adhesionFloor = 0;  // 631
+  };
+
+  // What the finish hands to the result presentation.
+  struct FinishSummary {
+    bool success = false;
+    std::string kind;
+    bool isCoinReward = false;
+    int collectionItemId = -1;
+    bool isExpUp = false;
+    int expUpPercent = 0;
+    bool isJewelReward = false;
+    std::string jewelMineralId;
+    int baseExp = 0;
+    int petExp = 0;
+    int enemyExp = 0;
+    int treasureExp = 0;
   };
 
   // Reports the set-up's load time (category, milliseconds, name, label);
@@ -112,7 +133,72 @@ class ZDScenePlay : public XTLayer {
   // Down one floor after the route's last cell, or the end of the dig on the deepest.
   void nextKaisou();
 
-  // The boss battle's entries (see ZDScenePlayBattle.h).
+  // Traps (ZDScenePlayTraps.cpp). doTrap meets the trap on the route cell
+  // and calls done once the dig may go on, or hands done to onStaminaZero
+  // when the trap left no stamina.
+  void doTrap(ZDFieldObject* trap, StaminaZeroHandler onStaminaZero, std::function<void()> done);
+  // The trap's own animation; done runs after the delay in every case.
+  void doTrapAnimation(ZDFieldObject* trap, float delay, std::function<void()> done);
+  // Reveals what the party's effects uncover on this floor and the next row.
+  void doTrapAndEnemyDebunk(std::function<void()> done);
+
+  // Items, treasure, nests and the recover chance (ZDScenePlayItems.cpp,
+  // ZDScenePlayRecover.cpp).
+  void doItem(ZDFieldObject* item, std::function<void()> done);
+  void doTreasureOpen(std::function<void()> done);
+  // The player-item id of the treasure won; "" when none could be drawn.
+  std::string decideTreasureItemId(const std::string& fieldId);
+  void doNestCheck(std::function<void()> done);
+  // "スタミナ切れ" or "タイムオーバー": a crystal buys the dig on (done), giving
+  // up ends it. Any other reason does nothing.
+  void showRecoverChance(const std::string& reason, std::function<void()> done);
+
+  // The end of the dig (ZDScenePlayFinish.cpp): results into the user data,
+  // one save, then the result presentation. Only the first call counts.
+  void doFinish(const std::string& kind);
+  void addMineralToPlayerItem(bool success);
+  // One map per gained unit: "id" (mineral), "perfect" and "high" ("1"/"0").
+  std::vector<std::map<std::string, std::string>> getGainedList();
+
+  // The result presentation (ZDScenePlayResult.cpp).
+  void showClearDisplay(const FinishSummary& summary);
+  void doShowResult(bool success);
+  void showGainedItems(bool success);
+  void drawResultExpGauge(int level);
+
+  // Whether the skill in force is the escape, which keeps every mineral
+  // and gives no experience.
+  bool skillIsEscape() const;
+
+  // The message frame and the shown object's picture (ZDScenePlayHud.cpp).
+  void showDispMessage(const std::string& text);
+  void hideDispMessage(float delay);
+  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
+
+  // Tutorials (ZDScenePlayTutorial.cpp). The command table is filled anew by
+  // every runner made; its entries act on the scene and the runner made last.
+  using TutorialCommand = std::function<void(const QMStringMap&)>;
+  static std::unordered_map<std::string, TutorialCommand> actionsForPlayTutorial;
+  // A runner bound to the play layouts' widgets and the "custom_" commands;
+  // the caller owns it.
+  ZDScenarioManager* createPlayTutorialCommonSenarioManager();
+  // Runs the field's script on a tutorial field; true when one started.
+  bool doTutorialFieldIfNeeded(const std::string& fieldId);
+  // Runs the just-dig script when the cell dug last on this route was an
+  // ore or jewel dug out with a quality; true when it started, and then
+  // `continuation` is called when the script ends.
+  bool doTutorialJustDigIfNeeded(std::function<void()> continuation);
+  void setupTutorial() {}
+
+  // Debris (ZDPlayDebris.cpp): the invisible floor and walls with the shapes
+  // of "physics01.plist", and the pieces of a broken ore or jewel (quality
+  // 0 normal, 1 high, 2 perfect; count the units gained, nothing for 0 or less).
+  void setupPhysics();
+  void destroyPhysics();
+  void createBrokenPieces(int objectId, int quality, int count);
+
+  // The boss battle's entries, defined with the battle (Classes/battle/),
+  // which owns the class.
   void createImplBattle();
   void deleteImplBattle();
   void doBattleActiveSkill(std::function<void()> done);
@@ -170,16 +256,69 @@ class ZDScenePlay : public XTLayer {
   // Seconds per cell walked; a walking speed below 1 counts as 1.
   float getSecWalking();
 
-  // The active skill's answers while no skill is in force.
-  int skillGetStaminaFree() const { return 100; }
-  int skillGetDigSpeedChangeValue() const { return 0; }
-  bool skillIsWaterGuard(bool) { return false; }
-  bool skillIsDitherGuard(bool) { return false; }
-  bool skillIsGasGuard(bool) { return false; }
-  bool skillIsPierceGuard(bool) { return false; }
+  // The active skill (ZDScenePlaySkills.cpp). doSkill installs the skill
+  // and plays the cut-in, then done; the caller has spent the points and
+  // set isBusy. doActiveSkill applies the skill in force to the current
+  // floor and calls done when its animations have ended.
+  void doSkill(const std::string& petId, const std::string& skillId, std::function<void()> done);
+  void doActiveSkill(std::function<void()> done);
+  void drawDebugAllSkillList();
+  // What the skill in force does on the current floor (or the given one).
+  bool skillIsForceHQ() const;
+  bool skillIsDoubleUp() const;
+  // Uses one perfect-quality roll when one is left.
+  bool skillIsForcePQ();
+  bool skillIsTrapSearch(int floor) const;
+  bool skillIsLight(int floor) const;
+  bool skillIsEnemySearch(int floor) const;
+  // Trap guards: true while one is left; peek false uses it.
+  bool skillIsWaterGuard(bool peek);
+  bool skillIsDitherGuard(bool peek);
+  bool skillIsGasGuard(bool peek);
+  bool skillIsPierceGuard(bool peek);
+  int skillGetDigSpeedChangeValue() const;
+  // The stamina a stroke costs, in percent of normal.
+  int skillGetStaminaFree() const;
+  // The kind a dig ends with when the player leaves it early: the escape
+  // skill and the give-up.
+  std::string leavingFinishKind() const;
+
+  // The time-attack clock (ZDScenePlayTimeAttack.cpp): one step a frame,
+  // the remaining time on its label, and the time over, whose done runs
+  // only when the player buys more time.
+  void doTimer(float dt);
+  void drawTimerTime();
+  void doTimeOver(std::function<void()> done);
+  // Whole seconds left, never below 0.
+  int getRemainingTime() const;
+
+  // The HUD (ZDScenePlayHud.cpp): the input-blocking filters of the play
+  // and the menu, the pressed look of a button (null is ignored), the text
+  // pop-ups rising over the field, the message frame and its delayed hide,
+  // and the picture of the object in hand added to dispObjectNode.
+  void showPlayTouchFilter();
+  void hidePlayTouchFilter();
+  void showMenuTouchFilter();
+  void hideMenuTouchFilter();
+  void drawBtnPressed(kit::Node* button);
+  void drawBtnReleased(kit::Node* button);
+  void drawPopup(const std::string& text, const kit::Vec2& worldPos, int index, float delay);
+  void drawPetKoukaPopup(int koukaId, const kit::Vec2& worldPos, int index, float delay);
+  // The menu, the tool list and the settings panel (ZDScenePlayMenu.cpp).
+  void drawMenu();
+  void drawToolList();
+  void drawToolBtnImage();
+  void drawSetting();
+  // The gained units by player-item id, of the ores or of the jewels.
+  std::map<std::string, int> countGainedMinerals(bool jewels) const;
+
 
   // --- state shared by the dig's features --------------------------------
-  std::unique_ptr<ImplBattle> implBattle;
+  // The battle slot: the battle frees its own object.
+  struct ImplBattleDeleter {
+    void operator()(ImplBattle* battle) const;
+  };
+  std::unique_ptr<ImplBattle, ImplBattleDeleter> implBattle;
 
   std::unique_ptr<ZDMstField> fieldMaster;
   std::unique_ptr<ZDMstPet> petMaster;
@@ -217,6 +356,16 @@ class ZDScenePlay : public XTLayer {
   int digSpeedRatio = 100;
   int walkSpeedRatio = 100;
   int digSpeedFloorsLeft = 0;
+  // Finish and results.
+  bool isFinished = false;
+  bool usedRecoverChance = false;
+  std::string treasureItemId;
+  bool wonMedal4 = false;
+  bool wonMedal2 = false;
+  int64_t expAfterPlay = 0;
+  int resultTapState = 0;
+  int64_t shownExp = 0;
+  int shownFloor = 0;
   float timeLimit = 0;
   float elapsedTime = 0;
   bool isBusy = false;
@@ -251,6 +400,27 @@ class ZDScenePlay : public XTLayer {
   kit::ui::Widget* buttonTool = nullptr;
   kit::ui::Widget* buttonSkill = nullptr;
   kit::ui::Widget* buttonMenu = nullptr;
+
+  ZDActiveSkillKouka activeSkill;
+  // The animations doActiveSkill waits for, true once ended.
+  std::map<std::string, bool> skillJoinMap;
+  std::vector<int> skillDefeatedEnemyIds;
+  // What the skill button took from the skill points, given back when the
+  // skill is refused.
+  int skillPointsSpent = 0;
+
+  // Debris pools (nodes of the scene's tree): pieces by object id "-" size,
+  // collection effects, name backgrounds, and name labels by player-item id
+  // "-" units. A pooled node is free when hidden.
+  std::unordered_map<std::string, std::vector<kit::Sprite*>> brokenPieceSprites;
+  std::vector<kit::armature::Armature*> pieceEffectArmatures;
+  std::vector<kit::ui::Widget*> pieceNameBgs;
+  std::unordered_map<std::string, std::vector<kit::Label*>> pieceNameLabels;
+
+  // The tutorial scripts running (owned), and whether the just-dig script
+  // has run or failed to load in this dig.
+  std::set<ZDScenarioManager*> tutorialRunners;
+  bool justDigTutorialDone = false;
 
   int lastFloorIndex() const { return field ? field->map.lastFloorIndex : 0; }
   int currentFloor() const { return field ? field->currentFloor : 0; }
@@ -291,6 +461,8 @@ class ZDScenePlay : public XTLayer {
   int simulationStep(size_t i) const;
   void destroyCell(ZDFieldObject* cell, int strokeIndex);
   void finishFloorChange();
+  // The end of a floor change: the HUD back on and the route open again.
+  void openNextFloor();
   void showStrokeEffect(ZDFieldObject* cell, int damage, bool final);
   // Where a cell's effects stand in "g_disp_effects".
   kit::Vec2 effectPositionOf(ZDFieldObject* cell) const;
@@ -298,8 +470,30 @@ class ZDScenePlay : public XTLayer {
 
   // The largest value of the party's effects of group (a,b), whole; 0 for none.
   int maxKouka(int a, int b) const;
+  // The HUD buttons (ZDScenePlayHudButtons.cpp): each tap helper behind a
+  // press filter, and what each tap opens.
+  void setupHudButtons();
+  bool isHudButtonPressable(kit::ui::Widget* button, bool heldWhileBusy) const;
+  void onToolTapped();
+  void onSkillTapped();
+  void onMenuTapped();
+  void confirmSkill(const std::string& petId, const std::string& skillId);
+  void hideSkillConfirmation();
+  void askGiveUp();
+  void chooseTool(const std::string& toolId);
+  // The skill's change pass over the current floor.
+  void doSkillChangePass();
+  void doSkillTypeEffect();
+  void doSkillEscape();
+  // Plays the movement; fn runs the first time it completes, and only then.
+  static void playMovementOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> fn);
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
+
+  void setPlayTouchFilterVisible(bool visible);
+  void endTutorial(ZDScenarioManager* runner);
+  void collectBrokenPiece(kit::Sprite* sprite, int objectId, int quality, int units, bool removeAfterUse,
+                          bool lowEffect);
 
   int maskedStamina = 0;
   ZDSceneLiveness liveness;

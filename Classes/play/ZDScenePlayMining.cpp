@@ -22,6 +22,7 @@
 #include "kit/ui/TextBMFont.h"
 #include "kit/Sprite.h"
 #include "play/ZDCursor.h"
+#include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneNodes.h"
@@ -144,11 +145,7 @@ void ZDScenePlay::doMining() {
   field->drawShadow(kit::Vec2(float(cell->column), float(cell->row)), currentFloor(),
                     field->map.darknessOf(currentFloor()), true);
 
-  auto next = [this] {
-    if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
-      // The time-over handling decides when (and whether) the dig goes on.
-      return;
-    }
+  auto step = [this] {
     ++routeStep;
     if (size_t(routeStep) == routeObjects.size()) {
       routeStep = 0;
@@ -157,18 +154,27 @@ void ZDScenePlay::doMining() {
       doMining();
     }
   };
+  auto next = [this, step] {
+    if (isTimeAttack && timeLimit - float(int(elapsedTime)) <= 0) {
+      doTimeOver(step);
+      return;
+    }
+    step();
+  };
   auto onStaminaZero = [this](std::function<void()> resume) {
     isBusy = true;
-    // The recover chance takes the dig up again through staminaResume.
-    staminaResume = std::move(resume);
+    staminaResume = resume;
     send("GAME_EVENT_STAMINA_ZERO");
-    qm_armSafePlay(playerArmature, "しゃがみ込む", {});
+    zdps_playArmature(playerArmature, "しゃがみ込む",
+                      [this, resume] { showRecoverChance("スタミナ切れ", resume); });
   };
-  auto onTimeOver = [](std::function<void()>) {};
-  // Items and traps are taken by their own handling; until then the route
-  // passes over them.
-  if (ZDFieldObject::isItem(cell->objectId) || ZDFieldObject::isTrap(cell->objectId)) {
-    next();
+  auto onTimeOver = [this](std::function<void()> resume) { doTimeOver(std::move(resume)); };
+  if (ZDFieldObject::isItem(cell->objectId)) {
+    doItem(cell, next);
+    return;
+  }
+  if (ZDFieldObject::isTrap(cell->objectId)) {
+    doTrap(cell, onStaminaZero, next);
     return;
   }
   startDig(cell, onStaminaZero, next, onTimeOver);
@@ -178,6 +184,10 @@ void ZDScenePlay::startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero
                            StaminaZeroHandler onTimeOver) {
   qm_armSafePlay(playerArmature, "アイドリング", {});
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
+  if (!isTimeAttack && doTutorialJustDigIfNeeded([this, cell, onStaminaZero, done, onTimeOver] {
+        startDig(cell, onStaminaZero, done, onTimeOver);
+      }))
+    return;
 
   dispObjectNode = kit::Node::create();
   if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(dispObjectNode, 0);
@@ -312,14 +322,16 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
         break;
       }
     }
+    if (ore && skillIsDoubleUp()) count *= 2;
     int quality = 0;
     const bool forcePQ = zdsh_debugSwitch("必ずPQになる");
     const bool forceHQ = zdsh_debugSwitch("必ずHQになる");
-    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || forcePQ || forceHQ) {
+    if ((k == 0 && getDamageForFieldObject(cell, 0, routeStep) == cell->durability) || skillIsForceHQ() || forcePQ ||
+        forceHQ) {
       cell->isJustDig = true;
       QMGameParameter* tuning = QMGameParameter::getInstance();
       const float p = tuning ? tuning->getFloat("パーフェクトクオリティの確率[%]", 0) : 0.0f;
-      if (float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
+      if (skillIsForcePQ() || float(rng() % 1000) < (p + float(maxKouka(1, 5))) * 10.0f) {
         quality = 2;
         cell->isPerfectQuality = true;
       } else if (forcePQ && !forceHQ) {
@@ -331,6 +343,7 @@ void ZDScenePlay::destroyCell(ZDFieldObject* cell, int k) {
       }
     }
     for (int i = 0; i < count; ++i) gainedItemIds.push_back(zddh_makePlayerItemIdFromMineralId(std::to_string(id), quality));
+    createBrokenPieces(id, quality, count);
     if (quality > 0) {
       send(quality == 2 ? "GAME_EVENT_JUST_DIG_PERFECT_QUALITY" : "GAME_EVENT_JUST_DIG_HIGH_QUALITY", cell);
       const char* name = quality == 2 ? "PQ" : "HQ";
@@ -396,6 +409,11 @@ void ZDScenePlay::nextKaisou() {
     for (const char* quest : {"230", "240"})
       if (dailyQuestIds.count(quest) && ZDUserData::getInstance()) ZDUserData::getInstance()->increaseQuestDailyValue(quest, 1);
     send("GAME_EVENT_REACHED_TO_TREASURE");
+    if (isTimeAttack) {
+      qm_delay(1.0f, [this] { doFinish("クリア"); }, this);
+    } else {
+      doTreasureOpen([this] { doFinish("クリア"); });
+    }
     return;
   }
 
@@ -433,8 +451,13 @@ void ZDScenePlay::finishFloorChange() {
   for (size_t i = from; i < from + 25 && i < field->fieldObjects.size(); ++i)
     if (!field->fieldObjects[i]->isDrawablesRemoved()) field->fieldObjects[i]->removeDrawables();
   isBusy = true;
-  // The skill, nest and trap features take their turns here once they exist.
-  drawStaminaSimulation();
+  doActiveSkill([this] {
+    drawStaminaSimulation();
+    doNestCheck([this] { doTrapAndEnemyDebunk([this] { openNextFloor(); }); });
+  });
+}
+
+void ZDScenePlay::openNextFloor() {
   setHudButtonsBright(true);
   drawSkillButtonEffect(lastSkillPoints, skillPoints);
   isBusy = false;

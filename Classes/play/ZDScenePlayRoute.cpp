@@ -333,6 +333,8 @@ int ZDScenePlay::simulationStep(size_t i) const {
 }
 
 void ZDScenePlay::drawStaminaSimulation() {
+  // The calculators may use the skill's guards up; the preview keeps them.
+  const ZDActiveSkillKouka keptSkill = activeSkill;
   const int stamina = getStamina();
   const int max = getMaxStamina();
   PetKoukaTrapAvoidRemainding remaining = trapAvoidRemaining;
@@ -357,6 +359,7 @@ void ZDScenePlay::drawStaminaSimulation() {
     total -= getStaminaRecoveryValueTotal(cell, s, ids);
     total = std::max(std::min(total, stamina), stamina - max);
   }
+  activeSkill = keptSkill;
   // A maximum of 0 or below leaves the preview empty.
   const float p = max > 0 ? std::min(100.0f, std::max(-100.0f, float(total) * 100.0f / float(max))) : 0.0f;
   if (!gaugeStaminaGreen) return;
@@ -401,6 +404,7 @@ void ZDScenePlay::tweenGauge(kit::ui::LoadingBar* bar, const std::string& key, f
 }
 
 std::vector<int> ZDScenePlay::getPetKoukaIdsForSimulation(bool& skillGuarded) {
+  const ZDActiveSkillKouka keptSkill = activeSkill;
   PetKoukaTrapAvoidRemainding remaining = trapAvoidRemaining;
   const ZDMstTrap* traps = fieldMasters->trapMaster.get();
   std::vector<int> ids;
@@ -422,12 +426,23 @@ std::vector<int> ZDScenePlay::getPetKoukaIdsForSimulation(bool& skillGuarded) {
     getSkillPointUpValueTotal(cell, route, ids);
     getTimeExtensionValueTotal(cell, route, ids);
   }
+  activeSkill = keptSkill;
   const std::set<int> distinct(ids.begin(), ids.end());
   return std::vector<int>(distinct.begin(), distinct.end());
 }
 
 void ZDScenePlay::drawPetKoukaPopupForSimulation() {
-  // The pop-ups themselves belong to the HUD; the effects are known here.
   bool guarded = false;
-  getPetKoukaIdsForSimulation(guarded);
+  const std::vector<int> ids = getPetKoukaIdsForSimulation(guarded);
+  if (cursors.empty() || !field) return;
+  const ZDCursor* last = cursors.back();
+  ZDFieldObject* cell = field->getFieldObjectByPoint(last->column, last->row);
+  if (!cell || cell->isInvisibleByShadow()) return;
+  const kit::Vec2 at = fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(cell->column, cell->row) -
+                                                      kit::Vec2(kCell / 2.0f, kCell / 2.0f));
+  if (guarded) {
+    drawPopup(qm_mvss(activeSkill.mstData, "名称", ""), at, 0, 0);
+    return;
+  }
+  for (size_t j = 0; j < ids.size(); ++j) drawPetKoukaPopup(ids[j], at, int(j), 0.2f * float(j));
 }

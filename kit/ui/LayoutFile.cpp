@@ -12,6 +12,7 @@
 #include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/LoadingBar.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/Slider.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextAtlas.h"
@@ -81,6 +82,7 @@ Node* createOfClass(const std::string& cls) {
   if (cls == "Node") return Node::create();
   if (cls == "Layout" || cls == "Panel") return Layout::create();
   if (cls == "ListView") return ListView::create();
+  if (cls == "ScrollView") return ScrollView::create();
   if (cls == "Button") return Button::create();
   if (cls == "Text") return Text::create();
   if (cls == "TextAtlas") return TextAtlas::create();

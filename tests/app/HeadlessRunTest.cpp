@@ -125,7 +125,8 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
                         "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
-                        "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed", "floor: B2/3",
+                        "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed",
+                        "tutorial: ようこそ！ マスを下へなぞって掘り進もう", "floor: B2/3",
                         "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge", "scene: ZDSceneHome",
                         "every global-menu button answered"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));

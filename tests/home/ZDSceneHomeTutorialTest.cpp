@@ -26,6 +26,12 @@ class ZDSceneHomeTutorialTest : public HomeSceneTest {
         {"TestHole.xml", "<custom_setTouchArea x=\"100\" y=\"300\" w=\"60\" h=\"60\"/>\n"
                          "<custom_waitGameEvent event=\"GAME_EVENT_TEST_OPEN\"/>\n<custom_disableTouchArea/>\n"},
         {"TestSlow.xml", "<wait msec=\"1000\"/>\n<custom_setFlag name=\"tutorial_tool_finished\"/>\n"},
+        {"TestQuad.xml",
+         "<custom_addQuad parent=\"g_frame_tutorial\" name=\"quad1\" ax=\"0.5\" ay=\"0.5\" w=\"40\" h=\"20\" "
+         "x=\"100\" y=\"200\" op=\"384\" c=\"#FF0000\"/>\n"
+         "<custom_drawRectAndTouchArea tg=\"quad1\" padding=\"10\" fill=\"1\"/>\n"
+         "<custom_runAction tg=\"nothing\" action=\"none\" nowait=\"0\"/>\n"
+         "<custom_setFlag name=\"tutorial_pit_finished\"/>\n"},
         {"TestFast.xml", "<wait msec=\"500\"/>\n<custom_setFlag name=\"tutorial_pit_finished\"/>\n"
                          "<custom_setFlag name=\"tutorial_home_battle02_finished\"/>\n"},
     };
@@ -83,6 +89,12 @@ TEST_F(ZDSceneHomeTutorialTest, EachTutorialStartsOnItsTriggerUntilItsScriptSets
        [](ZDSceneHome* h) { return h->doTutorialRareupIfNeeded(); }},
       {"tutorial_pet_feed_finished", false, [](ZDUserData* u) { u->increasePlayerItem("2000", 1); },
        [](ZDSceneHome* h) { return h->doTutorialPetFeedIfNeeded("1"); }},
+      {"tutorial_pet_gousei_finished", false,
+       [](ZDUserData* u) {
+         u->setFlag("tutorial_pet_feed_finished", true);
+         u->addPet("10000", "");
+       },
+       [](ZDSceneHome* h) { return h->doTutorialPetGouseiIfNeeded("1"); }},
       {"tutorial_grow_and_kakusei_finished", false,
        [](ZDUserData* u) {
          u->addPet("10000", "");
@@ -294,6 +306,35 @@ TEST_F(ZDSceneHomeTutorialTest, TheTouchFilterLetsTouchesThroughItsHoleOnly) {
   EXPECT_TRUE(ended);
   tapAt(kit::Vec2(320, 300));
   EXPECT_EQ(outside, 1);
+}
+
+TEST_F(ZDSceneHomeTutorialTest, AQuadIsHighlightedWithItsHoleAndAMissingActionTargetWaits) {
+  ZDSceneHome* home = open();
+  ASSERT_TRUE(home);
+  int inside = 0, outside = 0;
+  kit::ui::Widget* frame = zdsh_widget(home->widgetNameMap, "g_frame_tutorial");
+  ASSERT_TRUE(frame);
+  qm_setTapCallback(addButtonAt(frame, kit::Vec2(90, 190), kit::Size(20, 20)), [&inside] { ++inside; });
+  qm_setTapCallback(addButtonAt(frame, kit::Vec2(200, 190), kit::Size(20, 20)), [&outside] { ++outside; });
+  bool ended = false;
+  runScript(home, "TestQuad.xml", [&ended] { ended = true; });
+  kit::Node* quad = frame->getChildByName("quad1");
+  ASSERT_TRUE(quad);
+  EXPECT_EQ(quad->getOpacity(), 128);
+  EXPECT_EQ(quad->getColor(), kit::Color3B(255, 0, 0));
+  EXPECT_EQ(quad->getContentSize(), kit::Size(40, 20));
+  kit::ui::Widget* filled = zdsh_widget(home->widgetNameMap, "g_frame_ui_fl");
+  EXPECT_TRUE(filled->isVisible());
+  EXPECT_FALSE(zdsh_widget(home->widgetNameMap, "g_frame_ui_fk")->isVisible());
+  EXPECT_EQ(filled->getPosition(), kit::Vec2(100, 200));
+  EXPECT_EQ(filled->getContentSize(), kit::Size(50, 30));
+  tapAt(kit::Vec2(100, 200));
+  tapAt(kit::Vec2(210, 200));
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(outside, 0);
+  advance(1.0);
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(user->isFlag("tutorial_pit_finished"));
 }
 
 TEST_F(ZDSceneHomeTutorialTest, TwoScriptsAtOnceEachAdvanceOnlyTheirOwn) {

@@ -16,6 +16,9 @@
 #include "kit/SimpleAudioEngine.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Text.h"
+#include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
 #include "tests/support/shell/SceneUiFixture.h"
 
@@ -46,17 +49,35 @@ class ScenePlayTest : public SceneUiTest {
     QMGameParameter::createInstance("", (tempDir() / "GameParameter.csv").string(), "");
   }
 
-  // Packs the archive (the play layouts and the fixture fields' object maps,
-  // each taken from the temporary folder when a test wrote it there) and
+  // Field "100101" as ten floors of sand (durability 25: three strokes of
+  // power 10, one stamina each) with a copper ore at column 0, row 1 that
+  // one stroke digs out with a quality, 0.1 s a stroke.
+  void writeSandWithOneOre() {
+    std::string map;
+    for (int row = 0; row < 50; ++row) map += row == 1 ? "100,301,301,301,301\n" : "301,301,301,301,301\n";
+    writeFile(tempDir() / "ObjectMap100101.csv", map);
+    writeFile(tempDir() / "MstBlock.csv", "id,名前,耐久度,スタミナ消費\n100,銅鉱石,10,1\n301,砂,25,1\n");
+    tuning("基本ディグ時間[ms],100\n基本ディグ速度値,100\n階層移動_速度[ms],300\n最大スキルポイント,100\n");
+  }
+
+  // Packs the archive (the play layouts, the fixture fields' object maps,
+  // each taken from the temporary folder when a test wrote it there, and the
+  // tutorial scripts a test wrote there) and
   // opens the dig as the bridge does; the scene is entered after one frame.
   ZDScenePlay* open() {
     std::vector<ZipEntry> entries;
-    for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson"})
-      entries.push_back({name, readFile(fixturesDir() / "play" / "ui" / name)});
+    for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson",
+                             "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_015.ExportJson"}) {
+      const auto file = fixturesDir() / "play" / "ui" / name;
+      if (std::filesystem::exists(file)) entries.push_back({name, readFile(file)});
+    }
     for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) {
       const auto own = tempDir() / name;
       entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
     }
+    // Tutorial scripts only when a test wrote them.
+    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml"})
+      if (std::filesystem::exists(tempDir() / name)) entries.push_back({name, readFile(tempDir() / name)});
     packArchive(entries);
     playScene = ZDScenePlay::scene();
     kit::Director::getInstance()->replaceScene(playScene);
@@ -76,6 +97,20 @@ class ScenePlayTest : public SceneUiTest {
   }
 
   static kit::SimpleAudioEngine* audio() { return kit::SimpleAudioEngine::getInstance(); }
+
+  // The text of a text, bitmap-font text or button of the dig's widget map;
+  // "<none>" for any other widget or a missing one.
+  std::string text(const std::string& name) const {
+    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
+    if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(w)) return font->getString();
+    if (auto* label = dynamic_cast<kit::ui::Text*>(w)) return label->getString();
+    if (auto* button = dynamic_cast<kit::ui::Button*>(w)) return button->getTitleText();
+    return "<none>";
+  }
+  bool visible(const std::string& name) const {
+    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
+    return w && w->isVisible();
+  }
 
   kit::Scene* playScene = nullptr;
 };

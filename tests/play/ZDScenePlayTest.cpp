@@ -15,7 +15,6 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
-#include "play/ZDScenePlayBattle.h"
 #include "shell/ZDSceneBridge.h"
 
 namespace {
@@ -24,16 +23,6 @@ using qmtest::writeFile;
 
 class ZDScenePlayTest : public qmtest::ScenePlayTest {
  protected:
-  std::string text(const std::string& name) const {
-    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
-    if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(w)) return font->getString();
-    if (auto* label = dynamic_cast<kit::ui::Text*>(w)) return label->getString();
-    return "<none>";
-  }
-  bool visible(const std::string& name) const {
-    kit::ui::Widget* w = zdsh_widget(play()->widgetMap, name);
-    return w && w->isVisible();
-  }
   static bool hasTag(const std::string& tag) {
     const auto tags = QMGameEvent::getInstance()->getTagNames();
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
@@ -82,7 +71,7 @@ TEST_F(ZDScenePlayTest, SetsUpTheFixtureFieldAndOpensAfterTheStartDisplay) {
   EXPECT_EQ(dig->skillPoints, 0);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(visible("g_Anim_pet_" + std::to_string(i))) << i;
   EXPECT_FALSE(visible("g_echodig_info"));
-  EXPECT_FALSE(dig->buttonSkill->isTouchEnabled()) << "no pet, no skill";
+  EXPECT_FALSE(dig->buttonSkill->isBright()) << "no pet, no skill";
 
   // Stamina starts full: the first level row above the player's experience.
   EXPECT_EQ(dig->getStamina(), 150);
@@ -206,7 +195,7 @@ TEST_P(ZDScenePlayPartyTest, PartyAndToolsOfTheRecord) {
   ASSERT_NE(dig, nullptr);
   EXPECT_EQ(dig->skillPoints, c.expectedSkillPoints);
   EXPECT_EQ(qm_mvss(dig->toolRow, "id", ""), c.expectedTool);
-  EXPECT_EQ(dig->buttonSkill->isTouchEnabled(), c.expectedSkillEnabled);
+  EXPECT_EQ(dig->buttonSkill->isBright(), c.expectedSkillEnabled);
   EXPECT_EQ(visible("g_Anim_pet_0"), !c.petIds.empty());
   if (std::string(c.expectedEchoDig).empty()) {
     frames(1);

@@ -259,8 +259,21 @@ void ZDScenarioManager::executeCSVStep() {
 std::function<void()> ZDScenarioManager::nextActionLater() {
   std::weak_ptr<ZDScenarioManager*> alive = alive_;
   return [alive] {
-    if (auto self = alive.lock()) (*self)->nextAction();
+    // The lock is let go before the call, so that a finish callback that
+    // deletes the manager is seen by the step loop.
+    ZDScenarioManager* self = nullptr;
+    if (auto held = alive.lock()) self = *held;
+    if (self) self->nextAction();
   };
+}
+
+bool ZDScenarioManager::hasSteps() const {
+  if (format_ == "xml") return document_.FirstChildElement() != nullptr;
+  if (format_ == "csv") {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const Params& row) { return !param(row, CSV_ACTION_COLUMN).empty(); });
+  }
+  return false;
 }
 
 kit::ActionInterval* ZDScenarioManager::createEase(kit::ActionInterval* /*action*/) { return nullptr; }

@@ -104,6 +104,11 @@ class ZDScenarioManager {
   void run(std::function<void()> finishCallback);
   // Goes on with the next step; does nothing when nothing is loaded.
   void nextAction();
+  // A callback that calls nextAction() while this manager lives and does
+  // nothing afterwards: for timers, touches and events a step waits on.
+  std::function<void()> nextActionLater();
+  // Whether the loaded script has at least one step.
+  bool hasSteps() const;
 
   static std::string makeExportJsonFilename(const std::string& name) { return name + ".ExportJson"; }
   // No easing: always null.
@@ -126,9 +131,6 @@ class ZDScenarioManager {
   void executeCSVStep();
   void finish();
   void buildCommands();
-  // A callback for a node-held timer or touch: calls nextAction() while this
-  // manager lives, nothing afterwards.
-  std::function<void()> nextActionLater();
 
   // The target of "tg", or the fallback when it is not found.
   kit::Node* target(const Params& params, kit::Node* fallback = nullptr) const;

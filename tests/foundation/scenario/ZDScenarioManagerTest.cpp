@@ -689,4 +689,40 @@ TEST_F(ZDScenarioManagerTest, ManagerMayBeDeletedByItsFinishCallbackOrBeforeItsT
   EXPECT_TRUE(box->isVisible());
 }
 
+TEST_F(ZDScenarioManagerTest, AWaitingStepMayEndInAFinishCallbackThatDeletesTheManager) {
+  // The timer's and the tap's next step reach the end; the finish deletes
+  // the manager while the step loop still runs.
+  for (const char* script : {"<wait msec=\"100\"/>", "<wait_tap tg=\"box\"/>"}) {
+    SCOPED_TRACE(script);
+    manager = std::make_unique<ZDScenarioManager>(scene);
+    manager->addNodeName(box, "box");
+    box->setTouchEnabled(true);
+    load(script);
+    manager->run([this] {
+      ++finished;
+      manager.reset();
+    });
+    advance(0.2);
+    tap(Vec2(150, 150));
+    EXPECT_EQ(manager, nullptr);
+  }
+  EXPECT_EQ(finished, 2);
+}
+
+TEST_F(ZDScenarioManagerTest, HasStepsTellsAScriptWithStepsFromNoneLoadedOrEmpty) {
+  EXPECT_FALSE(manager->hasSteps()) << "nothing loaded";
+  load("<!-- nothing but a comment -->");
+  EXPECT_FALSE(manager->hasSteps());
+  load("<broken");
+  EXPECT_FALSE(manager->hasSteps()) << "a parse error leaves no step";
+  load("<show tg=\"box\"/>");
+  EXPECT_TRUE(manager->hasSteps());
+  qmtest::writeFile(tempDir() / "steps.csv", std::string("アクション,tg\n,\n"));
+  manager->loadFromFile((tempDir() / "steps.csv").string());
+  EXPECT_FALSE(manager->hasSteps()) << "rows without a command";
+  qmtest::writeFile(tempDir() / "steps.csv", std::string("アクション,tg\nshow,box\n"));
+  manager->loadFromFile((tempDir() / "steps.csv").string());
+  EXPECT_TRUE(manager->hasSteps());
+}
+
 }  // namespace
