@@ -535,8 +535,12 @@ void ZDScenePlay::registerPurchaseListeners() {
   bus->addListener("GAME_EVENT_START_PURCHASE", kTag, [this](void*) { zdsh_showConnecting(widgetMap); });
   bus->addListener("GAME_EVENT_FINISH_PURCHASE_AND_ADD_RECEIPT", kTag, [this](void*) {
     // The receipt's answer may come after the dig was left.
-    zdsh_doPurchaseReceipt(0, [this, token = liveness.token()](bool accepted) {
+    zdsh_doPurchaseReceipt(0, [this, token = liveness.token()](bool passed) {
       if (!token.alive()) return;
+      // A pass also ends true when a receipt could not be sent and stays
+      // stored for the next pass: it was taken only when none is left.
+      ZDUserData* user = ZDUserData::getInstance();
+      const bool accepted = passed && user && user->getReceipts().empty();
       zdsh_hideConnecting(widgetMap);
       zdsh_showMessageBox(widgetMap, QMStrings::getString(accepted ? "s015" : "s016"), QMStrings::getString("s020"),
                           [](bool) {});

@@ -6,11 +6,13 @@
 // writing it there), and a hand-over record for a field.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ZDPlayData.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameParameter.h"
+#include "foundation/services/QMStrings.h"
 #include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/SimpleAudioEngine.h"
@@ -97,6 +99,16 @@ class ScenePlayTest : public SceneUiTest {
   }
 
   static kit::SimpleAudioEngine* audio() { return kit::SimpleAudioEngine::getInstance(); }
+
+  // The text table with these texts (id, text) and "s020".
+  void strings(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
+        "<key>s020</key><string>とじる</string>";
+    for (const auto& [id, text] : texts) plist += "<key>" + id + "</key><string>" + text + "</string>";
+    writeFile(tempDir() / "Strings.plist", plist + "</dict></dict></plist>");
+    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Strings.plist").string()));
+  }
 
   // The text of a text, bitmap-font text or button of the dig's widget map;
   // "<none>" for any other widget or a missing one.

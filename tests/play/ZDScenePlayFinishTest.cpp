@@ -77,8 +77,9 @@ TEST_F(ZDScenePlayFinishTest, WritesTheResultsOfEachKindAndField) {
       {"stamina out", "スタミナ切れ", "", 2, 0, false, {{"1000", 2}, {"1001", 1}, {"2050", 1}}, 30, 0, 0, "", ""},
       // A lost battle keeps nothing and earns nothing.
       {"battle lost", "討伐失敗", "戦闘", 9, 0, false, {}, 0, 0, 0, "", "2"},
-      // A won battle: everything, the field's experience, coins, medal 1 at rank 1, the boss count.
-      {"battle won", "討伐成功", "戦闘", 9, 0, false, {{"1000", 3}, {"1001", 1}, {"2050", 1}}, 100, 7, 1, "100101", "3"},
+      // A battle won before its first turn: everything, the field's experience, coins, rank 4 with
+      // all three medals, the boss count.
+      {"battle won", "討伐成功", "戦闘", 9, 0, false, {{"1000", 3}, {"1001", 1}, {"2050", 1}}, 100, 7, 7, "100101", "3"},
       // A timed dig out of time: no medal, no coins, the floors' share of experience.
       {"time over", "タイムオーバー", "タイマー", 4, 130, false, {{"1000", 2}, {"1001", 1}, {"2050", 1}}, 50, 0, 0, "", ""},
       // Used 30 s of 120: fast, all three medals.

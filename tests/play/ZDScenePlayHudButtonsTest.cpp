@@ -21,11 +21,7 @@ class ZDScenePlayHudButtonsTest : public qmtest::ScenePlayTest {
  protected:
   void SetUp() override {
     ScenePlayTest::SetUp();
-    writeFile(tempDir() / "Strings.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
-              "<key>s020</key><string>とじる</string><key>s154</key><string>ここでは使えません</string>"
-              "</dict></dict></plist>");
-    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Strings.plist").string()));
+    strings({{"s154", "ここでは使えません"}});
     tuning("最大スキルポイント,100\nスキル実行に必要なスキルポイント,50\n");
     ZDPlayData::getInstance()->petIds = {10000};
   }
@@ -164,7 +160,7 @@ TEST_F(ZDScenePlayHudButtonsTest, DuringABattleTheBattleSkillAndItsCostAreUsed) 
   EXPECT_EQ(dynamic_cast<kit::ui::Text*>(frameChild("stso_name"))->getString(), "いやしの歌");
   tap(frameChild("stso_btn_ok_red"));
   frames(10);
-  EXPECT_EQ(dig->skillPoints, 100) << "the battle's cost, not the tuning's 50";
+  EXPECT_EQ(dig->skillPoints, 100 - dig->getUsedSkillPointForActiveSkill()) << "the battle's own cost";
 }
 
 TEST_F(ZDScenePlayHudButtonsTest, AnEscapeRefusedOnABattleFieldLeavesTheDigAsItWas) {

@@ -18,13 +18,11 @@ class ZDScenePlayHudTest : public qmtest::ScenePlayTest {
  protected:
   void SetUp() override {
     ScenePlayTest::SetUp();
-    writeFile(tempDir() / "Strings.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
-              "<key>s020</key><string>とじる</string><key>s047</key><string>あきらめますか</string>"
-              "<key>s153</key><string>討伐をあきらめますか</string><key>s024</key><string>あきらめる</string>"
-              "<key>s025</key><string>つづける</string><key>s061</key><string>水よけ発動</string>"
-              "</dict></dict></plist>");
-    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Strings.plist").string()));
+    strings({{"s047", "あきらめますか"},
+             {"s153", "討伐をあきらめますか"},
+             {"s024", "あきらめる"},
+             {"s025", "つづける"},
+             {"s061", "水よけ発動"}});
     writeFile(tempDir() / "MstPet.csv", "id,名前,スタミナ,効果1-1,効果2-1,効果3-1,スキル\n10000,ポチ,10,301,,,1600\n");
     tuning("最大スキルポイント,100\n");
   }

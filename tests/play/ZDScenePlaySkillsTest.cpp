@@ -8,6 +8,7 @@
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
+#include "kit/ui/ListView.h"
 #include "play/ZDCursor.h"
 #include "tests/support/TouchInput.h"
 
@@ -33,11 +34,7 @@ class ZDScenePlaySkillsTest : public qmtest::ScenePlayTest {
  protected:
   void SetUp() override {
     ScenePlayTest::SetUp();
-    writeFile(tempDir() / "Strings.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
-              "<key>s020</key><string>とじる</string><key>s154</key><string>ここでは使えません</string>"
-              "<key>s299</key><string>あと__n__階</string></dict></dict></plist>");
-    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Strings.plist").string()));
+    strings({{"s154", "ここでは使えません"}, {"s299", "あと__n__階"}});
   }
 
   void openField(const std::string& extraTuning = "") {
@@ -357,6 +354,30 @@ TEST_F(ZDScenePlaySkillsTest, EscapeHidesThePlayerBehindTheFilterAndLeaves) {
   EXPECT_FALSE(filter->isVisible());
   EXPECT_FALSE(dig->skillArmature->isVisible());
   EXPECT_FALSE(applied) << "the dig ends instead of going on";
+}
+
+TEST_F(ZDScenePlaySkillsTest, TheDevelopmentListOffersEverySkillOfTheTable) {
+  openField("スキル実行に必要なスキルポイント,50\n");
+  int skills = 0;
+  QMGameEvent::getInstance()->addListener("GAME_EVENT_BTN_SKILL", "Test", [&](void*) { ++skills; });
+  dig->drawDebugAllSkillList();
+  qm_playAndSafeStop("ScenePlayUi_013.ExportJson", "デバッグ_全スキル出現");
+  frames(10);
+  auto* list = dynamic_cast<kit::ui::ListView*>(zdsh_widget(dig->widgetMap, "g_debug_allskills_list"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->getItems().size(), 23u) << "one row a skill, in file order";
+  EXPECT_EQ(list->getItems()[0]->getChildByName<kit::ui::Text>("skillname")->getString(), "木の恵み");
+  dig->drawDebugAllSkillList();
+  EXPECT_EQ(list->getItems().size(), 23u) << "drawn again, not added to";
+
+  dig->skillPoints = 80;
+  tap(list->getItems()[0]->getChildByName<kit::ui::Button>("go"));
+  EXPECT_TRUE(dig->isBusy);
+  EXPECT_EQ(dig->skillPoints, 30);
+  EXPECT_EQ(skills, 1);
+  advance(1.5);
+  EXPECT_FALSE(dig->isBusy);
+  EXPECT_EQ(floor0Ids()[0], 303) << "the chosen skill was applied";
 }
 
 TEST_F(ZDScenePlaySkillsTest, ADigLeftEarlyEndsWithTheKindOfItsField) {

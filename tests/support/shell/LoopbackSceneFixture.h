@@ -15,10 +15,13 @@
 
 namespace qmtest {
 
-class LoopbackSceneTest : public ServerSceneTest {
+// Over any scene fixture with the server client's members (see
+// ServerClientTestOf).
+template <class Base>
+class LoopbackSceneTestOf : public Base {
  protected:
   void SetUp() override {
-    ServerSceneTest::SetUp();
+    Base::SetUp();
     qmserver::ServerOptions options;
     options.keyFile = (fixturesDir() / "keys" / "TEST-ONLY-keys.json").string();
     options.testMode = true;
@@ -31,17 +34,17 @@ class LoopbackSceneTest : public ServerSceneTest {
   void TearDown() override {
     kit::Director::getInstance()->reset();
     if (server) server->stop();
-    ServerSceneTest::TearDown();
+    Base::TearDown();
   }
 
   // Loads a text table of the ids, each text its own id.
   void loadIdTexts(const std::vector<std::string>& ids) {
     std::string texts = "<key>s020</key><string>とじる</string>";
     for (const std::string& id : ids) texts += "<key>" + id + "</key><string>" + id + "</string>";
-    writeFile(tempDir() / "IdTexts.plist",
+    writeFile(this->tempDir() / "IdTexts.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>" +
                   texts + "</dict></dict></plist>");
-    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "IdTexts.plist").string()));
+    ASSERT_TRUE(QMStrings::loadDataFromFile((this->tempDir() / "IdTexts.plist").string()));
   }
 
   // Steps frames, with a short wait each, until the condition holds; false
@@ -49,12 +52,14 @@ class LoopbackSceneTest : public ServerSceneTest {
   bool waitUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 1000 && !condition(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      frames(1);
+      this->frames(1);
     }
     return condition();
   }
 
   std::unique_ptr<qmserver::GameServer> server;
 };
+
+using LoopbackSceneTest = LoopbackSceneTestOf<ServerSceneTest>;
 
 }  // namespace qmtest
