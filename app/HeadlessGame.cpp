@@ -28,6 +28,8 @@
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneSplashScreen.h"
 #include "shell/ZDServerRequest.h"
+#include "shell/ZDServerSync.h"
+#include "kit/ui/ListView.h"
 
 namespace qmapp {
 namespace {
@@ -131,27 +133,23 @@ class Player {
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
     tutorialMessage(play);
-    if (play->isBusy || play->isMining || leaving_) return;
-    if (!routeTraced_) {
-      routeTraced_ = true;
-      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
-           << play->getMaxStamina() << "\n";
-      traceRoute(play);
+    if (play->isFinished) {
+      results(play);
       return;
     }
-    if (play->currentFloor() == 0) return;
-    leaving_ = true;
-    out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << "\n";
-    out_ << "minerals: " << play->gainedItemIds.size();
-    for (const std::string& id : play->gainedItemIds) out_ << " " << id;
-    out_ << "\nstamina left: " << play->getStamina() << "/" << play->getMaxStamina() << "\n";
-    // The dig's end and its results come later: the host leaves here and
-    // counts the tutorial field as cleared, so that the next run goes
-    // towards the home.
-    ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
-    ZDUserData::getInstance()->saveInBackground([] {});
-    out_ << "tap: home\n";
-    play->goSceneHome(false);
+    if (play->isBusy || play->isMining) return;
+    if (routesTraced_ == 0) {
+      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+    } else if (play->currentFloor() != floorDug_) {
+      out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+    } else {
+      return;
+    }
+    floorDug_ = play->currentFloor();
+    ++routesTraced_;
+    traceRoute(play);
   }
 
   // A tutorial's message is read and tapped away, once each time it shows.
@@ -169,14 +167,26 @@ class Player {
     tap(findByName(frame, "g_msg_frame_touch"));
   }
 
-  // A player's route on the top floor: the first column without a rock,
-  // from its top cell straight down to the first row of the next floor.
+  // A player's route on the current floor: from the entry cell (the top of
+  // the first floor) along its row to the first column without a rock down
+  // to the goal, then straight down to it: the first row of the next floor,
+  // or the chest row on the deepest floor of an ordinary field.
   void traceRoute(ZDScenePlay* play) {
+    const int floor = play->currentFloor();
+    const int top = floor * 5;
+    const bool chestRow = floor == play->lastFloorIndex() && !play->isTimeAttack && !play->isBattleField;
+    const int goal = chestRow ? top + 4 : top + 5;
+    int entry = -1;
+    if (!play->routeObjects.empty()) entry = play->routeObjects.front()->column;
     int column = 0;
     for (; column < 5; ++column) {
       bool open = true;
-      for (int row = 0; row <= 5; ++row) {
+      for (int row = top; row <= goal; ++row) {
         ZDFieldObject* cell = play->field->getFieldObjectByPoint(column, row);
+        open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
+      }
+      for (int c = std::min(entry, column); entry >= 0 && c <= std::max(entry, column); ++c) {
+        ZDFieldObject* cell = play->field->getFieldObjectByPoint(c, top);
         open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
       }
       if (open) break;
@@ -187,11 +197,54 @@ class Player {
     }
     auto cellAt = [play](int c, int r) { return play->fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(c, r)); };
     kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
-    touches->touchBegan(cellAt(column, 0), 0);
-    for (int row = 1; row <= 5; ++row) touches->touchMoved(cellAt(column, row), 0);
-    touches->touchEnded(cellAt(column, 5), 0);
+    const int from = entry >= 0 ? entry : column;
+    touches->touchBegan(cellAt(from, top), 0);
+    for (int c = from; c != column;) {
+      c += column > from ? 1 : -1;
+      touches->touchMoved(cellAt(c, top), 0);
+    }
+    for (int row = top + 1; row <= goal; ++row) touches->touchMoved(cellAt(column, row), 0);
+    touches->touchEnded(cellAt(column, goal), 0);
     out_ << "route: column " << column << ", " << play->routeObjects.size() << " cells"
          << (play->isMining ? ", confirmed" : ", not confirmed") << "\n";
+  }
+
+  // After the finish: the clear display is tapped away, the result screen
+  // counts the floors and the experience, and once its OK shows the results
+  // written to the user data are printed and OK goes home.
+  void results(ZDScenePlay* play) {
+    if (!finishSeen_) {
+      finishSeen_ = true;
+      out_ << "finish: minerals " << play->gainedItemIds.size() << ", stamina left " << play->getStamina() << "/"
+           << play->getMaxStamina() << ", treasure " << play->treasureItemId << "\n";
+    }
+    kit::Node* overlay = findByName(play, "g_result_blackoverlay");
+    if (play->resultTapState == 1 && !clearTapped_) {
+      clearTapped_ = true;
+      out_ << "tap: clear display\n";
+      tap(overlay);
+      return;
+    }
+    const std::string floorLabel = textOf(findByName(play, "g_result_label_floor"));
+    if (play->resultTapState >= 3 && floorLabel != shownFloor_) {
+      shownFloor_ = floorLabel;
+      out_ << "result floor: " << floorLabel << "\n";
+    }
+    kit::Node* ok = findByName(play, "g_stso_result_btn_ok");
+    if (leaving_ || !shown(ok)) return;
+    leaving_ = true;
+    out_ << "result experience: " << textOf(findByName(play, "g_result_exp_gained")) << ", shown " << play->shownExp
+         << "\n";
+    ZDUserData* user = ZDUserData::getInstance();
+    out_ << "user data: exp " << user->getPlayerExp() << ", coins " << user->getCoin() << ", last cleared "
+         << user->getData()->getString("lastClearedFieldId") << ", minerals";
+    for (const auto& [id, count] : user->getUserMineralList()) out_ << " " << id << "x" << count;
+    out_ << "\n";
+    // The tutorial's own end is not played here: the host counts the field
+    // as cleared, so that the next run goes towards the home.
+    user->setFlag("tutorial_field_clear_100001", true);
+    out_ << "tap: OK\n";
+    tap(ok);
   }
 
   // One floor: the object of each cell, "?" for a cell drawn only when its
@@ -217,6 +270,8 @@ class Player {
     auto* scene = dynamic_cast<ZDSceneHome*>(layer);
     if (!scene || anyBox() || scene->isMenuSwitching) return std::nullopt;
     if (time_ - sceneSince_ < 0.5f || time_ - lastMenuTap_ < 0.5f) return std::nullopt;
+    if (!readTerms()) return std::nullopt;
+    if (gachaStep_ > 0) return gacha(scene);
     if (!homeReported_) {
       homeReported_ = true;
       out_ << "home page: " << scene->currentMenuName << "\n";
@@ -228,9 +283,142 @@ class Player {
     const auto& [button, what] = buttons[menuTaps_++];
     out_ << "tap: " << what << "\n";
     tap(findByName(layer, button));
+    if (std::string(what) == "gacha") gachaStep_ = 1;
     lastMenuTap_ = time_;
     homeReported_ = false;
     return std::nullopt;
+  }
+
+  // The home's news refresh, which brings the event terms and the crystal
+  // count, is not built yet: the host asks the server once, as it does.
+  bool readTerms() {
+    if (termsState_ == 2) return true;
+    if (termsState_ == 0) {
+      termsState_ = 1;
+      zdsh_getNewsRemote([this](zdsh_NewsRemoteData data) {
+        ZDSceneHome::termData = data.term;
+        if (data.code == ZDGameCommon::ERROR_CODE_SUCCESS && data.dia >= 0) {
+          ZDUserData::getInstance()->setDia(data.dia);
+          ZDUserData::getInstance()->saveInBackground([] {});
+        }
+        std::set<std::string> ids;
+        for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
+        out_ << "terms: gacha";
+        for (const std::string& id : ids) out_ << " " << id;
+        out_ << "\n";
+        termsState_ = 2;
+      });
+    }
+    return false;
+  }
+
+  // The species of the player's pets, oldest first.
+  static std::vector<std::string> petSpecies() {
+    ZDUserData* user = ZDUserData::getInstance();
+    std::vector<std::string> userPetIds = user->getUserPetIdsAll();
+    std::sort(userPetIds.begin(), userPetIds.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    std::vector<std::string> ids;
+    for (const std::string& id : userPetIds) ids.push_back(user->getPetIdFromUserPetId(id));
+    return ids;
+  }
+
+  static bool canDraw() {
+    ZDUserData* user = ZDUserData::getInstance();
+    return user->getNumPlayerItem("5000") >= 50 && user->getDia() >= 30 && user->getNumPlayerItem("6000") >= 1;
+  }
+
+  void printCounters() {
+    ZDUserData* user = ZDUserData::getInstance();
+    out_ << "rare-up counters: normal " << user->getQuantityGachaRareUpNormal("1", "r1") << ", great "
+         << user->getQuantityGachaRareUpGreat("1", "r1") << "\n";
+  }
+
+  // The gacha road: the select page, the detail page of gacha "1", a
+  // rare-up ticket, an 11-draw paid with medals and one paid with crystals,
+  // each through its presentation to the prize list.
+  std::optional<HeadlessOutcome> gacha(ZDSceneHome* scene) {
+    auto widget = [scene](const char* name) { return zdsh_widget(scene->widgetNameMap, name); };
+    const std::string& menu = scene->currentMenuName;
+    lastMenuTap_ = time_;
+    switch (gachaStep_) {
+      case 1: {  // the select page lists the gachas in term, the last row on top
+        auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_gachalist_list"));
+        if (menu != "ガチャ" || !list || list->getItems().empty()) return fail("the gacha select page");
+        out_ << "gacha select page: " << list->getItems().size() << " gachas\n";
+        tap(list->getItems().back());
+        ++gachaStep_;
+        return std::nullopt;
+      }
+      case 2:  // the detail page: the ticket window
+        if (menu != "ガチャ詳細") return fail("the gacha detail page");
+        out_ << "gacha detail: medals " << textOf(widget("g_gachadetail_num_medal_0")) << ", crystals "
+             << textOf(widget("g_gachadetail_num_dia_0")) << "\n";
+        // A player who spent the first-run medals, crystals and ticket only looks.
+        if (!canDraw()) {
+          out_ << "gacha: nothing left to draw with\n";
+          gachaStep_ = 9;
+          return std::nullopt;
+        }
+        tap(widget("g_stso_gachadetail_btn_item"));
+        ++gachaStep_;
+        return std::nullopt;
+      case 3:
+        out_ << "tap: rare-up ticket " << textOf(findByName(widget("g_useitem_item_0"), "name")) << "\n";
+        tap(widget("g_useitem_item_0"));
+        ++gachaStep_;
+        return std::nullopt;
+      case 4:
+        if (!shown(scene->pageMap["アイテム使用確認"])) return fail("the ticket's confirmation");
+        tap(widget("g_stso_home_useitem_btn_ok"));
+        ++gachaStep_;
+        return std::nullopt;
+      case 5:
+      case 7: {  // a draw: medals first, then crystals
+        printCounters();
+        petsBefore_ = petSpecies().size();
+        const bool medals = gachaStep_ == 5;
+        out_ << "tap: draw 11 with " << (medals ? "medals" : "crystals") << "\n";
+        tap(widget(medals ? "g_home_gachadetail_btn_confirm11_medal" : "g_home_gachadetail_btn_confirm11_dia"));
+        drawSince_ = time_;
+        ++gachaStep_;
+        return std::nullopt;
+      }
+      case 6:
+      case 8: {  // the presentation: a tap for each super-rare step, then the prize list
+        kit::ui::Widget* movie = scene->pageMap["ガチャ演出"];
+        kit::Node* bg = movie ? movie->getChildByName("bg") : nullptr;
+        auto* background = dynamic_cast<kit::ui::Widget*>(bg);
+        if (menu == "獲得ペット一覧" && !shown(movie)) {
+          const std::vector<std::string> pets = petSpecies();
+          std::string drawn;
+          for (size_t i = petsBefore_; i < pets.size(); ++i) drawn += (i > petsBefore_ ? ", " : "") + pets[i];
+          out_ << "pets drawn: " << drawn << "\n";
+          printCounters();
+          tap(widget("g_stso_prizepetlist_btn_ok"));
+          ++gachaStep_;
+          return std::nullopt;
+        }
+        if (shown(movie) && background && background->isTouchEnabled() && time_ - drawSince_ > 2.0f) {
+          const std::string name = textOf(widget("g_gachamovie_petname"));
+          if (!name.empty()) out_ << "super-rare: " << name << "\n";
+          tap(background);
+        }
+        if (time_ - drawSince_ > 20.0f) return fail("the gacha presentation");
+        return std::nullopt;
+      }
+      default:  // back on the detail page: the road goes on with the global menu
+        if (menu != "ガチャ詳細") return fail("the return to the gacha detail page");
+        gachaStep_ = 0;
+        homeReported_ = false;
+        return std::nullopt;
+    }
+  }
+
+  std::optional<HeadlessOutcome> fail(const std::string& what) {
+    out_ << "failed: the run did not reach " << what << "\n";
+    return HeadlessOutcome::FAILED;
   }
 
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
@@ -331,9 +519,17 @@ class Player {
   bool digSeen_ = false;
   bool startShown_ = false;
   bool leaving_ = false;
-  bool routeTraced_ = false;
+  int routesTraced_ = 0;
+  int floorDug_ = -1;
+  bool finishSeen_ = false;
+  bool clearTapped_ = false;
+  std::string shownFloor_;
   bool messageTapped_ = false;
   size_t menuTaps_ = 0;
+  int termsState_ = 0;  // 0 not asked, 1 asked, 2 read
+  int gachaStep_ = 0;   // 0 outside the gacha road
+  size_t petsBefore_ = 0;
+  float drawSince_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
 };

@@ -12,7 +12,10 @@
 // floors as generated and its start display, traces a route down the first
 // open column, digs it, goes down one floor and leaves for the home through
 // the bridge; the run that reaches the home ends once every global-menu
-// button has answered.
+// button has answered. At the gacha button it reads the gacha terms from the
+// server (the home's news refresh is not built yet), opens gacha "1", uses a
+// rare-up ticket and draws 11 pets with medals and 11 with crystals, tapping
+// through the presentations, and prints the pets drawn and the counters.
 #include <chrono>
 #include <ostream>
 #include <string>

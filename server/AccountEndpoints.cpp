@@ -25,6 +25,7 @@ Answer registration(Call& call) {
   const int64_t seq = parseInteger(call.path.piece("seq")).value_or(0);
   Player p = call.store.addPlayer(call.path.piece("name"), seq);
   p.updated = dateTimeText(call.now);
+  p.dia = call.switches.startingDia();
   call.store.savePlayer(p);
   return listAnswer({"0", std::to_string(p.number), p.uuid}, call.shortenData);
 }

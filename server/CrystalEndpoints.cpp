@@ -38,7 +38,7 @@ Answer decrease(Call& call) {
     if (auto done = call.store.spending(p.uuid, ts))
       return listAnswer({"0", str(done->conSeq), str(done->num), str(p.dia)}, call.shortenData);
   }
-  if (p.dia < *num) return listAnswer({"1", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+  if (p.dia < *num || call.switches.refuseSpending()) return listAnswer({"1", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
 
   const int64_t seq = p.conSeq;
   if (type == "modefy") {

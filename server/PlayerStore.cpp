@@ -46,6 +46,10 @@ CREATE TABLE IF NOT EXISTS presents (
 CREATE TABLE IF NOT EXISTS notices (
   id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, json TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS terms (
+  type TEXT NOT NULL, mst_id TEXT NOT NULL, start_time TEXT NOT NULL, end_time TEXT NOT NULL,
+  explain TEXT NOT NULL DEFAULT '', PRIMARY KEY (type, mst_id)
+);
 CREATE TABLE IF NOT EXISTS friends (
   a INTEGER NOT NULL, b INTEGER NOT NULL, created TEXT NOT NULL, PRIMARY KEY (a, b)
 );
@@ -270,6 +274,18 @@ std::vector<std::string> PlayerStore::notices(const std::string& kind) {
   s.bind(kind);
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));
+  return out;
+}
+
+void PlayerStore::setTerm(const Term& term) {
+  Statement(db_, "INSERT OR REPLACE INTO terms (type, mst_id, start_time, end_time, explain) VALUES (?, ?, ?, ?, ?)")
+      .bind(term.type).bind(term.mstId).bind(term.startTime).bind(term.endTime).bind(term.explain).run();
+}
+
+std::vector<Term> PlayerStore::terms() {
+  Statement s(db_, "SELECT type, mst_id, start_time, end_time, explain FROM terms ORDER BY type, mst_id");
+  std::vector<Term> out;
+  while (s.step()) out.push_back(Term{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)});
   return out;
 }
 

@@ -40,6 +40,15 @@ struct Spending {
   int64_t conSeq = 0;  // the sequence the first answer carried
 };
 
+// The term of a gacha, planet or quest: server date-times "%Y-%m-%d %H:%M:%S".
+struct Term {
+  std::string type;  // "gacha", "planet", "quest"
+  std::string mstId;
+  std::string startTime;
+  std::string endTime;
+  std::string explain;  // a gacha's one-line description
+};
+
 struct Present {
   int64_t id = 0;
   std::string type, targetId, title;
@@ -91,6 +100,9 @@ class PlayerStore {
   // News and event terms: JSON object texts in the order they were added.
   void addNotice(const std::string& kind, const std::string& json);
   std::vector<std::string> notices(const std::string& kind);
+  // The terms table: one term per type and id (a new one replaces it).
+  void setTerm(const Term& term);
+  std::vector<Term> terms();
 
   bool areFriends(int64_t a, int64_t b);
   // The player's friends with the time each friendship began.

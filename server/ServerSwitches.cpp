@@ -22,6 +22,9 @@ void ServerSwitches::clearAll() {
   delayMillis_ = 0;
   minApp_.clear();
   minGamedata_.clear();
+  refuseSpending_ = false;
+  gachaTermsEndIn_ = -1;
+  startingDia_ = 0;
 }
 
 bool ServerSwitches::take(Fault fault, const std::string& path) {
@@ -73,6 +76,36 @@ std::string ServerSwitches::minAppVersion() const {
 std::string ServerSwitches::minGamedataVersion() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return minGamedata_;
+}
+
+void ServerSwitches::setRefuseSpending(bool refuse) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuseSpending_ = refuse;
+}
+
+bool ServerSwitches::refuseSpending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return refuseSpending_;
+}
+
+void ServerSwitches::setGachaTermsEndIn(int64_t seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  gachaTermsEndIn_ = seconds;
+}
+
+int64_t ServerSwitches::gachaTermsEndIn() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return gachaTermsEndIn_;
+}
+
+void ServerSwitches::setStartingDia(int64_t dia) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  startingDia_ = dia;
+}
+
+int64_t ServerSwitches::startingDia() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return startingDia_;
 }
 
 }  // namespace qmserver

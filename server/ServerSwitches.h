@@ -56,6 +56,18 @@ class ServerSwitches {
   std::string minAppVersion() const;
   std::string minGamedataVersion() const;
 
+  // Every crystal spending ("/dia/dec/do", check and change) is refused as
+  // for too few crystals, and nothing is taken.
+  void setRefuseSpending(bool refuse);
+  bool refuseSpending() const;
+  // The sync answer's gacha terms end this many seconds after the server's
+  // now; -1 (the default) keeps the terms table's ends.
+  void setGachaTermsEndIn(int64_t seconds);
+  int64_t gachaTermsEndIn() const;
+  // The free crystals a newly registered player starts with (0 by default).
+  void setStartingDia(int64_t dia);
+  int64_t startingDia() const;
+
  private:
   mutable std::mutex mutex_;
   std::map<Fault, FaultRule> faults_;
@@ -64,6 +76,9 @@ class ServerSwitches {
   int delayMillis_ = 0;
   std::string minApp_;
   std::string minGamedata_;
+  bool refuseSpending_ = false;
+  int64_t gachaTermsEndIn_ = -1;
+  int64_t startingDia_ = 0;
 };
 
 }  // namespace qmserver

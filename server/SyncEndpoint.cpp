@@ -69,7 +69,18 @@ Answer sync(Call& call) {
   if (call.shortenData) data.pop_back();
   o["data"] = picojson::value(data);
   o["news"] = picojson::value(noticeList(call.store, "news"));
-  o["term"] = picojson::value(noticeList(call.store, "term"));
+  picojson::array terms = noticeList(call.store, "term");
+  const int64_t endIn = call.switches.gachaTermsEndIn();
+  for (const Term& t : call.store.terms()) {
+    picojson::object e;
+    e["type"] = text(t.type);
+    e["mst_id"] = text(t.mstId);
+    e["start_time"] = text(t.startTime);
+    e["end_time"] = text(t.type == "gacha" && endIn >= 0 ? dateTimeText(call.now + endIn) : t.endTime);
+    if (t.type == "gacha") e["explain"] = text(t.explain);
+    terms.emplace_back(e);
+  }
+  o["term"] = picojson::value(terms);
   o["follow"] = picojson::value(followMap(call.store, p));
   o["friends"] = picojson::value(friendList(call.store, p));
   o["requests"] = picojson::value(friendRequestList(call.store, p));

@@ -367,9 +367,25 @@ class ZDSceneHome : public XTLayer {
   void getUserDataAndShowSimpleDetail(const std::string& userId);
   void drawUserDetail(const std::string& userId);
   void drawUserIdInput(const std::string& mode);
+  // The gacha (Classes/social/ZDSceneHomeGacha*.cpp): the term test, the
+  // select and detail pages, the counts, the developer's test page.
   bool isGacheInTerm(const std::string& gachaId);
   void drawGachaSelectPage();
   void drawGachaDetailPage(const std::string& gachaId, bool showBackButton);
+  void drawNumGachaMedalAndDia();
+  void gachaTestPage();
+  // A draw button's road: the pet-box check and the confirmation, then the
+  // payment, the draw, the book-keeping and the presentation. The currency
+  // is "medal" or "dia".
+  void showGachaDrawConfirm(const std::string& gachaId, const std::string& currency, int price, bool showBack);
+  // The presentation of the drawn pets; onDone runs once, just before the
+  // movie page starts to hide.
+  void doGachaGetAction(const std::string& gachaId, const std::vector<std::string>& petIds, Callback onDone);
+  // One step for the super-rare pet at the index; past the end only onDone.
+  void doGachaSuperRareAction(const std::vector<std::string>& superRarePetIds, size_t index, Callback onDone);
+  // The rare-up badge of the detail page, and a ticket's use from its item window.
+  void drawRareupInfo(const std::string& gachaId, const std::string& ticketCode);
+  void useGachaRareupTicket(const std::string& itemId, const std::string& gachaId, const std::string& ticketCode);
 
   // --- static data, kept from one visit of the home to the next
   static int bootTimestamp;

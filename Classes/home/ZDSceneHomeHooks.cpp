@@ -59,6 +59,3 @@ void ZDSceneHome::updateOtomoData(const std::vector<TextMap>&) {}
 void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
-bool ZDSceneHome::isGacheInTerm(const std::string&) { return false; }
-void ZDSceneHome::drawGachaSelectPage() {}
-void ZDSceneHome::drawGachaDetailPage(const std::string&, bool) {}

@@ -129,6 +129,12 @@ bool ZDSceneHome::startTutorial(const std::string& flag, const std::string& scri
                                   zd_getArchivePassword());
   }
   tutorialManagers.push_back(manager);
+  // A script that could not be loaded ends at once: the tutorial counts as
+  // started but shows nothing.
+  if (manager->getFormat().empty()) {
+    if (tracked) runningTutorialKeys.erase(flag);
+    return true;
+  }
   if (tracked) {
     manager->run([this, flag, token = liveness.token()] {
       if (token.alive()) runningTutorialKeys.erase(flag);

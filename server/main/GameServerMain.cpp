@@ -1,8 +1,9 @@
 // The loopback game server as a program for the run command:
 //
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER]
+//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]
 //
-// PORT 0 picks a free port. Once serving it prints one line
+// PORT 0 picks a free port. A database without terms gets the sample gacha
+// terms; --starting-dia gives each newly registered player N free crystals. Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
 // SIGTERM, or when a line "stop" arrives on standard input.
 #include <poll.h>
@@ -19,7 +20,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--test-mode]\n");
+  std::fprintf(stderr,
+               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]\n");
   return 2;
 }
 
@@ -46,24 +48,41 @@ bool stopRequested(std::string& pending, bool& inputOpen) {
   return false;
 }
 
+// The sample gacha terms of the sample game data (sample/game/MstGacha.csv):
+// gachas "1" and "2" open for years.
+void seedSampleTerms(qmserver::GameServer& server) {
+  server.withStore([](qmserver::PlayerStore& store) {
+    if (!store.terms().empty()) return;
+    store.setTerm({"gacha", "1", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "いつものペットが出るガチャ"});
+    store.setTerm({"gacha", "2", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "星のペットが出やすいガチャ"});
+    // Gacha "3", whose item list is empty, had its term and is over.
+    store.setTerm({"gacha", "3", "2026-01-01 00:00:00", "2026-06-30 23:59:59", "準備中のガチャ"});
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 4) return usage();
   qmserver::ServerOptions options;
-  if (argc > 4 && std::strcmp(argv[argc - 1], "--test-mode") == 0) {
-    options.testMode = true;
-    --argc;
-  }
-  if (argc != 4 && argc != 6) return usage();
   char* end = nullptr;
   const long port = std::strtol(argv[1], &end, 10);
   if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) return usage();
   options.port = static_cast<int>(port);
   options.database = argv[2];
   options.keyFile = argv[3];
-  if (argc == 6) {
-    if (std::strcmp(argv[4], "--assets") != 0) return usage();
-    options.assetFolder = argv[5];
+  long long startingDia = 0;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--test-mode") == 0) {
+      options.testMode = true;
+    } else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
+      options.assetFolder = argv[++i];
+    } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
+      startingDia = std::strtoll(argv[++i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || startingDia < 0 || startingDia > 99999) return usage();
+    } else {
+      return usage();
+    }
   }
 
   // The signals are taken by sigwait-style polling below, not by handlers.
@@ -80,6 +99,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qm_server: %s\n", error.c_str());
     return 1;
   }
+  server.switches().setStartingDia(startingDia);
+  seedSampleTerms(server);
   std::cout << "listening " << server.host() << std::endl;
 
   std::string pending;

@@ -109,7 +109,8 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
     return std::make_unique<Program>(QM_SERVER_EXE,
                                      std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
                                                               keys(), "--assets",
-                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote",
+                                                              "--starting-dia", "30"},
                                      serverOut);
   };
   auto server = startServer(0);
@@ -127,8 +128,19 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
                         "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed",
                         "tutorial: ようこそ！ マスを下へなぞって掘り進もう", "floor: B2/3",
-                        "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge", "scene: ZDSceneHome",
-                        "every global-menu button answered"});
+                        "route: column 0, 6 cells, confirmed", "floor: B3/3", "route: column 0, 5 cells, confirmed",
+                        "finish: minerals ", "treasure 3000", "tap: clear display", "result floor: B1/3",
+                        "result floor: B3/3", "result experience: 126pt, shown 126",
+                        "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
+                        "scene: ZDSceneBridge", "scene: ZDSceneHome",
+                        "terms: gacha 1 2 3", "tap: gacha", "gacha select page: 2 gachas",
+                        "gacha detail: medals 50, crystals 30", "tap: rare-up ticket レアアップ券N",
+                        "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
+                        "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
+                        "pets drawn: 10002", "rare-up counters: normal 1, great 0", "tap: draw 11 with crystals",
+                        "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
+                        "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: 10002",
+                        "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
   // As the run command does, the server is started anew on the same port.
@@ -143,8 +155,9 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
-                         "home page: 採掘具選択", "tap: gacha", "message: 開催中のガチャはありません",
-                         "home page: 採掘具選択", "tap: home", "home page: ホーム",
+                         "home page: 採掘具選択", "tap: gacha", "gacha select page: 2 gachas",
+                         "gacha detail: medals 0, crystals 0", "gacha: nothing left to draw with",
+                         "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
   // The archive is in place: no copy, so no message on the way to the home.

@@ -23,6 +23,10 @@ class ZDSceneHomeTutorialTest : public HomeSceneTest {
   void SetUp() override {
     // Scripts of the cases beside the sample's tutorial scripts.
     extraEntries = {
+        // The sample data has no home tutorial script (the headless run
+        // goes through the home without one); this one waits for a tap.
+        {"ScenarioHome_01.xml", "<custom_showMessage x=\"20\" y=\"600\" val=\"ようこそ\\nホームです\"/>\n"
+                                "<custom_setFlag name=\"tutorial_home_01_finished\"/>\n"},
         {"TestHole.xml", "<custom_setTouchArea x=\"100\" y=\"300\" w=\"60\" h=\"60\"/>\n"
                          "<custom_waitGameEvent event=\"GAME_EVENT_TEST_OPEN\"/>\n<custom_disableTouchArea/>\n"},
         {"TestSlow.xml", "<wait msec=\"1000\"/>\n<custom_setFlag name=\"tutorial_tool_finished\"/>\n"},

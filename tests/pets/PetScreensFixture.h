@@ -23,7 +23,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"
-#include "tests/support/shell/LoopbackSceneFixture.h"
+#include "tests/support/home/HomeSceneFixture.h"
 
 namespace qmtest {
 
@@ -89,24 +89,7 @@ class PetScreensTest : public LoopbackSceneTest {
 
   // The sample home layout with the fixture's pet pages in place of the
   // sample's pages of the same names.
-  static std::string homeLayout() {
-    picojson::value home, pets;
-    EXPECT_TRUE(picojson::parse(home, readFile(sampleUiDir().parent_path() / "game" / "SceneHomeUi_001.ExportJson"))
-                    .empty());
-    EXPECT_TRUE(picojson::parse(pets, readFile(fixturesDir() / "pets" / "PetPages.json")).empty());
-    picojson::array& pages = home.get("widget").get<picojson::object>()["children"].get<picojson::array>();
-    for (const picojson::value& page : pets.get("pages").get<picojson::array>()) {
-      const std::string name = page.get("name").to_str();
-      pages.erase(std::remove_if(pages.begin(), pages.end(),
-                                 [&name](const picojson::value& old) { return old.get("name").to_str() == name; }),
-                  pages.end());
-      pages.push_back(page);
-    }
-    picojson::array& animations = home.get<picojson::object>()["animations"].get<picojson::array>();
-    for (const picojson::value& animation : pets.get("animations").get<picojson::array>())
-      animations.push_back(animation);
-    return home.serialize();
-  }
+  static std::string homeLayout() { return homeLayoutWithPages(fixturesDir() / "pets" / "PetPages.json"); }
 
   template <class T = kit::ui::Widget>
   static T* widget(ZDSceneHome* home, const std::string& name) {

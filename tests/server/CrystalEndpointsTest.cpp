@@ -177,3 +177,26 @@ TEST_F(CrystalTest, ManySpendingsAtOnceAreEachTakenOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrystalTest, TheRefusalSwitchRefusesEverySpendingAndTakesNothing) {
+  auto p = registerPlayer("me", 30);
+  server->switches().setRefuseSpending(true);
+  for (const char* type : {"checkonly", "modefy"}) {
+    ServerReply r = dec(p, type, 3, "100");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.list()[0], "1") << type;
+  }
+  EXPECT_EQ(player(p.uuid).dia, 30);
+  server->switches().setRefuseSpending(false);
+  EXPECT_EQ(dec(p, "checkonly", 3, "101").list()[0], "0");
+}
+
+TEST_F(CrystalTest, NewPlayersStartWithTheStartingCrystals) {
+  server->switches().setStartingDia(30);
+  ServerReply r = get("/usr/add/do", {{"name", "a"}}, "", 0);
+  EXPECT_EQ(player(r.list()[2]).dia, 30);
+}
+
+}  // namespace

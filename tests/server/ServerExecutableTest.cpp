@@ -152,6 +152,8 @@ TEST_F(ServerExecutableTest, RefusesBadArgumentsAndAMissingKeyFile) {
       {{"port", "db", "keys"}, 2},
       {{"70000", "db", "keys"}, 2},
       {{"0", "db", "keys", "--other", "x"}, 2},
+      {{"0", "db", "keys", "--starting-dia", "many"}, 2},
+      {{"0", "db", "keys", "--starting-dia"}, 2},
       {{"0", (dir / "db").string(), (dir / "no-keys.json").string()}, 1},
   };
   for (auto& c : cases) {

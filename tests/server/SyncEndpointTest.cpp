@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "ServerTestFixture.h"
+#include "server/Endpoints.h"
 
 using namespace qmtest;
 using qmserver::Fault;
@@ -119,6 +120,34 @@ TEST_F(SyncTest, FollowsNameOtherPlayersByNumber) {
   EXPECT_EQ(alice.get("p").to_str(), "10002");
   EXPECT_EQ(alice.get("d").to_str(), "{\"titles\":{}}");
   EXPECT_EQ(alice.get("u").to_str().size(), 19u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncTest, CarriesTheTermsTableAndTheSwitchThatEndsGachaTermsSoon) {
+  server->setClock([] { return int64_t{1767000000}; });
+  auto p = registerPlayer("me", 0);
+  server->withStore([&](qmserver::PlayerStore& s) {
+    s.setTerm({"gacha", "1", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "いつもの"});
+    s.setTerm({"planet", "2", "2026-01-01 00:00:00", "2026-02-01 00:00:00", ""});
+    s.setTerm({"gacha", "1", "2026-01-01 00:00:00", "2030-12-31 23:59:59", "いつもの"});  // replaces
+  });
+  picojson::object o = sync(p).json();
+  EXPECT_EQ(o["term"].serialize(),
+            "[{\"end_time\":\"2030-12-31 23:59:59\",\"explain\":\"いつもの\",\"mst_id\":\"1\",\"start_time\":"
+            "\"2026-01-01 00:00:00\",\"type\":\"gacha\"},{\"end_time\":\"2026-02-01 00:00:00\",\"mst_id\":\"2\","
+            "\"start_time\":\"2026-01-01 00:00:00\",\"type\":\"planet\"}]");
+
+  server->switches().setGachaTermsEndIn(2 * 86400);
+  o = sync(p).json();
+  const picojson::array& terms = o["term"].get<picojson::array>();
+  ASSERT_EQ(terms.size(), 2u);
+  EXPECT_EQ(terms[0].get("end_time").to_str(), qmserver::dateTimeText(1767000000 + 2 * 86400));
+  EXPECT_EQ(terms[1].get("end_time").to_str(), "2026-02-01 00:00:00") << "only the gacha terms";
+  server->switches().clearAll();
+  EXPECT_EQ(sync(p).json()["term"].get<picojson::array>()[0].get("end_time").to_str(), "2030-12-31 23:59:59");
 }
 
 }  // namespace
