@@ -474,10 +474,13 @@ class Player {
         return;
       }
       coinsBefore_ = ZDUserData::getInstance()->getCoin();
+      boxesBeforeTake_ = boxesShown_;
       out_ << "tap: take the present\n";
       act(list->getItems().front());
       homeStep_ = HomeStep::TAKEN;
-    } else if (homeStep_ == HomeStep::TAKEN && shown(page("ニュース"))) {
+    } else if (homeStep_ == HomeStep::TAKEN && shown(page("ニュース")) &&
+               (boxesShown_ > boxesBeforeTake_ || time_ - lastMenuTap_ > 10.0f)) {
+      // The take is answered with its message box (a slow answer is waited for).
       out_ << "coins: " << coinsBefore_ << " -> " << ZDUserData::getInstance()->getCoin() << "\n";
       act(widget("g_stso_home_news_btn_back"));
       homeStep_ = HomeStep::SETTINGS;
@@ -576,6 +579,7 @@ class Player {
         const std::string title = textOf(findByName(box, "title"));
         const std::string message = textOf(findByName(box, "label"));
         out_ << "message: " << (title.empty() ? "" : "[" + title + "] ") << message << "\n";
+        ++boxesShown_;
         for (const char* id : {"s013", "s171", "s172", "s151"}) {
           const std::string failure = QMStrings::getString(id);
           if (!failure.empty() && message.rfind(failure.substr(0, failure.find("__")), 0) == 0) {
@@ -666,6 +670,8 @@ class Player {
   enum class HomeStep { NEWS, PRESENTS, TAKE, TAKEN, SETTINGS, SETTING_PANEL, SETTING_SHOWN, CLOSE_MENU, MENU_BUTTONS };
   HomeStep homeStep_ = HomeStep::NEWS;
   int coinsBefore_ = 0;
+  int boxesShown_ = 0;
+  int boxesBeforeTake_ = 0;
   bool messageTapped_ = false;
   size_t menuTaps_ = 0;
   bool termsRead_ = false;

@@ -6,6 +6,7 @@
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMUserConfig.h"
+#include "data/ZDUserData.h"
 #include "foundation/ui/QMScrollMotionDirector.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
@@ -22,6 +23,9 @@ class ZDSceneHomeHelperTest : public HomeSceneTest {
     QMUserConfig::createInstance((sampleGameDir() / "DefaultUserConfig.json").string(),
                                  (tempDir() / "UserConfig.json").string(), "", "");
     seedServerPlayer(0);
+    // The helper window's own tutorials have their tests; here they are done.
+    for (const char* flag : {"tutorial_home_helper01_finished", "tutorial_home_battle02_finished"})
+      ZDUserData::getInstance()->setFlag(flag, true);
     home = enterHome();
     ASSERT_NE(home, nullptr);
     advance(1);
