@@ -1,9 +1,13 @@
 // The loopback game server as a program for the run command:
 //
 //   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]
+//                                [--sample-friends]
 //
 // PORT 0 picks a free port. A database without terms gets the sample gacha
-// terms; --starting-dia gives each newly registered player N free crystals. Once serving it prints one line
+// terms; --starting-dia gives each newly registered player N free crystals;
+// --sample-friends adds the sample players to a database without players, and
+// the first of them sends a friend request to each newly registered player.
+// Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
 // SIGTERM, or when a line "stop" arrives on standard input.
 #include <poll.h>
@@ -21,7 +25,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]\n");
+               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]"
+               " [--sample-friends]\n");
   return 2;
 }
 
@@ -60,6 +65,42 @@ void seedSampleTerms(qmserver::GameServer& server) {
   });
 }
 
+// The sample players that others can find, befriend and follow; the first
+// one sends the friend requests of sample mode. Returns its number.
+int64_t seedSamplePlayers(qmserver::GameServer& server) {
+  struct Sample {
+    const char* name;
+    const char* score;
+    const char* petId;
+    const char* toolId;
+  };
+  static const Sample samples[] = {
+      {"ほったろう", "12000", "10001", "7010"},
+      {"あなほり", "3400", "10002", "0"},
+      {"つるはし", "800", "10000", "7010"},
+  };
+  int64_t requester = 0;
+  server.withStore([&](qmserver::PlayerStore& store) {
+    // A database that has players already has its sample players first.
+    if (!store.players().empty()) {
+      requester = store.players().front().number;
+      return;
+    }
+    for (const Sample& s : samples) {
+      qmserver::Player p = store.addPlayer(s.name, 0);
+      p.score = s.score;
+      p.leaderPetId = s.petId;
+      p.leaderPetData = "{\"e\":\"120\"}";
+      p.leaderToolId = s.toolId;
+      p.leaderToolData = "{\"lv\":\"1\"}";
+      p.updated = "2026-12-01 21:30:05";
+      store.savePlayer(p);
+      if (requester == 0) requester = p.number;
+    }
+  });
+  return requester;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,9 +113,12 @@ int main(int argc, char** argv) {
   options.database = argv[2];
   options.keyFile = argv[3];
   long long startingDia = 0;
+  bool sampleFriends = false;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--test-mode") == 0) {
       options.testMode = true;
+    } else if (std::strcmp(argv[i], "--sample-friends") == 0) {
+      sampleFriends = true;
     } else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
       options.assetFolder = argv[++i];
     } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
@@ -101,6 +145,7 @@ int main(int argc, char** argv) {
   }
   server.switches().setStartingDia(startingDia);
   seedSampleTerms(server);
+  if (sampleFriends) server.switches().setSampleRequester(seedSamplePlayers(server));
   std::cout << "listening " << server.host() << std::endl;
 
   std::string pending;
