@@ -319,6 +319,16 @@ class ZDSceneHome : public XTLayer {
   void getUserDataAndShowSimpleDetail(const std::string& userId);
   void drawUserDetail(const std::string& userId);
   void drawUserIdInput(const std::string& mode);
+  // Friendship requests (Classes/social/ZDSceneHomeFriendRequests.cpp);
+  // onDone runs after the outcome's box, never after a failure.
+  void sendFriendRequest(const std::string& toUserId, Callback onDone);
+  void acceptFriendRequest(const std::string& requestId, Callback onDone);
+  void denyFriendRequest(const std::vector<std::string>& requestIds, Callback onDone);
+  void removeFriend(const std::string& friendUserId, Callback onDone);
+  enum class FriendListsRead { Friends, Requests, Both };
+  void friendshipRequest(const std::string& path, const std::string& key, const std::string& value,
+                         FriendListsRead lists, std::function<std::string(const std::string&)> outcome,
+                         Callback onDone);
   // The gacha (Classes/social/ZDSceneHomeGacha*.cpp): the term test, the
   // select and detail pages, the counts, the developer's test page.
   bool isGacheInTerm(const std::string& gachaId);

@@ -112,6 +112,19 @@ class HomeSceneTest : public LoopbackSceneTest {
     return number;
   }
 
+  // Empties the home's friend, request and follow data.
+  static void clearFriendStatics() {
+    ZDSceneHome::friendData.clear();
+    ZDSceneHome::friendRequestData.clear();
+    ZDSceneHome::followData.clear();
+    ZDSceneHome::friendUserIdOrderByScore.clear();
+    ZDSceneHome::friendUserIdOrderByCreated.clear();
+    ZDSceneHome::followUserIdOrderByScore.clear();
+    ZDSceneHome::followDataPlayInfoJson.clear();
+    ZDSceneHome::newRequestUsers.clear();
+    ZDSceneHome::newFriendUsers.clear();
+  }
+
   static kit::ui::Widget* box(ZDSceneHome* home) { return zdsh_widget(home->widgetNameMap, "g_message_box"); }
   static bool boxShown(ZDSceneHome* home) { return box(home) && box(home)->isVisible(); }
   static std::string boxText(ZDSceneHome* home) {
