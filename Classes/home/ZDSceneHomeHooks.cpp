@@ -65,3 +65,5 @@ void ZDSceneHome::updateOtomoData(const std::vector<TextMap>&) {}
 void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
+void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
+void ZDSceneHome::showFriendPetAndTool() {}

@@ -62,10 +62,6 @@ class HomeSceneTest : public LoopbackSceneTest {
       const std::string name = file.path().filename().string();
       if (name != "Strings.plist" && !replaced(name)) game.push_back({name, readFile(file.path())});
     }
-    // A window page of the friend screens, as a binary layout.
-    game.push_back({"Ui_FriendMenu.csb", "QCSB" + std::string(R"({"widget":{"class":"Layout","name":"root",)"
-                                                              R"("size":[540,600],"children":[{"class":"Button",)"
-                                                              R"("name":"g_friendmenu_btn_close","size":[80,80]}]}})")});
     game.insert(game.end(), extraEntries.begin(), extraEntries.end());
     archive = packArchive(game);
     kit::LoaderSettings::shared().armature.setZipInfo(archive, password());
