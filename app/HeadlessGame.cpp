@@ -21,6 +21,7 @@
 #include "kit/Scene.h"
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
+#include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
@@ -133,27 +134,23 @@ class Player {
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
     tutorialMessage(play);
-    if (play->isBusy || play->isMining || leaving_) return;
-    if (!routeTraced_) {
-      routeTraced_ = true;
-      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
-           << play->getMaxStamina() << "\n";
-      traceRoute(play);
+    if (play->isFinished) {
+      results(play);
       return;
     }
-    if (play->currentFloor() == 0) return;
-    leaving_ = true;
-    out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << "\n";
-    out_ << "minerals: " << play->gainedItemIds.size();
-    for (const std::string& id : play->gainedItemIds) out_ << " " << id;
-    out_ << "\nstamina left: " << play->getStamina() << "/" << play->getMaxStamina() << "\n";
-    // The dig's end and its results come later: the host leaves here and
-    // counts the tutorial field as cleared, so that the next run goes
-    // towards the home.
-    ZDUserData::getInstance()->setFlag("tutorial_field_clear_100001", true);
-    ZDUserData::getInstance()->saveInBackground([] {});
-    out_ << "tap: home\n";
-    play->goSceneHome(false);
+    if (play->isBusy || play->isMining) return;
+    if (routesTraced_ == 0) {
+      out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+    } else if (play->currentFloor() != floorDug_) {
+      out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
+    } else {
+      return;
+    }
+    floorDug_ = play->currentFloor();
+    ++routesTraced_;
+    traceRoute(play);
   }
 
   // A tutorial's message is read and tapped away, once each time it shows.
@@ -171,14 +168,26 @@ class Player {
     tap(findByName(frame, "g_msg_frame_touch"));
   }
 
-  // A player's route on the top floor: the first column without a rock,
-  // from its top cell straight down to the first row of the next floor.
+  // A player's route on the current floor: from the entry cell (the top of
+  // the first floor) along its row to the first column without a rock down
+  // to the goal, then straight down to it: the first row of the next floor,
+  // or the chest row on the deepest floor of an ordinary field.
   void traceRoute(ZDScenePlay* play) {
+    const int floor = play->currentFloor();
+    const int top = floor * 5;
+    const bool chestRow = floor == play->lastFloorIndex() && !play->isTimeAttack && !play->isBattleField;
+    const int goal = chestRow ? top + 4 : top + 5;
+    int entry = -1;
+    if (!play->routeObjects.empty()) entry = play->routeObjects.front()->column;
     int column = 0;
     for (; column < 5; ++column) {
       bool open = true;
-      for (int row = 0; row <= 5; ++row) {
+      for (int row = top; row <= goal; ++row) {
         ZDFieldObject* cell = play->field->getFieldObjectByPoint(column, row);
+        open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
+      }
+      for (int c = std::min(entry, column); entry >= 0 && c <= std::max(entry, column); ++c) {
+        ZDFieldObject* cell = play->field->getFieldObjectByPoint(c, top);
         open = open && cell && !ZDFieldObject::isObstacle(cell->objectId);
       }
       if (open) break;
@@ -189,11 +198,54 @@ class Player {
     }
     auto cellAt = [play](int c, int r) { return play->fieldNode->convertToWorldSpace(ZDPlayField::cellPosition(c, r)); };
     kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
-    touches->touchBegan(cellAt(column, 0), 0);
-    for (int row = 1; row <= 5; ++row) touches->touchMoved(cellAt(column, row), 0);
-    touches->touchEnded(cellAt(column, 5), 0);
+    const int from = entry >= 0 ? entry : column;
+    touches->touchBegan(cellAt(from, top), 0);
+    for (int c = from; c != column;) {
+      c += column > from ? 1 : -1;
+      touches->touchMoved(cellAt(c, top), 0);
+    }
+    for (int row = top + 1; row <= goal; ++row) touches->touchMoved(cellAt(column, row), 0);
+    touches->touchEnded(cellAt(column, goal), 0);
     out_ << "route: column " << column << ", " << play->routeObjects.size() << " cells"
          << (play->isMining ? ", confirmed" : ", not confirmed") << "\n";
+  }
+
+  // After the finish: the clear display is tapped away, the result screen
+  // counts the floors and the experience, and once its OK shows the results
+  // written to the user data are printed and OK goes home.
+  void results(ZDScenePlay* play) {
+    if (!finishSeen_) {
+      finishSeen_ = true;
+      out_ << "finish: minerals " << play->gainedItemIds.size() << ", stamina left " << play->getStamina() << "/"
+           << play->getMaxStamina() << ", treasure " << play->treasureItemId << "\n";
+    }
+    kit::Node* overlay = findByName(play, "g_result_blackoverlay");
+    if (play->resultTapState == 1 && !clearTapped_) {
+      clearTapped_ = true;
+      out_ << "tap: clear display\n";
+      tap(overlay);
+      return;
+    }
+    const std::string floorLabel = textOf(findByName(play, "g_result_label_floor"));
+    if (play->resultTapState >= 3 && floorLabel != shownFloor_) {
+      shownFloor_ = floorLabel;
+      out_ << "result floor: " << floorLabel << "\n";
+    }
+    kit::Node* ok = findByName(play, "g_stso_result_btn_ok");
+    if (leaving_ || !shown(ok)) return;
+    leaving_ = true;
+    out_ << "result experience: " << textOf(findByName(play, "g_result_exp_gained")) << ", shown " << play->shownExp
+         << "\n";
+    ZDUserData* user = ZDUserData::getInstance();
+    out_ << "user data: exp " << user->getPlayerExp() << ", coins " << user->getCoin() << ", last cleared "
+         << user->getData()->getString("lastClearedFieldId") << ", minerals";
+    for (const auto& [id, count] : user->getUserMineralList()) out_ << " " << id << "x" << count;
+    out_ << "\n";
+    // The tutorial's own end is not played here: the host counts the field
+    // as cleared, so that the next run goes towards the home.
+    user->setFlag("tutorial_field_clear_100001", true);
+    out_ << "tap: OK\n";
+    tap(ok);
   }
 
   // One floor: the object of each cell, "?" for a cell drawn only when its
@@ -219,11 +271,21 @@ class Player {
     auto* scene = dynamic_cast<ZDSceneHome*>(layer);
     if (!scene || anyBox() || scene->isMenuSwitching) return std::nullopt;
     if (time_ - sceneSince_ < 0.5f || time_ - lastMenuTap_ < 0.5f) return std::nullopt;
+    if (homeStep_ != HomeStep::MENU_BUTTONS) {
+      homeVisit(scene);
+      return std::nullopt;
+    }
     if (!readTerms()) return std::nullopt;
     if (gachaStep_ > 0) return gacha(scene);
     if (!homeReported_) {
       homeReported_ = true;
       out_ << "home page: " << scene->currentMenuName << "\n";
+    }
+    if (menuTaps_ == 4 && toolStep_ < kToolSteps) {
+      // On the tool screen the player edits the equip set and enhances a tool.
+      toolStep(scene);
+      lastMenuTap_ = time_;
+      return std::nullopt;
     }
     if (menuTaps_ == std::size(buttons)) {
       out_ << "every global-menu button answered: the run ends in the home\n";
@@ -238,27 +300,16 @@ class Player {
     return std::nullopt;
   }
 
-  // The home's news refresh, which brings the event terms and the crystal
-  // count, is not built yet: the host asks the server once, as it does.
+  // The gacha terms the home's news refresh brought, printed once.
   bool readTerms() {
-    if (termsState_ == 2) return true;
-    if (termsState_ == 0) {
-      termsState_ = 1;
-      zdsh_getNewsRemote([this](zdsh_NewsRemoteData data) {
-        ZDSceneHome::termData = data.term;
-        if (data.code == ZDGameCommon::ERROR_CODE_SUCCESS && data.dia >= 0) {
-          ZDUserData::getInstance()->setDia(data.dia);
-          ZDUserData::getInstance()->saveInBackground([] {});
-        }
-        std::set<std::string> ids;
-        for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
-        out_ << "terms: gacha";
-        for (const std::string& id : ids) out_ << " " << id;
-        out_ << "\n";
-        termsState_ = 2;
-      });
-    }
-    return false;
+    if (termsRead_) return true;
+    termsRead_ = true;
+    std::set<std::string> ids;
+    for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
+    out_ << "terms: gacha";
+    for (const std::string& id : ids) out_ << " " << id;
+    out_ << "\n";
+    return true;
   }
 
   // The species of the player's pets, oldest first.
@@ -370,6 +421,145 @@ class Player {
     return HeadlessOutcome::FAILED;
   }
 
+  // The first visit of the home: the refresh's windows as they come (the
+  // login bonus window and its rewards, the PRs, the ranking, the news
+  // page), then the present list with a present taken, then the settings.
+  void homeVisit(ZDSceneHome* scene) {
+    auto page = [scene](const char* name) {
+      auto it = scene->pageMap.find(name);
+      return it == scene->pageMap.end() ? nullptr : it->second;
+    };
+    auto widget = [scene](const std::string& name) {
+      auto it = scene->widgetNameMap.find(name);
+      return it == scene->widgetNameMap.end() ? nullptr : it->second;
+    };
+    auto act = [this](kit::Node* node) {
+      tap(node);
+      lastMenuTap_ = time_;
+    };
+    kit::Node* prOk = scene->windowNodeNameMap.count("g_homepr_btn_ok") ? scene->windowNodeNameMap["g_homepr_btn_ok"]
+                                                                      : nullptr;
+    if (shown(page("連ログ"))) {
+      out_ << "login bonus window: " << textOf(widget("g_renzoku_label")) << "\n";
+      act(widget("g_stso_renzoku_btn_ok"));
+    } else if (shown(widget("g_reward_window"))) {
+      kit::Node* panel = widget("g_reward_window_panel");
+      out_ << "reward: [" << textOf(findByName(panel, "title")) << "] " << textOf(findByName(panel, "name")) << " "
+           << textOf(findByName(panel, "num")) << "\n";
+      act(widget("g_reward_window_bg"));
+    } else if (shown(prOk)) {
+      out_ << "PR: " << textOf(scene->windowNodeNameMap["g_homepr_body"]) << "\n";
+      act(prOk);
+    } else if (shown(page("名声ランキング"))) {
+      auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_ranking_list"));
+      out_ << "ranking:";
+      if (list)
+        for (kit::ui::Widget* row : list->getItems()) out_ << " " << textOf(findByName(row, "name"));
+      out_ << "\n";
+      act(widget("g_stso_ranking_btn_close"));
+    } else if (homeStep_ == HomeStep::NEWS && shown(page("ニュース"))) {
+      out_ << "news page:" << newsRows(widget("g_home_news_list")) << "\n";
+      act(widget("g_stso_home_news_btn_back"));
+      homeStep_ = HomeStep::PRESENTS;
+    } else if (homeStep_ == HomeStep::PRESENTS && !shown(page("ニュース"))) {
+      out_ << "tap: presents\n";
+      act(widget("g_home_btn_to_present"));
+      homeStep_ = HomeStep::TAKE;
+    } else if (homeStep_ == HomeStep::TAKE && shown(page("ニュース"))) {
+      auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_home_news_list"));
+      out_ << "present list:" << newsRows(list) << "\n";
+      if (!list || list->getItems().empty()) {
+        act(widget("g_stso_home_news_btn_back"));
+        homeStep_ = HomeStep::SETTINGS;
+        return;
+      }
+      coinsBefore_ = ZDUserData::getInstance()->getCoin();
+      out_ << "tap: take the present\n";
+      act(list->getItems().front());
+      homeStep_ = HomeStep::TAKEN;
+    } else if (homeStep_ == HomeStep::TAKEN && shown(page("ニュース"))) {
+      out_ << "coins: " << coinsBefore_ << " -> " << ZDUserData::getInstance()->getCoin() << "\n";
+      act(widget("g_stso_home_news_btn_back"));
+      homeStep_ = HomeStep::SETTINGS;
+    } else if (homeStep_ == HomeStep::SETTINGS && !shown(page("ニュース"))) {
+      out_ << "tap: menu\n";
+      act(widget("g_home_btn_menu"));
+      homeStep_ = HomeStep::SETTING_PANEL;
+    } else if (homeStep_ == HomeStep::SETTING_PANEL && shown(page("その他メニュー"))) {
+      out_ << "tap: settings\n";
+      act(widget("g_stso_other_btn_setting"));
+      homeStep_ = HomeStep::SETTING_SHOWN;
+    } else if (homeStep_ == HomeStep::SETTING_SHOWN && shown(widget("g_common_setting"))) {
+      auto on = [&widget](const char* name) {
+        auto* box = dynamic_cast<kit::ui::CheckBox*>(widget(name));
+        return box && box->isSelected() ? "on" : "off";
+      };
+      out_ << "settings: music " << on("g_setting_sound_chkbtn_bgm") << ", effects " << on("g_setting_sound_chkbtn_se")
+           << ", heart notice " << on("g_setting_chkbtn_noti_heart") << "\n";
+      act(widget("g_stso_setting_sound_ok"));
+      homeStep_ = HomeStep::CLOSE_MENU;
+    } else if (homeStep_ == HomeStep::CLOSE_MENU && !shown(widget("g_common_setting"))) {
+      act(widget("g_stso_other_btn_close"));
+      homeStep_ = HomeStep::MENU_BUTTONS;
+    }
+  }
+
+  // The titles of the news popup's rows.
+  static std::string newsRows(kit::Node* node) {
+    std::string line;
+    auto* list = dynamic_cast<kit::ui::ListView*>(node);
+    if (!list) return line;
+    for (kit::ui::Widget* row : list->getItems()) line += " [" + textOf(findByName(row, "title")) + "]";
+    return list->getItems().empty() ? " (none)" : line;
+  }
+
+  // One step a person takes on the tool screen, half a second apart: two
+  // slots of the equip set swapped, then the enhancement tab, the first
+  // tool's row, the confirmation's OK and the reward window closed.
+  void toolStep(ZDSceneHome* scene) {
+    auto slot = [scene](int i) -> kit::Node* {
+      auto* list = dynamic_cast<kit::ui::ListView*>(findByName(scene, "g_tool_toolset_list"));
+      return list && size_t(i) < list->getItems().size() ? list->getItem(size_t(i))->getChildByName("content") : nullptr;
+    };
+    ZDUserData* user = ZDUserData::getInstance();
+    switch (toolStep_++) {
+      case 0:
+        out_ << "tap: tool slot 1\n";
+        tap(slot(0));
+        break;
+      case 1: {
+        out_ << "tap: tool slot 2\n";
+        tap(slot(1));
+        out_ << "tool set:";
+        for (const std::string& id : user->getToolSetIds(0)) out_ << " [" << id << "]";
+        out_ << "\n";
+        break;
+      }
+      case 2:
+        out_ << "tap: enhancement\n";
+        tap(findByName(scene, "g_stso_tool_btn_grup"));
+        break;
+      case 3: {
+        auto* list = dynamic_cast<kit::ui::ListView*>(findByName(scene, "g_toolgrup_list"));
+        out_ << "tap: enhance " << textOf(list && !list->getItems().empty() ? findByName(list->getItem(0), "name") : nullptr)
+             << "\n";
+        if (list && !list->getItems().empty()) tap(list->getItem(0));
+        break;
+      }
+      case 4:
+        out_ << "tap: ok\n";
+        tap(findByName(scene, "g_stso_home_useitem_btn_ok"));
+        break;
+      default: {
+        tap(findByName(scene, "g_reward_window_bg"));
+        out_ << "tool levels:";
+        for (const std::string& id : user->getToolIds()) out_ << " " << id << " " << user->getToolLv(id);
+        out_ << "\n";
+        break;
+      }
+    }
+  }
+
   std::optional<HeadlessOutcome> messageBoxes(kit::Node* layer) {
     for (const char* name : {"g_message_box", "g_message_box_large"}) {
       kit::Node* box = findByName(layer, name);
@@ -468,13 +658,23 @@ class Player {
   bool digSeen_ = false;
   bool startShown_ = false;
   bool leaving_ = false;
+  int routesTraced_ = 0;
+  int floorDug_ = -1;
+  bool finishSeen_ = false;
+  bool clearTapped_ = false;
+  std::string shownFloor_;
   bool routeTraced_ = false;
+  enum class HomeStep { NEWS, PRESENTS, TAKE, TAKEN, SETTINGS, SETTING_PANEL, SETTING_SHOWN, CLOSE_MENU, MENU_BUTTONS };
+  HomeStep homeStep_ = HomeStep::NEWS;
+  int coinsBefore_ = 0;
   bool messageTapped_ = false;
   size_t menuTaps_ = 0;
-  int termsState_ = 0;  // 0 not asked, 1 asked, 2 read
+  bool termsRead_ = false;
   int gachaStep_ = 0;   // 0 outside the gacha road
   size_t petsBefore_ = 0;
   float drawSince_ = 0;
+  static constexpr int kToolSteps = 6;
+  int toolStep_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
 };

@@ -27,6 +27,7 @@ Answer registration(Call& call) {
   p.updated = dateTimeText(call.now);
   p.dia = call.switches.startingDia();
   call.store.savePlayer(p);
+  giveWelcomePresents(call.store, p.number);
   const int64_t requester = call.switches.sampleRequester();
   if (requester != 0 && requester != p.number && call.store.playerByNumber(requester))
     call.store.addFriendRequest(requester, p.number, p.updated);

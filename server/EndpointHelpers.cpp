@@ -143,9 +143,11 @@ picojson::array friendRequestList(PlayerStore& store, const Player& player) {
   return out;
 }
 
-picojson::array companionList(PlayerStore& store, const Player& player) {
+picojson::array companionList(PlayerStore& store, const Player& player, int64_t now) {
   picojson::array out;
+  const std::string oldest = dayKey(now - 2 * 86400);
   for (const Companion& c : store.companionsOf(player.number)) {
+    if (c.day < oldest) continue;
     picojson::object e;
     e["to_user_id"] = text(std::to_string(c.taker));
     e["datestr"] = text(c.day);

@@ -54,6 +54,13 @@ void addBackupEndpoints(EndpointTable& table);
 void addPresentEndpoints(EndpointTable& table);
 void addFriendEndpoints(EndpointTable& table);
 
+// --- the seed file (see ServerOptions::seedFile)
+// Stores the file's news and terms (when the store holds none) and its
+// presents for new players; false with a reason when the file is unusable.
+bool seedStore(PlayerStore& store, const std::string& file, std::string* error);
+// Adds the seeded presents to a new player's present box.
+void giveWelcomePresents(PlayerStore& store, int64_t player);
+
 // --- answer helpers
 // "[a,b,c]"; with `shorten` the last element is left out.
 Answer listAnswer(std::vector<std::string> elements, bool shorten);
@@ -82,7 +89,8 @@ picojson::object publicRecord(const Player& player);
 void applyProfileFields(const Call& call, Player& player);
 picojson::array friendList(PlayerStore& store, const Player& player);
 picojson::array friendRequestList(PlayerStore& store, const Player& player);
-// Who took the player's pet along, and on which day.
-picojson::array companionList(PlayerStore& store, const Player& player);
+// Who took the player's pet along, and on which day, over the last three
+// days of the clock.
+picojson::array companionList(PlayerStore& store, const Player& player, int64_t now);
 
 }  // namespace qmserver

@@ -124,7 +124,7 @@ Answer companion(Call& call) {
       call.store.addCompanion(owner->number, Companion{me.number, dayKey(call.now)});
   }
   picojson::object o = withLists(call.store, me, "0", true, true);
-  o["otomo"] = picojson::value(companionList(call.store, me));
+  o["otomo"] = picojson::value(companionList(call.store, me, call.now));
   return jsonAnswer(o);
 }
 

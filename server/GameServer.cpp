@@ -19,6 +19,7 @@
 #include "platform/HostSignature.h"
 #include "server/Endpoints.h"
 #include "server/RequestPath.h"
+#include "server/SeedPlayers.h"
 
 namespace qmserver {
 
@@ -127,6 +128,8 @@ bool GameServer::start(std::string* error) {
     }
   }
   if (!impl_->store.open(o.database, error)) return false;
+  if (!o.seedFile.empty() && !seedStore(impl_->store, o.seedFile, error)) return false;
+  if (!o.playersFile.empty() && !seedPlayers(impl_->store, o.playersFile, error)) return false;
   if (!o.assetFolder.empty() && !impl_->http.set_mount_point("/assets", o.assetFolder)) {
     if (error) *error = "asset folder cannot be served: " + o.assetFolder;
     return false;
@@ -192,7 +195,7 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
     now = impl_->clock();
   }
   if (auto debugNow = parseInteger(path->piece("debug_ts"))) now = *debugNow;
-  res.set_header("Timestamp", std::to_string(now));
+  if (!switches_.take(Fault::MissingTimestamp, raw)) res.set_header("Timestamp", std::to_string(now));
   if (switches_.take(Fault::Delay, raw))
     std::this_thread::sleep_for(std::chrono::milliseconds(switches_.delayMillis()));
 

@@ -32,6 +32,16 @@ struct ServerOptions {
   QMKeyMaterial keys;
   // Folder served under "/assets/"; "" serves none.
   std::string assetFolder;
+  // A JSON file of what the server offers every player: {"news": [..],
+  // "term": [..], "presents": [..]}; its news and terms are stored when the
+  // database holds none yet, and every new player gets its presents (objects
+  // with "type", "t_id", "num", "title"). "" seeds nothing.
+  std::string seedFile;
+  // A seed file of players that an empty database starts with: a JSON array
+  // of objects with "name" and, each optional, "score", "qlv",
+  // "leader_pet_id", "leader_pet_data", "leader_tool_id", "leader_tool_data"
+  // (texts; the data members as JSON objects or texts). "" seeds none.
+  std::string playersFile;
   // Test mode: the developer's endpoints (present grants) are served too;
   // otherwise they answer 404 like an unknown path.
   bool testMode = false;

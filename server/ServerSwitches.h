@@ -26,6 +26,8 @@ enum class Fault {
   WrongDataLength,
   // The answer waits before it is written (see setDelay).
   Delay,
+  // The answer carries no "Timestamp" header.
+  MissingTimestamp,
   // A JSON object answer is sent without its "res_code" member.
   NoResultCode,
 };

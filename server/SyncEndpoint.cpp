@@ -84,7 +84,7 @@ Answer sync(Call& call) {
   o["follow"] = picojson::value(followMap(call.store, p));
   o["friends"] = picojson::value(friendList(call.store, p));
   o["requests"] = picojson::value(friendRequestList(call.store, p));
-  o["otomo"] = picojson::value(companionList(call.store, p));
+  o["otomo"] = picojson::value(companionList(call.store, p, call.now));
   picojson::array applies;
   for (const Present& pr : call.store.presents(p.number)) {
     picojson::object e;

@@ -4,16 +4,12 @@
 #include <unordered_map>
 
 #include "ZDGameCommon.h"
+#include "battle/ZDBattleRules.h"
 #include "data/ZDMstKouka.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameParameter.h"
 
 namespace {
-
-int tuningInt(const std::string& key) {
-  const QMGameParameter* tuning = QMGameParameter::getInstance();
-  return tuning ? tuning->getInt(key, 0) : 0;
-}
 
 bool isAttackDrop(int id) {
   return id == ZDGameCommon::ID_DROP_RED || id == ZDGameCommon::ID_DROP_BLUE || id == ZDGameCommon::ID_DROP_GREEN ||
@@ -97,10 +93,10 @@ std::vector<ZDBattleChain> zdbt_findChains(const int (&ids)[5][5]) {
 }
 
 int zdbt_comboBonus(int comboCount) {
-  const int v = tuningInt("連鎖ボーナス値" + qm_itos(std::clamp(comboCount, 2, 20)));
+  const int v = zdbt_tuningInt("連鎖ボーナス値" + qm_itos(std::clamp(comboCount, 2, 20)));
   return v == 0 ? 100 : v;
 }
 
-int zdbt_maxChainAttackUp(int n) { return tuningInt("Chain" + qm_itos(n) + "攻撃アップ値"); }
+int zdbt_maxChainAttackUp(int n) { return zdbt_tuningInt("Chain" + qm_itos(n) + "攻撃アップ値"); }
 
-int zdbt_maxChainCriticalUp(int longest) { return tuningInt("Chain" + qm_itos(std::min(longest, 25)) + "クリティカルアップ値"); }
+int zdbt_maxChainCriticalUp(int longest) { return zdbt_tuningInt("Chain" + qm_itos(std::min(longest, 25)) + "クリティカルアップ値"); }

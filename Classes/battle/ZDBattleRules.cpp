@@ -59,6 +59,16 @@ ZDBattleTuning zdbt_readTuning() {
   return t;
 }
 
+int zdbt_tuningInt(const std::string& key) {
+  const QMGameParameter* tuning = QMGameParameter::getInstance();
+  return tuning ? tuning->getInt(key, 0) : 0;
+}
+
+float zdbt_tuningFloat(const std::string& key) {
+  const QMGameParameter* tuning = QMGameParameter::getInstance();
+  return tuning ? tuning->getFloat(key, 0) : 0.0f;
+}
+
 // --- effects ---------------------------------------------------------------
 
 std::string zdbt_koukaUnit(const ZDMstKouka& kouka, int id) {

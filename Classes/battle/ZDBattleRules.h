@@ -37,6 +37,9 @@ struct ZDBattleTuning {
 };
 // The values of the tuning table; a "基本分母" of 0 (missing) keeps 100.
 ZDBattleTuning zdbt_readTuning();
+// One tuning value (value 0); 0 without the table or the key.
+int zdbt_tuningInt(const std::string& key);
+float zdbt_tuningFloat(const std::string& key);
 
 // The attack doubling of the active skill in force (type "攻撃力倍加"):
 // its "値" and the uses it has left.

@@ -93,22 +93,17 @@ void ZDScenePlay::ImplBattle::playThen(kit::armature::Armature* armature, const 
 }
 
 void ZDScenePlay::ImplBattle::startBattle(std::function<void()>) {}
-void ZDScenePlay::ImplBattle::doBattleTouch2(const std::string&, const kit::Vec2&) {}
 void ZDScenePlay::ImplBattle::doTutorialFieldIfNeeded(const std::string&) {}
 
 void ZDScenePlay::ImplBattle::waitIfNeeded(std::function<void()> next) {
-  if (!isWaitForTutorial) {
-    next();
-    return;
-  }
   QMGameEvent* bus = QMGameEvent::getInstance();
-  if (!bus) {
-    next();
+  if (!isWaitForTutorial || !bus) {
+    if (next) next();
     return;
   }
   bus->addListener("GAME_EVENT_RELEASE_WAIT_FOR_BATTLE_TUTORIAL", kTutorialTag, [next = std::move(next)](void*) {
     QMGameEvent::getInstance()->removeListenerByTag(kTutorialTag);
-    next();
+    if (next) next();
   });
 }
 

@@ -108,6 +108,31 @@ class ZDScenePlay::ImplBattle {
   // staticDropsByField, when the data holds it.
   void readStaticDrops(const std::string& fieldId);
 
+  // --- route tracing --------------------------------------------------------
+  void doBattleTouchEnd(const kit::Vec2& point);
+  // True when the route ends on the exit row.
+  bool isLastCursorObjectOn() const;
+  void releaseCursors();
+  // Takes the confirmed route's drops one after the other, then next.
+  void destroyRouteDrops(std::function<void()> next);
+
+  // --- chains and combos ----------------------------------------------------
+  // Removes every chain of the visible grid, then reports how many.
+  void checkChainAndDelete(std::function<void(int)> report);
+  // Multiplies the colours' points by the combo bonus and sends its balls.
+  void doComboBonus(std::function<void()> done);
+  // Multiplies the points of the colours whose longest chain earns a bonus;
+  // reports whether it showed one.
+  void doMaxChainBonus(std::function<void(bool)> done);
+  // One ball from the world point to the colour's damage label, which then
+  // shows the value.
+  void createLightBall(const kit::Vec2& start, int color, double value, float seconds, bool sound);
+  // A hidden ball from the front of the pool, or a new one outside it.
+  kit::armature::Armature* getLightningBallObject(bool& isNew);
+  kit::armature::Armature* createNewLightningArmature();
+  // The 30 hidden balls of the pool in "g_battle_effect".
+  void createLightBallPool();
+
   // --- pets ---------------------------------------------------------------
   void setupPets();
   kit::Node* createPetSprites(int petId);
@@ -203,13 +228,11 @@ class ZDScenePlay::ImplBattle {
   // The inclusive integer rolls (the critical roll); from the scene's
   // engine unless a caller puts its own source here.
   ZDBattleRoll roll;
-  // The tuning values of the rules, read when the pets are set up.
-  ZDBattleTuning tuning;
 
  private:
-  // The tuning values with baseDenominator as the unit.
+  // The tuning values of the rules with baseDenominator as the unit.
   ZDBattleTuning rules() const {
-    ZDBattleTuning t = tuning;
+    ZDBattleTuning t = zdbt_readTuning();
     t.baseDenominator = baseDenominator;
     return t;
   }
@@ -222,4 +245,9 @@ class ZDScenePlay::ImplBattle {
   static void playThen(kit::armature::Armature* armature, const std::string& movement, std::function<void()> then);
   kit::ui::Widget* widget(const std::string& name) const;
   void setupPetThumb(int i, int petId, int level);
+  // Lights or dims the Tool, Skill and Menu buttons.
+  void setHudButtonsLit(bool lit);
+  void relinkCursors();
+  void addRouteDrop(const DropPtr& drop, int k);
+  void destroyRouteStep(size_t i, std::function<void()> next);
 };

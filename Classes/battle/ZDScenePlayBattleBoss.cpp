@@ -59,6 +59,10 @@ QMStringMap ZDScenePlay::ImplBattle::chooseBossSkill() {
 void ZDScenePlay::ImplBattle::doBossAttack(int hit, const QMStringMap& skill, std::function<void()> done) {
   for (int i = 0; i < numPets; ++i)
     if (kit::ui::Widget* frame = widget("g_Anim_disp_pet_" + qm_itos(i))) qm_safeSetVisible(frame->getChildByName("lv"), false);
+  if (hit == 1) {
+    scene->showDispMessage(qm_mvss(skill, "名前", "") + "[" + qm_mvss(skill, "属性", "") + "]");
+    scene->hideDispMessage(1.0f);
+  }
   qm_delay(
       0.5f,
       [this, hit, skill, done = std::move(done)]() mutable {

@@ -36,21 +36,10 @@ void setBMText(kit::Node* node, const std::string& text) {
   if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(node)) font->setString(text);
 }
 
-float tuningFloat(const char* key) {
-  const QMGameParameter* tuning = QMGameParameter::getInstance();
-  return tuning ? tuning->getFloat(key, 0) : 0.0f;
-}
-
-int tuningInt(const char* key) {
-  const QMGameParameter* tuning = QMGameParameter::getInstance();
-  return tuning ? tuning->getInt(key, 0) : 0;
-}
-
 }  // namespace
 
 void ZDScenePlay::ImplBattle::setupPets() {
   const ZDPlayData* record = ZDPlayData::getInstance();
-  tuning = zdbt_readTuning();
   numPets = int(record->petIds.size());
   if (numPets == 0) return;
   petKakuseiData = record->petKakuseiData;
@@ -214,11 +203,11 @@ double ZDScenePlay::ImplBattle::getPetBaseAttack(int i) const {
 }
 
 double ZDScenePlay::ImplBattle::getPetBaseAvoid(int i) const {
-  return i >= 0 && size_t(i) < petStatus.size() ? zdbt_getPetBaseAvoid(petStatus[size_t(i)], tuning) : 0;
+  return i >= 0 && size_t(i) < petStatus.size() ? zdbt_getPetBaseAvoid(petStatus[size_t(i)], rules()) : 0;
 }
 
 double ZDScenePlay::ImplBattle::getPetBaseCritical(int i) const {
-  return i >= 0 && size_t(i) < petStatus.size() ? zdbt_getPetBaseCritical(petStatus[size_t(i)], tuning) : 0;
+  return i >= 0 && size_t(i) < petStatus.size() ? zdbt_getPetBaseCritical(petStatus[size_t(i)], rules()) : 0;
 }
 
 double ZDScenePlay::ImplBattle::getPetAttackForStatus(int i) const {
@@ -229,12 +218,12 @@ double ZDScenePlay::ImplBattle::getPetAttackForStatus(int i) const {
 
 double ZDScenePlay::ImplBattle::getPetAvoidForStatus(int i) const {
   if (i < 0 || size_t(i) >= petStatus.size()) return 0;
-  return zdbt_getPetAvoidForStatus(petStatus[size_t(i)], petKoukaIds[size_t(i)], kouka(), tuning);
+  return zdbt_getPetAvoidForStatus(petStatus[size_t(i)], petKoukaIds[size_t(i)], kouka(), rules());
 }
 
 double ZDScenePlay::ImplBattle::getPetCriticalForStatus(int i) const {
   if (i < 0 || size_t(i) >= petStatus.size()) return 0;
-  return zdbt_getPetCriticalForStatus(petStatus[size_t(i)], petKoukaIds[size_t(i)], kouka(), tuning);
+  return zdbt_getPetCriticalForStatus(petStatus[size_t(i)], petKoukaIds[size_t(i)], kouka(), rules());
 }
 
 bool ZDScenePlay::ImplBattle::doStatusOverloadIfNeeded(const std::string& fieldId) {
@@ -301,7 +290,7 @@ void ZDScenePlay::ImplBattle::doPetAppearanceAnimation(std::function<void()> don
     if (!thumb) continue;
     thumb->setVisible(true);
     thumb->setOpacity(255);
-    thumb->runAction(kit::Sequence::create(kit::FadeOut::create(tuningFloat("bp007")), kit::Hide::create()));
+    thumb->runAction(kit::Sequence::create(kit::FadeOut::create(zdbt_tuningFloat("bp007")), kit::Hide::create()));
   }
   kit::ui::Widget* stage = widget("g_Anim_disp_target_pet");
   kit::Node* pet = getPetFrameByPetTurnNumber(petTurnNumber);
@@ -311,8 +300,8 @@ void ZDScenePlay::ImplBattle::doPetAppearanceAnimation(std::function<void()> don
     pet->setVisible(true);
     pet->setOpacity(0);
     pet->runAction(kit::Spawn::create(
-        kit::FadeIn::create(tuningFloat("bp008")),
-        kit::JumpTo::create(tuningFloat("bp009"), kit::Vec2(0, 0), float(tuningInt("bp010")), 1)));
+        kit::FadeIn::create(zdbt_tuningFloat("bp008")),
+        kit::JumpTo::create(zdbt_tuningFloat("bp009"), kit::Vec2(0, 0), float(zdbt_tuningInt("bp010")), 1)));
     qm_armSafePlay(getPetRealArmatureByPetTurnNumber(petTurnNumber), "味方登場", {});
   }
   if (done) done();
@@ -321,14 +310,14 @@ void ZDScenePlay::ImplBattle::doPetAppearanceAnimation(std::function<void()> don
 void ZDScenePlay::ImplBattle::doPetBackToThumb(std::function<void()> done) {
   const int pets = numPets;
   qm_delay(
-      tuningFloat("bp015"),
+      zdbt_tuningFloat("bp015"),
       [this, pets] {
         for (int i = 0; i < pets; ++i) {
           kit::ui::Widget* thumb = widget("g_Anim_disp_pet_" + qm_itos(i));
           if (!thumb) continue;
           thumb->setVisible(true);
           thumb->setOpacity(0);
-          thumb->runAction(kit::FadeIn::create(tuningFloat("bp007")));
+          thumb->runAction(kit::FadeIn::create(zdbt_tuningFloat("bp007")));
         }
       },
       scene);
@@ -344,9 +333,9 @@ void ZDScenePlay::ImplBattle::doPetBackToThumb(std::function<void()> done) {
   pet->setVisible(true);
   pet->setOpacity(255);
   pet->runAction(kit::Sequence::create(
-      kit::DelayTime::create(tuningFloat("bp014")),
-      kit::Spawn::create(kit::FadeOut::create(tuningFloat("bp011")),
-                         kit::JumpTo::create(tuningFloat("bp012"), target, float(tuningInt("bp013")), 1)),
+      kit::DelayTime::create(zdbt_tuningFloat("bp014")),
+      kit::Spawn::create(kit::FadeOut::create(zdbt_tuningFloat("bp011")),
+                         kit::JumpTo::create(zdbt_tuningFloat("bp012"), target, float(zdbt_tuningInt("bp013")), 1)),
       kit::CallFunc::create([done = std::move(done)] {
         if (done) done();
       })));

@@ -20,7 +20,7 @@
 
 const char* const ZDSceneHome::UIFILE = "SceneHomeUi_001.ExportJson";
 int ZDSceneHome::bootTimestamp = -1;
-int32_t ZDSceneHome::serverTimestamp = 0;
+int64_t ZDSceneHome::serverTimestamp = 0;
 ZDSceneHome::TextMap ZDSceneHome::inviteData;
 bool ZDSceneHome::enableInvite = false;
 std::unordered_set<std::string> ZDSceneHome::availableYoubiFieldIdSets;

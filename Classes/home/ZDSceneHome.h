@@ -49,6 +49,8 @@ class ZDMstQuest;
 class ZDScenarioManager;
 struct ZDPetFusionFigures;
 struct zdsh_LoginBonusData;
+struct zdsh_NewsRemoteData;
+struct zdsh_getNewsRemoteOption;
 
 class ZDSceneHome : public XTLayer {
  public:
@@ -297,7 +299,20 @@ class ZDSceneHome : public XTLayer {
   void drawMineBg(const std::string& mode, const std::string& variant, bool animate);
   void drawQuestPage(const std::string& tab);
   void setQuestListButtonState(const std::string& tab);
+  // The tool screens (Classes/mines/): the frames, the tool list with its
+  // filters and orders, the equip set and the enhancement.
   void drawToolPage(const std::string& frameName, bool animate);
+  void drawToolList(const std::vector<std::string>& toolIds, int listTop, int visibleHeight,
+                    std::function<void(const std::string&)> onChoose);
+  void drawToolListBright();
+  void drawToolListOrderPage(std::function<void(const std::string&)> onOrder);
+  void drawToolListPage(std::function<void(const std::string&)> onChoose);
+  void showToolHelp();
+  void drawToolEquipPage();
+  void drawToolGrupPage();
+  void drawToolGrupList(const std::vector<std::string>& toolIds);
+  std::vector<std::pair<std::string, int>> createRequiredItemDataForGrup(const std::string& toolId);
+  int doToolGrup(const std::string& toolId);
   void drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
                  bool questBadgeGrew);
   // The tool half of the departure's confirmation page.
@@ -314,8 +329,23 @@ class ZDSceneHome : public XTLayer {
   void deleteImplHelper();
   void deleteImplCapture();
   void onEnterUser();
+  // Helper choice (Classes/social/ZDSceneHomeHelper.cpp): the chosen record
+  // after the window closed; onCancel at the back tap, onClosed after its hiding.
+  void showHelper(std::function<void(PetData)> onSelected, Callback onCancel, Callback onClosed);
+  // Companions and thanks rewards (Classes/social/ZDSceneHomeOtomo.cpp).
+  void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone);
+  void updateOtomoData(const std::vector<TextMap>& otomoList);
   void drawArigataitoIcon();
-  void updateOtomoData(const std::vector<TextMap>& otomo);
+  void showArigataitoRewards(const std::string& kind, size_t index, const UserIdsByDay& list, Callback onDone);
+  void getVisitorHelperDataList(std::function<void(std::vector<TextMap>)> onList);
+  void showHelperAfterPlay(Callback onDone);
+  void showGetArigataito(Callback onDone);
+  // The profile popup of another player; its window "Ui_UserSimpleDetail".
+  void showUserSimpleDetail(const std::string& mode, const TextMap& record);
+  bool doTutorialArigataitoIfNeeded(const std::string& kind);
+  bool doTutorialFriendRequest01IfNeeded();
+  bool doTutorialBattle02IfNeeded(const std::string& fieldId);
+  bool doTutorialHelper01IfNeeded();
   void getUserDataAndShowSimpleDetail(const std::string& userId);
   void drawUserDetail(const std::string& userId);
   void drawUserIdInput(const std::string& mode);
@@ -344,8 +374,7 @@ class ZDSceneHome : public XTLayer {
   void confirmAcceptFriendRequest(const std::string& requestId);
   void confirmDenyFriendRequest(const std::string& requestId);
   void confirmDenyAllFriendRequests();
-  // Another player's profile box, and the pet and tool lent to friends.
-  void showUserSimpleDetail(const std::string& kind, const TextMap& record);
+  // The pet and tool lent to friends.
   void showFriendPetAndTool();
   void friendshipRequest(const std::string& path, const std::string& key, const std::string& value,
                          FriendListsRead lists, std::function<std::string(const std::string&)> outcome,
@@ -373,7 +402,7 @@ class ZDSceneHome : public XTLayer {
   // --- static data, kept from one visit of the home to the next
   static int bootTimestamp;
   static const char* const UIFILE;
-  static int32_t serverTimestamp;
+  static int64_t serverTimestamp;
   static TextMap inviteData;
   static bool enableInvite;
   static std::unordered_set<std::string> availableYoubiFieldIdSets;
@@ -426,6 +455,9 @@ class ZDSceneHome : public XTLayer {
   std::vector<std::string> menuHistory;  // oldest first, at most 10
   bool isMenuSwitching = false;
   bool isNewsShown = false;
+  // Refresh roads started, and the last one whose answer was applied.
+  int newsRoadsStarted = 0;
+  int newsRoadsApplied = 0;
   kit::armature::Armature* gachaArmature = nullptr;
   std::string seasonDecoration;
   std::unordered_map<std::string, std::string> windowPageStyles;
@@ -444,12 +476,16 @@ class ZDSceneHome : public XTLayer {
   kit::armature::Armature* playerArmature = nullptr;
   std::string currentCategoryId;
   std::string currentFieldId;
-  // Tool screens.
-  struct ToolScreen {
-    std::unordered_map<std::string, kit::Node*> equipSlots;
-    std::unordered_map<std::string, kit::Node*> listRows;
-    bool tabsWired = false;
-  } toolScreen;
+  // Tool screens: the frame shown ("" before the first), the rows of the
+  // tool list by tool id and of the set by slot index (the lists they point
+  // into are emptied and redrawn by two screens, so a map is cleared before
+  // its list loses items), and the equip page's selection.
+  std::string currentToolFrame;
+  std::unordered_map<std::string, kit::ui::Widget*> toolListCellWidgets;
+  std::unordered_map<std::string, kit::ui::Widget*> toolSlotWidgets;
+  std::string toolSelectedId;
+  std::string toolSelectMode;
+  bool toolSlotSelectedFirst = false;
   std::unordered_map<std::string, std::vector<std::string>> fieldIdsByCategory;
   std::unordered_set<std::string> shownCategoryIds;
   // Pet screens.
@@ -461,8 +497,6 @@ class ZDSceneHome : public XTLayer {
   } petScreen;
   bool isPetDetailShown = false;
   bool isPetFedInDetail = false;
-  std::string toolScreenText;
-  std::string toolScreenMode = "sets";
   std::deque<std::pair<std::string, std::string>> petQueue;
   int currentPetSetIndex = 0;
   std::string petText;
@@ -472,15 +506,16 @@ class ZDSceneHome : public XTLayer {
   std::string gouseiBaseUserPetId;
   std::deque<std::pair<std::string, int>> petLevelUpQueue;  // (user pet id, new level), oldest first
   std::unordered_map<std::string, kit::ui::Widget*> checkMarks;  // user pet id -> its mark on the sell list
-  std::string toolFrameName;
   // Pit.
   struct PitState {
     std::unordered_map<std::string, kit::Node*> pieces;
     std::vector<std::string> order;
   } pit;
-  std::string helperListKind;
-  std::string helperUserId;
-  std::vector<TextMap> helperCandidates;
+  // Helper choice: the tab last drawn, the key of the row chosen, the
+  // visitors last fetched.
+  std::string helperTab;
+  std::string selectedHelperUserId;
+  std::vector<TextMap> visitorHelperList;
   bool friendRequestListDirty = true;
   bool friendListDirty = true;
   std::vector<ZDScenarioManager*> tutorialManagers;
@@ -543,4 +578,10 @@ class ZDSceneHome : public XTLayer {
                      const std::unordered_map<std::string, std::string>& links);
   void fillHomePR(const TextMap& record);
   void loadHomePrReadIds();
+  // The steps of the refresh road.
+  zdsh_getNewsRemoteOption makeNewsRemoteOption();
+  void applyNewsAnswer(int road, const std::string& mode, zdsh_NewsRemoteData answer, Callback then);
+  void endNewsRoad(const zdsh_NewsRemoteData& answer, Callback then);
+  void newsRoadFailed(const std::string& mode, const zdsh_NewsRemoteData& answer, Callback then);
+  void showClockWarning();
 };

@@ -7,12 +7,6 @@
 #include "home/ZDSceneHome.h"
 #include "kit/Node.h"
 
-class ZDSceneHome::ImplHelper {
- public:
-  explicit ImplHelper(ZDSceneHome* scene) : scene(scene) {}
-  ZDSceneHome* scene;
-};
-
 class ZDSceneHome::ImplCapture {
  public:
   explicit ImplCapture(ZDSceneHome* scene) : scene(scene) {}
@@ -20,7 +14,6 @@ class ZDSceneHome::ImplCapture {
 };
 
 // --- the home page, news, rankings, score, badges, pets and tutorials
-void ZDSceneHome::getNewsAndDraw(const std::string&, Callback) {}
 void ZDSceneHome::setupTutorial() {}
 void ZDSceneHome::terminateTutorial() {}
 void ZDSceneHome::doTutorialBattleIfNeeded() {}
@@ -40,30 +33,25 @@ void ZDSceneHome::drawPlanet(const std::string&) {}
 void ZDSceneHome::drawMineBg(const std::string&, const std::string&, bool) {}
 void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
-void ZDSceneHome::drawToolPage(const std::string&, bool) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
-void ZDSceneHome::drawTooSetForConf(const std::string&, const PetData&) {}
 void ZDSceneHome::updateUserTitleData() {}
 void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
 void ZDSceneHome::drawTitleList(int64_t) {}
 void ZDSceneHome::addPlayerItemToUserData(const std::string&, int) {}
 
 // --- social and gacha
-void ZDSceneHome::createImplHelper() { implHelper = new ImplHelper(this); }
 void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
-void ZDSceneHome::deleteImplHelper() {
-  delete implHelper;
-  implHelper = nullptr;
-}
 void ZDSceneHome::deleteImplCapture() {
   delete implCapture;
   implCapture = nullptr;
 }
 void ZDSceneHome::onEnterUser() {}
-void ZDSceneHome::drawArigataitoIcon() {}
-void ZDSceneHome::updateOtomoData(const std::vector<TextMap>&) {}
+void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
+bool ZDSceneHome::doTutorialArigataitoIfNeeded(const std::string&) { return false; }
+bool ZDSceneHome::doTutorialFriendRequest01IfNeeded() { return false; }
+bool ZDSceneHome::doTutorialBattle02IfNeeded(const std::string&) { return false; }
+bool ZDSceneHome::doTutorialHelper01IfNeeded() { return false; }
 void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
-void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
 void ZDSceneHome::showFriendPetAndTool() {}

@@ -483,12 +483,10 @@ class ZDScenePlay : public XTLayer {
   void doSkillChangePass();
   void doSkillTypeEffect();
   void doSkillEscape();
-  // Plays the movement; fn runs the first time it completes, and only then.
-  static void playMovementOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> fn);
+
   // The bonus of the best effect of group (3,b) listed at the route step.
   int stepBonus(ZDFieldObject* cell, int routeIndex, int b, std::vector<int>& appliedKoukaIds) const;
 
-  void setPlayTouchFilterVisible(bool visible);
   void endTutorial(ZDScenarioManager* runner);
   void collectBrokenPiece(kit::Sprite* sprite, int objectId, int quality, int units, bool removeAfterUse,
                           bool lowEffect);

@@ -9,6 +9,7 @@
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "kit/ActionInterval.h"
+#include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneNodes.h"
@@ -112,7 +113,7 @@ void ZDScenePlay::onSkillTapped() {
   qm_setTapCallback(frame->getChildByName("stso_btn_ok_red"), [this, petId, skillId] { confirmSkill(petId, skillId); });
   qm_setTapCallback(frame->getChildByName("stso_btn_cancel"), [this] {
     send("GAME_EVENT_BTN_CANCEL");
-    qm_playAndSafeStop(kMenuLayout, "スキル使用確認消える", [this] {
+    zdps_playUi(kMenuLayout, "スキル使用確認消える", [this] {
       hideSkillConfirmation();
       isBusy = false;
     });
@@ -136,7 +137,7 @@ void ZDScenePlay::hideSkillConfirmation() {
 
 void ZDScenePlay::confirmSkill(const std::string& petId, const std::string& skillId) {
   send("GAME_EVENT_BTN_OK");
-  qm_playAndSafeStop(kMenuLayout, "スキル使用確認消える", [this, petId, skillId] {
+  zdps_playUi(kMenuLayout, "スキル使用確認消える", [this, petId, skillId] {
     hideSkillConfirmation();
     QMGameParameter* tuning = QMGameParameter::getInstance();
     const int cost = isBattleRunning ? getUsedSkillPointForActiveSkill()

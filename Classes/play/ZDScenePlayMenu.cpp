@@ -21,6 +21,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ListView.h"
 #include "play/ZDFieldObject.h"
+#include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperResources.h"
@@ -144,7 +145,7 @@ void ZDScenePlay::drawMenu() {
   qm_setTapCallback(widget("g_stso_menu_btn_close"), [this] {
     send("GAME_EVENT_BTN_CANCEL");
     drawBtnReleased(buttonMenu);
-    qm_playAndSafeStop(kMenuLayout, "メニュー消える", [this] { isBusy = false; });
+    zdps_playUi(kMenuLayout, "メニュー消える", [this] { isBusy = false; });
   });
 }
 
@@ -160,7 +161,7 @@ void ZDScenePlay::askGiveUp() {
     showPlayTouchFilter();
     showMenuTouchFilter();
     drawBtnReleased(buttonMenu);
-    qm_playAndSafeStop(kMenuLayout, "メニュー消える", [this] {
+    zdps_playUi(kMenuLayout, "メニュー消える", [this] {
       hidePlayTouchFilter();
       hideMenuTouchFilter();
       if (QMSoundManager* sound = QMSoundManager::getInstance()) sound->fadeOutBGM(musicFadeSeconds(), [] {});
@@ -201,7 +202,7 @@ void ZDScenePlay::drawToolList() {
     qm_setTapCallback(widget("g_stso_toolselect_btn_close"), [this] {
       send("GAME_EVENT_BTN_CANCEL");
       drawBtnReleased(buttonTool);
-      qm_playAndSafeStop(kMenuLayout, "ツール一覧消える", [this] {
+      zdps_playUi(kMenuLayout, "ツール一覧消える", [this] {
         isBusy = false;
         qm_safeSetVisible(widget("g_toolselect"), false);
       });
@@ -217,7 +218,7 @@ void ZDScenePlay::chooseTool(const std::string& toolId) {
   zdsh_drawPlayerTool(playerArmature, qm_mvss(toolRow, "id", ""));
   drawToolBtnImage();
   drawBtnReleased(buttonTool);
-  qm_playAndSafeStop(kMenuLayout, "ツール一覧消える", [this] { isBusy = false; });
+  zdps_playUi(kMenuLayout, "ツール一覧消える", [this] { isBusy = false; });
 }
 
 void ZDScenePlay::drawToolBtnImage() {

@@ -16,6 +16,7 @@
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
+#include "foundation/services/QMStrings.h"
 #include "kit/ActionInstant.h"
 #include "kit/ActionEase.h"
 #include "kit/ActionInterval.h"
@@ -192,19 +193,13 @@ void ZDScenePlay::startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero
   dispObjectNode = kit::Node::create();
   if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(dispObjectNode, 0);
   hpGauge = nullptr;
-  auto picture = [](int id) {
-    kit::Sprite* sprite = kit::Sprite::createWithSpriteFrameName(zdsh_getImgNameFieldObject(std::to_string(id), "white6x6.png"));
-    return sprite ? sprite : kit::Sprite::create();
-  };
-  kit::Sprite* img = picture(cell->objectId);
-  img->setName("img");
-  dispObjectNode->addChild(img);
+  addImgToTargetDispFoFrame(cell->objectId, "img");
+  kit::Node* img = dispObjectNode->getChildByName("img");
   const bool disguised = ZDFieldObject::isEnemy(cell->objectId) && cell->isHidden && !cell->isRevealed;
-  kit::Sprite* wrapper = nullptr;
+  kit::Node* wrapper = nullptr;
   if (disguised) {
-    wrapper = picture(cell->underId);
-    wrapper->setName("wrapper");
-    dispObjectNode->addChild(wrapper);
+    addImgToTargetDispFoFrame(cell->underId, "wrapper");
+    wrapper = dispObjectNode->getChildByName("wrapper");
     img->setOpacity(0);
   }
   const int id = cell->objectId;
@@ -230,9 +225,12 @@ void ZDScenePlay::startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero
     send("GAME_EVENT_TRAP_FOUND");
     qm_armSafePlay(playerArmature, "ビックリ", {});
     send("GAME_EVENT_ENEMY_DEBUNKED", cell);
+    showDispMessage("「" + fieldMasters->enemyTable->getVal(std::to_string(cell->objectId), "名前") + "」" +
+                    QMStrings::getString("s202"));
     wrapper->runAction(kit::Sequence::create(kit::FadeOut::create(0.02f), kit::RemoveSelf::create()));
     img->runAction(kit::FadeIn::create(0.02f));
     cell->fadeoutWrapperSprite();
+    hideDispMessage(1.2f);
     wait = std::min(0.02f, getSecPerDig()) + 0.02f;
   }
   qm_delay(

@@ -195,7 +195,8 @@ void ZDScenePlay::doShowResult(bool success) {
     if (kit::ui::Widget* rating = zdsh_widget(widgetMap, name)) rating->setOpacity(0);
   if (kit::ui::Widget* ok = zdsh_widget(widgetMap, "g_stso_result_btn_ok")) {
     ok->setVisible(false);
-    qm_setTapCallback(ok, [this] {
+    // The way home is taken once: a second tap would count the day's results again.
+    qm_setTapCallbackOneTapOnly(ok, [this] {
       send("GAME_EVENT_BTN_OK");
       if (ZDUserData* user = ZDUserData::getInstance()) {
         for (const char* quest : {"100", "200", "220"})

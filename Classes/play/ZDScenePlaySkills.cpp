@@ -20,6 +20,7 @@
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
 #include "kit/ui/ListView.h"
+#include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperResources.h"
@@ -63,18 +64,6 @@ const char* typeEvent(const ZDActiveSkillKouka& skill) {
 }
 
 }  // namespace
-
-void ZDScenePlay::playMovementOnce(kit::armature::Armature* armature, const std::string& movement,
-                                   std::function<void()> fn) {
-  // The armature keeps its movement callback after this play; later plays
-  // of other movements must not run fn again.
-  auto fired = std::make_shared<bool>(false);
-  qm_armSafePlay(armature, movement, [fired, fn = std::move(fn)] {
-    if (*fired) return;
-    *fired = true;
-    if (fn) fn();
-  });
-}
 
 // --- queries -------------------------------------------------------------------------------
 
@@ -172,8 +161,8 @@ void ZDScenePlay::doSkill(const std::string& petId, const std::string& skillId, 
   if (kit::ui::Widget* image = widget("g_skill_img")) zdsh_setPetImage(image, petId, "normal");
   kit::ui::Widget* cutIn = uiRoots.count("ScenePlayUi_010") ? uiRoots["ScenePlayUi_010"] : nullptr;
   qm_safeSetVisible(cutIn, true);
-  qm_playAndSafeStop("ScenePlayUi_010.ExportJson", "スキルカットイン開始", [cutIn, done] {
-    qm_playAndSafeStop("ScenePlayUi_010.ExportJson", "スキルカットイン終了", [cutIn, done] {
+  zdps_playUi("ScenePlayUi_010.ExportJson", "スキルカットイン開始", [cutIn, done] {
+    zdps_playUi("ScenePlayUi_010.ExportJson", "スキルカットイン終了", [cutIn, done] {
       qm_safeSetVisible(cutIn, false);
       if (done) done();
     });
@@ -348,7 +337,7 @@ void ZDScenePlay::doSkillEscape() {
     playerArmature->runAction(kit::FadeOut::create(1.0f));
   }
   if (QMSoundManager* sound = QMSoundManager::getInstance()) sound->playSE("SE_112");
-  playMovementOnce(skillArmature, "タイムリカバー", [this] {
+  zdps_playArmature(skillArmature, "タイムリカバー", [this] {
     qm_safeSetVisible(skillArmature, false);
     hidePlayTouchFilter();
     QMGameParameter* tuning = QMGameParameter::getInstance();

@@ -6,6 +6,7 @@
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
 #include "kit/ui/TextBMFont.h"
+#include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneNodes.h"
 
@@ -41,6 +42,6 @@ void ZDScenePlay::doTimeOver(std::function<void()> done) {
     qm_safeSetVisible(uiRoots["ScenePlayUi_013"]->getChildByName("スキル使用確認"), false);
   if (!isMining) releaseCursors();
   if (QMGameEvent* bus = QMGameEvent::getInstance()) bus->sendEvent("GAME_EVENT_TIME_OVER");
-  playMovementOnce(playerArmature, "しゃがみ込む",
+  zdps_playArmature(playerArmature, "しゃがみ込む",
                    [this, done = std::move(done)] { showRecoverChance("タイムオーバー", done); });
 }

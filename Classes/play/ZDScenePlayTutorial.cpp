@@ -77,11 +77,11 @@ ZDScenarioManager* ZDScenePlay::createPlayTutorialCommonSenarioManager() {
   auto& table = actionsForPlayTutorial;
 
   table["custom_tfOn"] = [this, runner](const ZDScenarioManager::Params&) {
-    setPlayTouchFilterVisible(true);
+    showPlayTouchFilter();
     runner->nextAction();
   };
   table["custom_tfOff"] = [this, runner](const ZDScenarioManager::Params&) {
-    setPlayTouchFilterVisible(false);
+    hidePlayTouchFilter();
     runner->nextAction();
   };
 
@@ -273,14 +273,6 @@ ZDScenarioManager* ZDScenePlay::createPlayTutorialCommonSenarioManager() {
     command(ZDScenarioManager::Params(p));
   });
   return runner;
-}
-
-void ZDScenePlay::setPlayTouchFilterVisible(bool visible) {
-  kit::Node* root = uiRoots.count("ScenePlayUi_015") ? uiRoots["ScenePlayUi_015"] : nullptr;
-  kit::Node* filter = root ? root->getChildByName("タッチフィルタ") : nullptr;
-  if (!filter) return;
-  if (visible) filter->setPosition(270, 0);
-  filter->setVisible(visible);
 }
 
 bool ZDScenePlay::doTutorialFieldIfNeeded(const std::string& fieldId) {

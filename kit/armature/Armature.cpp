@@ -1,5 +1,6 @@
 #include "kit/armature/Armature.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/SpriteFrameCache.h"
@@ -145,6 +146,28 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
   }
   bones_.push_back(bone);
   addChild(bone);
+}
+
+void Armature::removeBone(Bone* bone, bool recursive) {
+  if (!bone || bone->armature_ != this) return;
+  const std::vector<Bone*> children = bone->childBones_;
+  for (Bone* child : children) {
+    if (recursive) {
+      removeBone(child, true);
+      continue;
+    }
+    child->parentBone_ = bone->parentBone_;
+    if (bone->parentBone_) bone->parentBone_->childBones_.push_back(child);
+  }
+  bone->childBones_.clear();
+  if (Bone* parent = bone->parentBone_) {
+    auto& siblings = parent->childBones_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), bone), siblings.end());
+  }
+  bone->parentBone_ = nullptr;
+  bone->armature_ = nullptr;
+  bones_.erase(std::remove(bones_.begin(), bones_.end(), bone), bones_.end());
+  removeChild(bone);
 }
 
 void Armature::onEnter() {

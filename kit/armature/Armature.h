@@ -150,6 +150,10 @@ class Armature : public Node {
   // Adds the bone under the named parent bone ("" or a missing parent: at
   // the top); the bone becomes a child node of the armature.
   void addBone(Bone* bone, const std::string& parentName);
+  // Takes the bone out of the armature. With recursive its child bones go
+  // too; otherwise they move up to the removed bone's parent bone (or the
+  // top). A bone of another armature is left alone.
+  void removeBone(Bone* bone, bool recursive);
 
   void onEnter() override;
   void update(float dt) override;

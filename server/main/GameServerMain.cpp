@@ -1,12 +1,14 @@
 // The loopback game server as a program for the run command:
 //
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]
-//                                [--sample-friends]
+//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] [--starting-dia N]
+//             [--test-mode] [--sample-friends]
 //
 // PORT 0 picks a free port. A database without terms gets the sample gacha
-// terms; --starting-dia gives each newly registered player N free crystals;
-// --sample-friends adds the sample players to a database without players, and
-// the first of them sends a friend request to each newly registered player.
+// terms; --seed reads the news and presents of a seed file (see
+// docs/loopback-server.md); --players seeds an empty database with the
+// players of a seed file (see GameServer.h); --starting-dia gives each newly
+// registered player N free crystals; with --sample-friends the database's
+// first player sends a friend request to each newly registered player.
 // Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
 // SIGTERM, or when a line "stop" arrives on standard input.
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "server/GameServer.h"
 
@@ -25,8 +28,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--starting-dia N] [--test-mode]"
-               " [--sample-friends]\n");
+               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] "
+               "[--starting-dia N] [--test-mode] [--sample-friends]\n");
   return 2;
 }
 
@@ -65,38 +68,13 @@ void seedSampleTerms(qmserver::GameServer& server) {
   });
 }
 
-// The sample players that others can find, befriend and follow; the first
-// one sends the friend requests of sample mode. Returns its number.
-int64_t seedSamplePlayers(qmserver::GameServer& server) {
-  struct Sample {
-    const char* name;
-    const char* score;
-    const char* petId;
-    const char* toolId;
-  };
-  static const Sample samples[] = {
-      {"ほったろう", "12000", "10001", "7010"},
-      {"あなほり", "3400", "10002", "0"},
-      {"つるはし", "800", "10000", "7010"},
-  };
+// The player who sends the friend requests of sample mode: the database's
+// first player (the first of the seeded players); 0 when there is none.
+int64_t sampleRequester(qmserver::GameServer& server) {
   int64_t requester = 0;
   server.withStore([&](qmserver::PlayerStore& store) {
-    // A database that has players already has its sample players first.
-    if (!store.players().empty()) {
-      requester = store.players().front().number;
-      return;
-    }
-    for (const Sample& s : samples) {
-      qmserver::Player p = store.addPlayer(s.name, 0);
-      p.score = s.score;
-      p.leaderPetId = s.petId;
-      p.leaderPetData = "{\"e\":\"120\"}";
-      p.leaderToolId = s.toolId;
-      p.leaderToolData = "{\"lv\":\"1\"}";
-      p.updated = "2026-12-01 21:30:05";
-      store.savePlayer(p);
-      if (requester == 0) requester = p.number;
-    }
+    const std::vector<qmserver::Player> players = store.players();
+    if (!players.empty()) requester = players.front().number;
   });
   return requester;
 }
@@ -124,6 +102,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
       startingDia = std::strtoll(argv[++i], &end, 10);
       if (*argv[i] == '\0' || *end != '\0' || startingDia < 0 || startingDia > 99999) return usage();
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      options.seedFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--players") == 0 && i + 1 < argc) {
+      options.playersFile = argv[++i];
     } else {
       return usage();
     }
@@ -145,7 +127,7 @@ int main(int argc, char** argv) {
   }
   server.switches().setStartingDia(startingDia);
   seedSampleTerms(server);
-  if (sampleFriends) server.switches().setSampleRequester(seedSamplePlayers(server));
+  if (sampleFriends) server.switches().setSampleRequester(sampleRequester(server));
   std::cout << "listening " << server.host() << std::endl;
 
   std::string pending;

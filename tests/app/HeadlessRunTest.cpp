@@ -110,7 +110,9 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                                      std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
                                                               keys(), "--assets",
                                                               std::string(QM_SOURCE_DIR_PATH) + "/sample/remote",
-                                                              "--starting-dia", "30"},
+                                                              "--starting-dia", "30", "--seed",
+                                                              std::string(QM_SOURCE_DIR_PATH) +
+                                                                  "/sample/server/seed.json"},
                                      serverOut);
   };
   auto server = startServer(0);
@@ -128,8 +130,23 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
                         "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed",
                         "tutorial: ようこそ！ マスを下へなぞって掘り進もう", "floor: B2/3",
-                        "minerals: ", "stamina left: ", "tap: home", "scene: ZDSceneBridge", "scene: ZDSceneHome",
-                        "terms: gacha 1 2 3", "tap: gacha", "gacha select page: 2 gachas",
+                        "route: column 0, 6 cells, confirmed", "floor: B3/3", "route: column 0, 5 cells, confirmed",
+                        "finish: minerals ", "treasure 3000", "tap: clear display", "result floor: B1/3",
+                        "result floor: B3/3", "result experience: 126pt, shown 126",
+                        "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
+                        "scene: ZDSceneBridge", "scene: ZDSceneHome",
+                        // The refresh: no backup for a new player, nothing to confirm, the sync.
+                        "request: POST /usr/sync/do -> 200", "login bonus window: 1日連続ログイン中！",
+                        "reward: [毎日のボーナス] コイン x100",
+                        "PR: はじめての採掘を応援します。", "ranking: テスト", "news page: [ようこそ]",
+                        // A present taken from the server, then the settings.
+                        "tap: presents", "request: POST /usr/sync/do -> 200", "present list: [はじめてのコイン]",
+                        "tap: take the present", "request: POST /usr/applies/do -> 200",
+                        "message: プレゼントを受け取りました",
+                        "coins: ", "tap: menu", "tap: settings", "settings: music on, effects on",
+                        "terms: gacha 1 2 3", "home page: ホーム", "tap: mines", "tap: tools",
+                        "tap: tool slot 1", "tap: tool slot 2", "tool set: [7010] [] [] []", "tap: enhancement",
+                        "tap: enhance いつものつるはし[+2]", "tap: ok", "tool levels: 7010 2", "tap: gacha", "gacha select page: 2 gachas",
                         "gacha detail: medals 50, crystals 30", "tap: rare-up ticket レアアップ券N",
                         "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
                         "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
@@ -137,6 +154,12 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
                         "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: 10002",
                         "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
+  EXPECT_THAT(first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
+  {
+    std::smatch coins;
+    ASSERT_TRUE(std::regex_search(first, coins, std::regex("coins: ([0-9]+) -> ([0-9]+)"))) << first;
+    EXPECT_EQ(std::stoi(coins[2]) - std::stoi(coins[1]), 300);
+  }
   EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
 
   // As the run command does, the server is started anew on the same port.
@@ -149,11 +172,14 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
   std::string second;
   ASSERT_EQ(play(port, "テスト", second), 0) << second;
   expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
-                         "scene: ZDSceneHome", "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
+                         "scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: ",
+                         "PR: ", "news page: ", "present list: (none)", "settings: ",
+                         "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
-                         "home page: 採掘具選択", "tap: gacha", "gacha select page: 2 gachas",
-                         "gacha detail: medals 0, crystals 0", "gacha: nothing left to draw with",
-                         "home page: ガチャ詳細", "tap: home", "home page: ホーム",
+                         "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2", "tool set: ",
+                         "tap: enhancement", "tap: enhance ", "tap: ok", "tool levels: 7010 ", "tap: gacha",
+                         "gacha select page: 2 gachas", "gacha detail: medals 0, crystals 0",
+                         "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
   // The archive is in place: no copy, so no message on the way to the home.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BattleFixture.h"
+#include "battle/ZDBattleRouteRules.h"
 #include "battle/ZDBattleRules.h"
 #include "data/ZDMstKouka.h"
 
@@ -253,6 +254,27 @@ TEST_F(ZDBattleRulesTest, SkillCostAndDefeatRank) {
   for (const Rank& r : {Rank{1, 4}, Rank{5, 4}, Rank{6, 2}, Rank{8, 2}, Rank{9, 1}})
     EXPECT_EQ(zdbt_bossDefeatRank(r.turn, 5, 8), r.expected) << r.turn;
   EXPECT_EQ(zdbt_bossDefeatRank(1, 0, 0), 1) << "empty limits read 0";
+}
+
+TEST_F(ZDBattleRulesTest, WhatARoutesDropsGiveAndCost) {
+  EXPECT_EQ(zdbt_meatGain(20, {321}, *kouka, 250, 100), 75) << "(20 + 10) x 250 / 100";
+  EXPECT_EQ(zdbt_meatGain(20, {}, *kouka, 99, 100), 20) << "19.8 rounded up";
+  EXPECT_EQ(zdbt_bottleGain(30, {331, 331}, *kouka), 40);
+  struct Cost {
+    int index;
+    std::vector<int> living;
+    int cost;
+  };
+  const Cost costs[] = {
+      {0, {351, 481}, 8},   // (4, 8) 20 alone: the first drop has no id 350
+      {1, {351, 481}, 3},   // 351 (50) + 20
+      {2, {351, 481}, 8},
+      {1, {351}, 5},
+      {10, {351, 481}, 8},  // the ids 350 to 359 lower the first ten drops only
+      {0, {482}, 0},        // a reduction above 100 gives nothing back
+      {0, {}, 10},
+  };
+  for (const Cost& c : costs) EXPECT_EQ(zdbt_dropStaminaCost(10, c.index, c.living, *kouka), c.cost) << c.index;
 }
 
 }  // namespace

@@ -112,7 +112,16 @@ TEST_F(ZDScenePlayBattleBossTest, AMultiHitSkillHitsEveryLivingPetUntilTheyFall)
   const QMStringMap triple = zdbt_bossSkillRow(skills, "2");
   bool done = false;
   round = 1;
+  std::vector<std::string> messages;
+  kit::ui::Widget* frame = kit::ui::Layout::create();
+  kit::ui::Text* message = kit::ui::Text::create();
+  frame->addChild(message);
+  dig->uiRoots["ScenePlayUi_001"]->addChild(frame);
+  dig->widgetMap["g_stso_disp_message_frame"] = frame;
+  dig->widgetMap["g_stso_disp_message"] = message;
   battle->doBossAttack(1, triple, [&] { done = true; });
+  EXPECT_EQ(message->getString(), "三連打[]") << "the name before the first hit";
+  message->setString("");
   advance(0.6);
   EXPECT_EQ(battle->getBossArmature()->getAnimation()->getCurrentMovementID(), "ボス攻撃");
   advance(0.3);
@@ -126,6 +135,7 @@ TEST_F(ZDScenePlayBattleBossTest, AMultiHitSkillHitsEveryLivingPetUntilTheyFall)
   round = 3;
   advance(2.0);
   EXPECT_EQ(hits.size(), 6u) << "every pet fell on the second hit";
+  EXPECT_EQ(message->getString(), "") << "no message before later hits";
   EXPECT_TRUE(done);
   EXPECT_FALSE(child<kit::Node>("g_Anim_disp_pet_0", "lv")->isVisible());
   (void)skill;

@@ -95,8 +95,12 @@ TEST_F(ZDScenePlayBattleDropsTest, TheStartFillLeavesNoEqualNeighbours) {
     for (int s = 5; s < 10; ++s) {
       const int id = battle->field.dropIds[c][s];
       ASSERT_NE(id, 0) << c << "," << s;
-      if (c > 0) EXPECT_NE(id, battle->field.dropIds[c - 1][s]) << c << "," << s;
-      if (s > 5) EXPECT_NE(id, battle->field.dropIds[c][s - 1]) << c << "," << s;
+      if (c > 0) {
+        EXPECT_NE(id, battle->field.dropIds[c - 1][s]) << c << "," << s;
+      }
+      if (s > 5) {
+        EXPECT_NE(id, battle->field.dropIds[c][s - 1]) << c << "," << s;
+      }
     }
   }
 

@@ -188,6 +188,33 @@ TEST_F(ArmatureTest, AddedBoneShowsItsNodeUnderItsParent) {
   EXPECT_EQ(a->getBones().back(), extra);
 }
 
+TEST_F(ArmatureTest, BonesAreRemovedWithOrWithoutTheirChildren) {
+  // Miner: "body" with its children "pick" and "SE_step"; one more under "pick".
+  for (bool recursive : {true, false}) {
+    Armature* a = loadMiner();
+    Bone* tip = Bone::create("tip");
+    a->addBone(tip, "pick");
+    Bone* pick = a->getBone("pick");
+    Bone* body = a->getBone("body");
+    pick->retain();
+    a->removeBone(pick, recursive);
+    EXPECT_EQ(a->getBone("pick"), nullptr) << recursive;
+    EXPECT_EQ(pick->getParent(), nullptr);
+    EXPECT_EQ(body->getChildBones().size(), recursive ? 1u : 2u) << recursive;
+    if (recursive) {
+      EXPECT_EQ(a->getBone("tip"), nullptr);
+      EXPECT_EQ(a->getBones().size(), 2u);
+    } else {
+      EXPECT_EQ(a->getBone("tip"), tip);
+      EXPECT_EQ(tip->getParentBone(), body) << "moved up to the removed bone's parent";
+      EXPECT_EQ(a->getBones().size(), 3u);
+    }
+    a->removeBone(pick, recursive);  // no longer its bone: nothing
+    EXPECT_EQ(a->getBones().size(), recursive ? 2u : 3u);
+    pick->release();
+  }
+}
+
 TEST_F(ArmatureTest, CallbackMayPlayAnotherMovement) {
   Armature* a = loadMiner();
   int walks = 0;

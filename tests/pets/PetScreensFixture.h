@@ -78,8 +78,12 @@ class PetScreensTest : public LoopbackSceneTest {
   }
 
   // A new home scene on screen (entered), and its layer.
+  // The home's refresh from the server is taken as done for this visit,
+  // so that it does not run on entering.
   ZDSceneHome* enterHome() {
     kit::Scene* next = ZDSceneHome::scene();
+    for (kit::Node* child : next->getChildren())
+      if (auto* home = dynamic_cast<ZDSceneHome*>(child)) home->isNewsShown = true;
     kit::Director::getInstance()->replaceScene(next);
     frames(1);
     for (kit::Node* child : next->getChildren())

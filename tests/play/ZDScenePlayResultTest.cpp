@@ -107,7 +107,8 @@ TEST_F(ZDScenePlayResultTest, AFailureSkipsTheClearDisplayAndCountsToOk) {
   // OK counts the day's results, saves them and goes home.
   dig->dailyQuestIds = {"100", "220"};
   tap(ok);
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "GAME_EVENT_BTN_OK"), 1);
+  tap(ok);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "GAME_EVENT_BTN_OK"), 1) << "OK is taken once";
   ASSERT_TRUE(openStore());
   const auto& daily = store->getDictionary("dailyquest");
   EXPECT_EQ(qm_mvss(daily, "100_val", ""), "1");

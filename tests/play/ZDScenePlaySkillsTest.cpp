@@ -380,6 +380,26 @@ TEST_F(ZDScenePlaySkillsTest, TheDevelopmentListOffersEverySkillOfTheTable) {
   EXPECT_EQ(floor0Ids()[0], 303) << "the chosen skill was applied";
 }
 
+TEST_F(ZDScenePlaySkillsTest, ADisguisedEnemyIsNamedInTheMessageFrameWhenItsCellIsDug) {
+  strings({{"s202", "があらわれた"}});
+  openField();
+  ZDFieldObject* enemy = dig->field->fieldObjects[6];
+  ASSERT_EQ(enemy->objectId, 501);
+  ASSERT_TRUE(enemy->isHidden) << "the mole looks like the ground it turns into";
+  touchDown(at(1, 0));
+  touchMove(at(1, 5));
+  touchUp(at(1, 5));
+  for (int frame = 0; frame < 600 && !enemy->isRevealed; ++frame) frames(1);
+  ASSERT_TRUE(enemy->isRevealed);
+  EXPECT_TRUE(visible("g_stso_disp_message_frame"));
+  EXPECT_EQ(text("g_stso_disp_message"), "「もぐら」があらわれた");
+  ASSERT_NE(dig->dispObjectNode->getChildByName("img"), nullptr);
+  advance(0.5);
+  EXPECT_TRUE(visible("g_stso_disp_message_frame"));
+  advance(1.5);
+  EXPECT_FALSE(visible("g_stso_disp_message_frame")) << "hidden after its delay";
+}
+
 TEST_F(ZDScenePlaySkillsTest, ADigLeftEarlyEndsWithTheKindOfItsField) {
   openField();
   struct Case {

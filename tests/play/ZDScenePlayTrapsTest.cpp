@@ -7,6 +7,8 @@
 #include "ScenePlayFixture.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
+#include "foundation/services/QMStrings.h"
+#include "kit/ui/Text.h"
 
 namespace {
 
@@ -42,10 +44,22 @@ class ZDScenePlayTrapsTest : public qmtest::ScenePlayTest {
           values.push_back(data ? *static_cast<std::vector<int>*>(data) : std::vector<int>{});
       });
     }
+    // Each message its own id, so that the test sees which one is shown.
+    std::string texts;
+    for (const char* id : {"s201", "s202", "s203", "s204", "s205", "s206", "s207", "s208", "s209"})
+      texts += std::string("<key>") + id + "</key><string>" + id + "</string>";
+    writeFile(tempDir() / "TrapTexts.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>" +
+                  texts + "</dict></dict></plist>");
+    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "TrapTexts.plist").string()));
     dig = open();
     ASSERT_NE(dig, nullptr);
     advance(1.2);
     events.clear();
+  }
+  std::string message() const {
+    auto* text = dynamic_cast<kit::ui::Text*>(zdsh_widget(dig->widgetMap, "g_stso_disp_message"));
+    return text ? text->getString() : "<none>";
   }
   // A cell of floor 0 made into the object.
   ZDFieldObject* cellWith(int index, int id, bool hidden = false) {
@@ -85,6 +99,7 @@ TEST_F(ZDScenePlayTrapsTest, EachDamageKindTakesItsShareAndTellsIt) {
   events.clear();
   EXPECT_TRUE(meet(cellWith(2, 601)));
   EXPECT_EQ(events, (std::vector<std::string>{"GAME_EVENT_TRAP_STAMINA_DAMAGE", "GAME_EVENT_TRAP_TIME_DAMAGE"}));
+  EXPECT_EQ(message(), "s206") << "the last kind's text";
   EXPECT_EQ(dig->getStamina(), 120);
   EXPECT_FLOAT_EQ(dig->elapsedTime, 5.0f);
 
@@ -99,6 +114,7 @@ TEST_F(ZDScenePlayTrapsTest, EachDamageKindTakesItsShareAndTellsIt) {
   events.clear();
   EXPECT_TRUE(meet(cellWith(5, 631)));
   EXPECT_EQ(events, std::vector<std::string>{"GAME_EVENT_TRAP_WALKING_SPEED_DAMAGE"});
+  EXPECT_EQ(message(), "") << "the walking speed has no text";
   EXPECT_EQ(dig->walkSpeedRatio, 70);
 
   // A trap without damage and without its own animation still lets the dig on.
@@ -112,6 +128,7 @@ TEST_F(ZDScenePlayTrapsTest, ThePetsWardOffAsManyTrapsAsTheirCount) {
   dig->trapAvoidRemaining.water = 1;
   EXPECT_TRUE(meet(cellWith(1, 600)));
   EXPECT_EQ(events, std::vector<std::string>{"GAME_EVENT_AVOID_TRAP"});
+  EXPECT_EQ(message(), "s201");
   EXPECT_EQ(dig->getStamina(), 150);
   EXPECT_EQ(dig->trapAvoidRemaining.water, 0);
   EXPECT_TRUE(meet(cellWith(2, 600)));
@@ -120,6 +137,20 @@ TEST_F(ZDScenePlayTrapsTest, ThePetsWardOffAsManyTrapsAsTheirCount) {
   dig->trapAvoidRemaining.magma = 3;
   EXPECT_TRUE(meet(cellWith(3, 600)));
   EXPECT_EQ(dig->trapAvoidRemaining.magma, 3);
+}
+
+TEST_F(ZDScenePlayTrapsTest, TheSkillsGuardGoesBeforeThePetsCount) {
+  openWith();
+  dig->activeSkill.types = {"スタミナガード"};
+  dig->activeSkill.staminaGuardCount = 1;
+  dig->trapAvoidRemaining.water = 1;
+  EXPECT_TRUE(meet(cellWith(1, 600)));
+  EXPECT_EQ(dig->activeSkill.staminaGuardCount, 0);
+  EXPECT_EQ(dig->trapAvoidRemaining.water, 1) << "the pets' count stays";
+  EXPECT_TRUE(meet(cellWith(2, 600)));
+  EXPECT_EQ(dig->trapAvoidRemaining.water, 0);
+  EXPECT_EQ(dig->getStamina(), 150);
+  EXPECT_EQ(events, (std::vector<std::string>{"GAME_EVENT_AVOID_TRAP", "GAME_EVENT_AVOID_TRAP"}));
 }
 
 TEST_F(ZDScenePlayTrapsTest, ATrapThatEmptiesTheStaminaHandsTheDigToTheStaminaHandler) {
@@ -166,6 +197,7 @@ TEST_F(ZDScenePlayTrapsTest, PetEffectsRevealTrapsAndEnemiesByFloor) {
   EXPECT_TRUE(mole->isRevealed);
   EXPECT_FALSE(slime->isRevealed) << "the slime does not transform";
   EXPECT_EQ(events, std::vector<std::string>{"GAME_EVENT_TRAP_DEBUNKED"});
+  EXPECT_EQ(message(), "s209") << "traps and enemies";
   EXPECT_FALSE(done);
   advance(1.05);
   EXPECT_TRUE(done);
@@ -176,6 +208,7 @@ TEST_F(ZDScenePlayTrapsTest, PetEffectsRevealTrapsAndEnemiesByFloor) {
   dig->petKoukaIds = {412};
   dig->doTrapAndEnemyDebunk([] {});
   EXPECT_TRUE(below->isRevealed) << "value 2 reaches the first row of floor 1";
+  EXPECT_EQ(message(), "s207") << "traps only";
 }
 
 TEST_F(ZDScenePlayTrapsTest, ItemsGiveWhatTheirRowCarries) {

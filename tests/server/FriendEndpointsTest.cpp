@@ -1,12 +1,19 @@
 // Friend requests and friendships, look-ups, visitor lists and companions.
 #include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "server/Endpoints.h"
+#include "server/SeedPlayers.h"
 #include "ServerTestFixture.h"
 
 using namespace qmtest;
 
 namespace {
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 class FriendTest : public GameServerTest {
  protected:
@@ -129,6 +136,51 @@ TEST_F(FriendTest, LookUpsVisitorListsAndCompanions) {
   EXPECT_EQ(otomo[0].get("to_user_id").to_str(), std::to_string(me.number));
   EXPECT_EQ(otomo[0].get("datestr").to_str(), qmserver::dayKey(1767000000));
   EXPECT_EQ(post("/fri/otomo/do", {{"friend_user_id", ""}}, me.uuid, 0).status, 200);
+}
+
+TEST_F(FriendTest, CompanionsOfTheLastThreeDaysAndAnAnswerWithoutTimestamp) {
+  auto me = registerPlayer("me");
+  auto pal = registerPlayer("pal");
+  const int64_t now = 1767000000;
+  server->setClock([now] { return now; });
+  server->withStore([&](qmserver::PlayerStore& store) {
+    for (int daysAgo : {0, 2, 3}) store.addCompanion(me.number, {pal.number, qmserver::dayKey(now - daysAgo * 86400)});
+  });
+  ServerReply r = post("/fri/otomo/do", {{"friend_user_id", ""}}, me.uuid, 0);
+  EXPECT_THAT(ids(r.json()["otomo"], "datestr"),
+              ::testing::ElementsAre(qmserver::dayKey(now), qmserver::dayKey(now - 2 * 86400)));
+
+  server->switches().set(qmserver::Fault::MissingTimestamp, {"/fri/otomo/do", 1});
+  r = post("/fri/otomo/do", {{"friend_user_id", ""}}, me.uuid, 0);
+  EXPECT_TRUE(signedCorrectly(r));
+  EXPECT_EQ(r.header("Timestamp"), "");
+  EXPECT_EQ(post("/fri/otomo/do", {{"friend_user_id", ""}}, me.uuid, 0).header("Timestamp"), std::to_string(now));
+}
+
+TEST_F(FriendTest, SeedPlayersFillAnEmptyStoreOnce) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("qm-seed-players-" + std::to_string(::getpid()) + ".json")).string();
+  writeFile(file, R"([{"name":"あかね","leader_pet_id":"10001","leader_pet_data":{"e":"5"},"leader_tool_id":"8010"},)"
+                  R"({"name":"れん","score":"300"}])");
+  qmserver::PlayerStore store;
+  ASSERT_TRUE(store.open(":memory:"));
+  std::string error;
+  ASSERT_TRUE(qmserver::seedPlayers(store, file, &error)) << error;
+  ASSERT_EQ(store.players().size(), 2u);
+  EXPECT_EQ(store.players()[0].leaderPetData, R"({"e":"5"})");
+  EXPECT_EQ(store.players()[0].leaderToolId, "8010");
+  EXPECT_EQ(store.players()[1].score, "300");
+  EXPECT_TRUE(qmserver::seedPlayers(store, file, &error));
+  EXPECT_EQ(store.players().size(), 2u) << "a store with players is left alone";
+
+  qmserver::PlayerStore empty;
+  ASSERT_TRUE(empty.open(":memory:"));
+  for (const char* bad : {"{}", "[{\"score\":\"1\"}]", "[1]", "not json"}) {
+    writeFile(file, bad);
+    EXPECT_FALSE(qmserver::seedPlayers(empty, file, &error)) << bad;
+  }
+  EXPECT_FALSE(qmserver::seedPlayers(empty, file + ".missing", &error));
+  std::filesystem::remove(file);
 }
 
 }  // namespace

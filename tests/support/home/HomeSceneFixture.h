@@ -81,8 +81,12 @@ class HomeSceneTest : public LoopbackSceneTest {
   }
 
   // A new home scene on screen (entered), and its layer.
+  // Unless newsOnEntry is set, the home's refresh from the server is taken
+  // as done for this visit, so that it does not run on entering.
   ZDSceneHome* enterHome() {
     kit::Scene* next = ZDSceneHome::scene();
+    for (kit::Node* child : next->getChildren())
+      if (auto* home = dynamic_cast<ZDSceneHome*>(child)) home->isNewsShown = !newsOnEntry;
     kit::Director::getInstance()->replaceScene(next);
     frames(1);
     for (kit::Node* child : next->getChildren())
@@ -136,6 +140,8 @@ class HomeSceneTest : public LoopbackSceneTest {
   static void press(kit::ui::Widget* widget) { tap(widget); }
 
   std::vector<std::string> homeEvents;
+  // Whether entering the home runs its refresh from the server.
+  bool newsOnEntry = false;
   // More archive entries (window layouts of a feature, or files in place of
   // the sample's), set before SetUp.
   std::vector<ZipEntry> extraEntries;
