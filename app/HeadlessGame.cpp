@@ -663,7 +663,6 @@ class Player {
   bool finishSeen_ = false;
   bool clearTapped_ = false;
   std::string shownFloor_;
-  bool routeTraced_ = false;
   enum class HomeStep { NEWS, PRESENTS, TAKE, TAKEN, SETTINGS, SETTING_PANEL, SETTING_SHOWN, CLOSE_MENU, MENU_BUTTONS };
   HomeStep homeStep_ = HomeStep::NEWS;
   int coinsBefore_ = 0;

@@ -67,6 +67,17 @@ void TextureCache::removeTextureForKey(const std::string& name) {
   textures_.erase(it);
 }
 
+void TextureCache::removeUnusedTextures() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second->getReferenceCount() == 1) {
+      it->second->release();
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 Texture2D* TextureCache::getTextureForKey(const std::string& name) const {
   auto it = textures_.find(name);
   return it == textures_.end() ? nullptr : it->second;

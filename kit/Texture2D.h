@@ -57,6 +57,8 @@ class TextureCache {
   // stays); null for bytes that do not decode.
   Texture2D* addImageData(const std::string& bytes, const std::string& key);
   void removeTextureForKey(const std::string& name);
+  // Drops the textures that only the cache still holds.
+  void removeUnusedTextures();
   size_t getTextureCount() const { return textures_.size(); }
   Texture2D* getTextureForKey(const std::string& name) const;
   void removeAllTextures();

@@ -24,6 +24,7 @@
 
 #include "data/PetData.h"
 #include "foundation/ui/QMUIWindowManager.h"
+#include "foundation/utils/QMStringMap.h"
 #include "foundation/ui/XTLayer.h"
 #include "shell/ZDSceneHelperWidgets.h"
 #include "shell/ZDSceneLiveness.h"
@@ -32,10 +33,12 @@ namespace kit {
 class ClippingNode;
 class Node;
 class Scene;
+class Sprite;
 namespace armature {
 class Armature;
 }
 namespace ui {
+class LoadingBar;
 class Widget;
 }
 }  // namespace kit
@@ -197,13 +200,35 @@ class ZDSceneHome : public XTLayer {
   void drawRenzokuLogin(int days);
   void showRenzokuLoginReward(int index, std::vector<zdsh_LoginBonusData> bonuses, Callback onDone);
   void drawRenzokuLoginReward(const zdsh_LoginBonusData& bonus);
+  // The home tutorials (Classes/home/ZDSceneHomeTutorial.cpp): the page
+  // events and the listeners that start tutorials, set up with the scene;
+  // the end of every tutorial listener and manager with the scene.
   void setupTutorial();
   void terminateTutorial();
-  void doTutorialBattleIfNeeded();
-  // The pet tutorials the pet detail asks for in turn; true when one starts.
+  // A new manager (owned by the caller) that knows the home's widgets by
+  // name and the home's "custom_" commands, bound to itself.
+  ZDScenarioManager* createHomeTutorialCommonSenarioManager();
+  // Each starts its tutorial when its flag is not set and its conditions
+  // hold; true when it started. Callers that try several at one moment stop
+  // at the first that starts.
+  bool doTutorialGachaIfNeeded();
+  bool doTutorialRareupIfNeeded();
   bool doTutorialPetFeedIfNeeded(const std::string& userPetId);
   bool doTutorialPetGouseiIfNeeded(const std::string& userPetId);
   bool doTutorialGrowAndKakuseiIfNeeded();
+  bool doTutorialDailyQuestIfNeeded();
+  bool doTutorialPitIfNeeded();
+  bool doTutorialPitSelectIfNeeded();
+  bool doTutorialToolIfNeeded();
+  bool doTutorialToolForkIfNeeded();
+  bool doTutorialToolSpoonIfNeeded();
+  bool doTutorialTimeAttackIfNeeded();
+  bool doTutorialEventPlanetIfNeeded();
+  bool doTutorialBattleIfNeeded();
+  bool doTutorialBattle02IfNeeded(const std::string& fieldId);
+  bool doTutorialHelper01IfNeeded();
+  bool doTutorialFriendRequest01IfNeeded();
+  bool doTutorialArigataitoIfNeeded(const std::string& kind);
 
   // --- windows of the home's own features
   // The invite-by-share confirmation: the share reward, then the platform's
@@ -265,15 +290,38 @@ class ZDSceneHome : public XTLayer {
   // The friend pet chooser on the pet-change page (Classes/pets/ZDSceneHomeFriendPet.cpp).
   void drawFriendPetChange();
   void doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack);
-  // Pet screens still to come: fusion, feeding and the collection book
-  // (Classes/pets/ZDSceneHomePetHooks.cpp).
+  // The fusion partners, the hunger display, the jewel grid with its drag
+  // (Classes/pets/ZDSceneHomePetFeedGrid.cpp), the medicine list
+  // (Classes/pets/ZDSceneHomePetMedicine.cpp) and the food tabs.
   void drawPetGouseiList(const std::string& baseUserPetId);
   void drawFeedInfo(const std::string& userPetId);
   void drawPetFeed(const std::string& userPetId, const std::string& quality, const std::string& mode,
                    Callback onClose, Callback onClosed);
   void drawPetItemList(const std::string& userPetId);
   void drawPetFeedQualityButtons(const std::string& quality);
+  // The collection book (Classes/pets/ZDSceneHomePetCollection.cpp): the
+  // rarity list, a rarity's page (browsing, or with a new species revealed
+  // and an OK button for the caller), its grid and the plain detail of a
+  // species.
   void showPetCollectionTypeList();
+  void drawPetCollectionTypeListPage();
+  void showPetCollection(const std::string& rarity);
+  void showPetCollectionWithNewPet(const std::string& rarity, const std::string& newPetId, Callback onOk);
+  void drawPetCollectionPage(const std::string& rarity, const std::string& newPetId);
+  void drawPetCollectionList(kit::ui::Widget* container, const std::string& pagerName, const kit::Vec2& position,
+                             WidgetNameMap& touchWidgets, std::vector<std::string>& listIds, const std::string& rarity,
+                             const std::string& newPetId, PetTapCallback onTap);
+  void showPetPlainDetail(const std::string& petId, Callback onShown, Callback onClose, Callback onClosed);
+  void drawPetPlainDetail(const std::string& petId, Callback onClose, Callback onClosed);
+  // The drag state of one food of the jewel grid, and of the gauge preview.
+  class tmpData : public kit::Node {
+   public:
+    static tmpData* create();
+    kit::Vec2 touchPos;
+    kit::Node* foodSprite = nullptr;  // the icon following the finger, a child of the scene
+    std::string foodExpText;
+    float hoverTime = 0;
+  };
   // Feeding (Classes/pets/ZDSceneHomePetFeed.cpp): one food's effect on the
   // pet's data; the number of levels it gained.
   int doFeed(const std::string& userPetId, const std::string& playerItemId);
@@ -342,10 +390,6 @@ class ZDSceneHome : public XTLayer {
   void showGetArigataito(Callback onDone);
   // The profile popup of another player; its window "Ui_UserSimpleDetail".
   void showUserSimpleDetail(const std::string& mode, const TextMap& record);
-  bool doTutorialArigataitoIfNeeded(const std::string& kind);
-  bool doTutorialFriendRequest01IfNeeded();
-  bool doTutorialBattle02IfNeeded(const std::string& fieldId);
-  bool doTutorialHelper01IfNeeded();
   void getUserDataAndShowSimpleDetail(const std::string& userId);
   void drawUserDetail(const std::string& userId);
   void drawUserIdInput(const std::string& mode);
@@ -497,6 +541,8 @@ class ZDSceneHome : public XTLayer {
   } petScreen;
   bool isPetDetailShown = false;
   bool isPetFedInDetail = false;
+  bool isFeedDragging = false;     // one food icon is held
+  tmpData* feedDragData = nullptr;  // the gauge preview's state, a child of this layer
   std::deque<std::pair<std::string, std::string>> petQueue;
   int currentPetSetIndex = 0;
   std::string petText;
@@ -572,6 +618,21 @@ class ZDSceneHome : public XTLayer {
                   const std::unordered_map<std::string, kit::ui::Widget*>& presentRows, const std::string& kind);
   // Takes the present from the server and applies it once.
   void takePresent(const std::string& presentId, const std::string& kind);
+  // The drop of a food on the pet: the feed, the redraw and the level-ups.
+  void finishFoodDrop(const std::string& userPetId, const std::string& playerItemId, kit::ui::LoadingBar* frontGauge,
+                      const std::string& mode, Callback onClose, Callback onClosed, int level, tmpData* drag);
+  // The tutorials' pieces: a start (tracked ones keep their flag in
+  // runningTutorialKeys while they run), the "custom_" commands of one
+  // manager, the touch filter with a hole (in the space of
+  // "g_frame_tutorial") and a highlight frame with its hole.
+  using TutorialCommands = std::unordered_map<std::string, std::function<void(const QMStringMap&)>>;
+  bool startTutorial(const std::string& flag, const std::string& script, bool tracked);
+  TutorialCommands makeTutorialCommands(ZDScenarioManager* manager);
+  void setTutorialTouchArea(const kit::Rect& hole);
+  void highlightTutorialNode(kit::Node* node, float padding, bool fill);
+  // The collection book's pieces.
+  void tapPetCollectionCell(kit::ui::Widget* cell, const std::string& petId);
+  void revealNewPetInCollection(kit::Sprite* thumb);
   // The banner strip's tap on the banners under the point, and the PR window's
   // filling from its record; the read PR ids come from the settings once.
   void tapHomeBanner(const kit::Vec2& point, const std::unordered_map<std::string, kit::ui::Widget*>& items,

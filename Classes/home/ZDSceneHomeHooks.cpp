@@ -1,5 +1,5 @@
 // The members that other features of the home fill in: the home page's
-// drawing, news, rankings, score and badges, the home pets and tutorials, the
+// drawing, news, rankings, score and badges, the home pets, the
 // pet screens, the mines and progression screens, and the social and gacha
 // screens. Until those features are built, each member here does nothing
 // (a test gives false, a new node is empty), so the home's own roads can
@@ -13,13 +13,6 @@ class ZDSceneHome::ImplCapture {
   ZDSceneHome* scene;
 };
 
-// --- the home page, news, rankings, score, badges, pets and tutorials
-void ZDSceneHome::setupTutorial() {}
-void ZDSceneHome::terminateTutorial() {}
-void ZDSceneHome::doTutorialBattleIfNeeded() {}
-bool ZDSceneHome::doTutorialPetFeedIfNeeded(const std::string&) { return false; }
-bool ZDSceneHome::doTutorialPetGouseiIfNeeded(const std::string&) { return false; }
-bool ZDSceneHome::doTutorialGrowAndKakuseiIfNeeded() { return false; }
 
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
@@ -47,10 +40,6 @@ void ZDSceneHome::deleteImplCapture() {
 }
 void ZDSceneHome::onEnterUser() {}
 void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
-bool ZDSceneHome::doTutorialArigataitoIfNeeded(const std::string&) { return false; }
-bool ZDSceneHome::doTutorialFriendRequest01IfNeeded() { return false; }
-bool ZDSceneHome::doTutorialBattle02IfNeeded(const std::string&) { return false; }
-bool ZDSceneHome::doTutorialHelper01IfNeeded() { return false; }
 void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}

@@ -56,32 +56,56 @@ bool ZDSceneHome::init() {
   if (!XTLayer::init()) return false;
   setName("ZDSceneHome");
   const int64_t start = qm_millisecondNow();
+  // Each step writes its name to the log as it starts, in the fixed order.
+  auto step = [](const char* name) { kit::log("home set-up: %s", name); };
+  step("boot time");
   if (bootTimestamp == -1) bootTimestamp = qm_getTimestamp();
+  step("masters");
   createMasters();
+  step("window manager");
   windowManager.reset(new QMUIWindowManager());
+  step("debug switches");
   applyDebugSwitches();
+  step("awakening repair");
   repairKakuseiData();
+  step("season");
   const std::string today = qm_getYYYYMMDDFromTimestamp(qm_getTimestamp()).substr(0, 8);
   if (today >= "20151214" && today <= "20160117") seasonDecoration = "snow";
+  step("sprite sheets");
   addSpriteSheets();
 
+  step("home layout");
   loadLayout(std::string("SceneHomeUi_001") + ".ExportJson");
+  step("window holders");
   createWindowHolders();
+  step("page fix-ups");
   fixUpPages();
+  step("common layout");
   loadLayout(std::string("Ui_Common01") + ".ExportJson");
+  step("armatures");
   setupArmatures();
+  step("list models");
   listModels = qm_setupListModel(widgetNameMap);
   for (auto& entry : listModels) entry.second->retain();
+  step("action reader");
   setupActionReader();
+  step("touch events");
   setupTouchEvent();
+  step("sounds");
   setupSounds();
+  step("quest level");
   updateQuestLevel();
+  step("pet pictures");
   preloadPetSmallImages();
+  step("heart recovery");
   if (ZDUserData* user = ZDUserData::getInstance()) user->heartRecovery();
+  step("status bar");
   zdsh_drawStatusbar(widgetNameMap);
   setupStatusbarButtons();
+  step("purchase events");
   setupPurchaseEvents();
 
+  step("badges");
   drawGMenuQuestBadge();
   drawGMenuGachaBadge();
   drawHomeBanners();
@@ -90,6 +114,7 @@ bool ZDSceneHome::init() {
   drawArigataitoIcon();
   drawGMenuHomeBadge();
 
+  step("feature hooks");
   onEnterUFO();
   onEnterQuest();
   onEnterMine();
@@ -97,6 +122,7 @@ bool ZDSceneHome::init() {
   onEnterTitle();
   onEnterUser();
   onEnterPit();
+  step("tutorials");
   setupTutorial();
 
   // No analytics plugin stands below the scenes; the timing goes to the log.

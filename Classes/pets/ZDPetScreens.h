@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/ui/QMSimplePagerIcon.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -29,6 +31,30 @@ void zdpet_blinkArrow(kit::ui::Widget* arrow);
 
 class ZDSceneHome;
 class QMPositionSwitchingMotionDirector;
+
+// The clipping window "petlist_texture_layout" of a paged grid at the
+// position in the container, `width` x `pageHeight`, holding the
+// touch-enabled frame "texFrame" of all pages (anchored top left,
+// `width` x `frameHeight`); returns the frame.
+kit::ui::Widget* zdpet_createGridFrame(kit::Node* container, const kit::Vec2& position, float width, float pageHeight,
+                                       float frameHeight);
+// A vertical paging director "psmd" in place of any earlier one on the
+// frame; a tap runs onHit for the first touch widget under it, with its id.
+// The callback works on its own copies, so a tap that redraws the grid (and
+// deletes this director) is safe.
+using ZDGridCells = std::vector<std::pair<std::string, kit::ui::Widget*>>;
+QMPositionSwitchingMotionDirector* zdpet_attachGridDirector(
+    kit::ui::Widget* frame, float pageHeight, const ZDGridCells& cells,
+    std::function<void(kit::ui::Widget*, const std::string&)> onHit);
+// The rarity icon of the pet detail: "img_ic_petrare2.png" for "3",
+// "img_ic_petrare1.png" for "2", else "img_ic_petrare0.png"; shown.
+void zdpet_setRarityIcon(kit::ui::Widget* icon, const std::string& rarity);
+// Shows the pet background and the pet detail popup fading in over 0.3 s,
+// then runs onFadedIn.
+void zdpet_showPetDetailPage(ZDSceneHome& home, std::function<void()> onFadedIn);
+// The close step of the pet detail popup: "GAME_EVENT_BTN_CANCEL", onClose,
+// the popup hides and then onClosed runs, the pet background goes.
+void zdpet_closePetDetail(ZDSceneHome& home, std::function<void()> onClose, std::function<void()> onClosed);
 
 // Binds the screen's order button to the chooser page, and on the next frame
 // the chooser to this screen: a choice is stored and saved, then redraw runs.

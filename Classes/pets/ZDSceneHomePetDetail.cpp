@@ -70,21 +70,13 @@ void ZDSceneHome::showPetDetail(const std::string& userPetId, const std::string&
   QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BEFORE_SHOW_PET_DETAIL");
   kit::log("screen %s", "ペット詳細");
   drawPetDetail(userPetId, mode, onClose, onClosed);
-  drawPetDetailBg("show", true);
-  isPetDetailShown = true;
-  kit::ui::Widget* detail = zdpet_page(pageMap, "ペット詳細");
-  showWidget(detail, "ペット詳細出現");
-  if (!detail) return;
-  qm_setCascadeOpacityEnabledRecursively(detail, true);
-  detail->setOpacity(0);
-  detail->runAction(kit::Sequence::create(kit::FadeIn::create(0.3f), kit::CallFunc::create([this, userPetId, mode,
-                                                                                             onShown] {
+  zdpet_showPetDetailPage(*this, [this, userPetId, mode, onShown] {
     if (onShown) onShown();
     QMGameEvent::getInstance()->sendEvent("GAME_EVENT_SHOW_PET_DETAIL");
     if (mode != "normal") return;
     if (!doTutorialPetFeedIfNeeded(userPetId) && !doTutorialPetGouseiIfNeeded(userPetId))
       doTutorialGrowAndKakuseiIfNeeded();
-  })));
+  });
 }
 
 void ZDSceneHome::drawPetDetail(const std::string& userPetId, const std::string& mode, Callback onClose,
@@ -105,13 +97,7 @@ void ZDSceneHome::drawPetDetail(const std::string& userPetId, const std::string&
 
   qm_safeSetVisible(zdsh_widget(widgetNameMap, "g_petdetail_icon_new"), false);
   if (auto* rare = zdsh_widgetAs<kit::ui::ImageView>(widgetNameMap, "g_petdetail_icon_rare")) {
-    const std::string rarity = cell("レア");
-    zdsh_setImage(rare,
-                  rarity == "3"   ? "img_ic_petrare2.png"
-                  : rarity == "2" ? "img_ic_petrare1.png"
-                                  : "img_ic_petrare0.png",
-                  ResType::PLIST, false);
-    rare->setVisible(true);
+    zdpet_setRarityIcon(rare, cell("レア"));
     if (gacha) {
       rare->setOpacity(0);
       if (kit::Action* appear = actionReader ? actionReader->getAction("レアアイコン出現") : nullptr)
@@ -258,13 +244,7 @@ void ZDSceneHome::drawPetDetail(const std::string& userPetId, const std::string&
   }
   if (kit::ui::Widget* ok = zdsh_widget(widgetNameMap, "g_stso_petdetail_btn_ok")) {
     ok->setVisible(gacha);
-    qm_setTapCallbackOneTapOnly(ok, [this, onClose, onClosed] {
-      QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BTN_CANCEL");
-      if (onClose) onClose();
-      isPetDetailShown = false;
-      hideWidget(zdpet_page(pageMap, "ペット詳細"), "ペット詳細消える", onClosed);
-      drawPetDetailBg("hide", true);
-    });
+    qm_setTapCallbackOneTapOnly(ok, [this, onClose, onClosed] { zdpet_closePetDetail(*this, onClose, onClosed); });
   }
 }
 

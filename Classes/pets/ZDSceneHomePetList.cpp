@@ -53,19 +53,8 @@ void ZDSceneHome::drawPetList(kit::ui::Widget* container, std::vector<std::strin
   const float frameHeight = pages * ZDPetGrid::PAGE;
   const auto setIndexTable = ZDPetListOrder::makeSetIndexTable();
 
-  kit::ui::Layout* window = kit::ui::Layout::create();
-  window->setName("petlist_texture_layout");
-  window->setClippingEnabled(true);
-  window->setPosition(position);
-  container->addChild(window);
-  kit::ui::Widget* frame = kit::ui::Widget::create();
-  frame->setName("texFrame");
-  frame->setAnchorPoint(kit::Vec2(0, 1));
-  frame->setPosition(kit::Vec2(0, ZDPetGrid::PAGE));
-  frame->setContentSize(kit::Size(ZDPetGrid::WINDOW_WIDTH, frameHeight));
-  frame->setTouchEnabled(true);
-  window->addChild(frame);
-
+  kit::ui::Widget* frame =
+      zdpet_createGridFrame(container, position, ZDPetGrid::WINDOW_WIDTH, ZDPetGrid::PAGE, frameHeight);
   // The headless engine keeps no pixels, so each page stays one node of
   // 500 x 500 holding its thumbnails, placed where its picture would be.
   std::vector<std::pair<std::string, kit::ui::Widget*>> touches;
@@ -119,26 +108,11 @@ void ZDSceneHome::drawPetList(kit::ui::Widget* container, std::vector<std::strin
     }
   }
   for (const auto& [id, touch] : touches) touchWidgets[id] = touch;
-  window->setContentSize(kit::Size(ZDPetGrid::WINDOW_WIDTH, ZDPetGrid::PAGE));
-
-  frame->removeChildByName("psmd", true);
-  QMPositionSwitchingMotionDirector* director = QMPositionSwitchingMotionDirector::create();
-  director->setName("psmd");
-  frame->addChild(director);
-  director->setup(frame, QMPositionSwitchingMotionDirector::VERTICAL, ZDPetGrid::PAGE);
-  // A tap may redraw the grid and so delete this director: the callback
-  // works on its own copies and stops at the first pet hit (cells do not
-  // overlap).
-  director->onTap = [touches, onTap](const kit::Vec2& point) {
-    const auto pets = touches;
-    const PetTapCallback tapped = onTap;
-    for (const auto& [id, touch] : pets) {
-      if (!qm_hitTestWithScreenPos(touch, point)) continue;
-      QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BTN_OK");
-      if (tapped) tapped(touch, id);
-      return;
-    }
-  };
+  QMPositionSwitchingMotionDirector* director =
+      zdpet_attachGridDirector(frame, ZDPetGrid::PAGE, touches, [onTap](kit::ui::Widget* touch, const std::string& id) {
+        QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BTN_OK");
+        if (onTap) onTap(touch, id);
+      });
   director->onPageChanged = [this, pagerName](QMPositionSwitchingMotionDirector* moved) {
     zdpet_setPagerIndex(zdsh_widget(widgetNameMap, pagerName), moved->getIndex());
   };

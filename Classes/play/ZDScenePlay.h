@@ -170,6 +170,11 @@ class ZDScenePlay : public XTLayer {
   // and gives no experience.
   bool skillIsEscape() const;
 
+  // The message frame and the shown object's picture (ZDScenePlayHud.cpp).
+  void showDispMessage(const std::string& text);
+  void hideDispMessage(float delay);
+  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
+
   // Tutorials (ZDScenePlayTutorial.cpp). The command table is filled anew by
   // every runner made; its entries act on the scene and the runner made last.
   using TutorialCommand = std::function<void(const QMStringMap&)>;
@@ -299,9 +304,6 @@ class ZDScenePlay : public XTLayer {
   void drawBtnReleased(kit::Node* button);
   void drawPopup(const std::string& text, const kit::Vec2& worldPos, int index, float delay);
   void drawPetKoukaPopup(int koukaId, const kit::Vec2& worldPos, int index, float delay);
-  void showDispMessage(const std::string& text);
-  void hideDispMessage(float delay);
-  void addImgToTargetDispFoFrame(int objectId, const std::string& name);
   // The menu, the tool list and the settings panel (ZDScenePlayMenu.cpp).
   void drawMenu();
   void drawToolList();

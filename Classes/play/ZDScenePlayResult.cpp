@@ -209,7 +209,7 @@ void ZDScenePlay::doShowResult(bool success) {
   }
   if (kit::ui::Widget* lvup = zdsh_widget(widgetMap, "g_result_frame_lvup")) {
     lvup->setVisible(false);
-    qm_setTapCallback(lvup, [this, lvup] { zdps_playUi(kLayout, "LvUpMessage消える", [lvup] { lvup->setVisible(false); }); });
+    qm_setTapCallback(lvup, [lvup] { zdps_playUi(kLayout, "LvUpMessage消える", [lvup] { lvup->setVisible(false); }); });
   }
 
   kit::ui::Widget* floorLabel = zdsh_widget(widgetMap, "g_result_label_floor");
@@ -282,7 +282,7 @@ void ZDScenePlay::doShowResult(bool success) {
       }
       const Medal medal = medalOf(wonMedal2, wonMedal4);
       kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_result_rankmedal");
-      auto shown = [this, battleLine, medal, startExpCount] {
+      auto shown = [battleLine, medal, startExpCount] {
         zdsh_setNodeText(battleLine, textWith("s276", "__name__", "[" + medal.text + "]"));
         startExpCount();
       };

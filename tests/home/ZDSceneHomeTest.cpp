@@ -7,6 +7,7 @@
 #include "kit/armature/Armature.h"
 #include "foundation/services/QMSoundManager.h"
 #include "foundation/ui/QMUIWindow.h"
+#include "kit/Log.h"
 #include "kit/SimpleAudioEngine.h"
 #include "kit/physics/PhysicsWorld.h"
 #include "platform/HostJavaSide.h"
@@ -425,6 +426,40 @@ TEST_F(ZDSceneHomeSoundTest, EventsOfTheTablePlayTheirSoundsWhileTheHomeLives) {
 }
 
 class ZDSceneHomeSetUpTest : public HomeSceneTest {};
+
+TEST_F(ZDSceneHomeSetUpTest, TheSetUpRunsItsStepsInTheirOrderAndEachLeavesItsWork) {
+  registerPlayer();
+  kit::logsink::clear();
+  ZDSceneHome::bootTimestamp = -1;
+  ZDSceneHome* home = enterHome();
+  ASSERT_NE(home, nullptr);
+  std::vector<std::string> steps;
+  size_t timing = 0, lastStep = 0, line = 0;
+  for (const std::string& text : kit::logsink::lines()) {
+    ++line;
+    if (text.rfind("home set-up: ", 0) == 0) {
+      steps.push_back(text.substr(13));
+      lastStep = line;
+    }
+    if (text.rfind("timing 読み込み", 0) == 0) timing = line;
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "boot time", "masters", "window manager", "debug switches", "awakening repair", "season",
+                       "sprite sheets", "home layout", "window holders", "page fix-ups", "common layout", "armatures",
+                       "list models", "action reader", "touch events", "sounds", "quest level", "pet pictures",
+                       "heart recovery", "status bar", "purchase events", "badges", "feature hooks", "tutorials"}));
+  EXPECT_GT(timing, lastStep) << "the load time is reported after the last step";
+  // What the steps leave behind.
+  EXPECT_NE(ZDSceneHome::bootTimestamp, -1);
+  EXPECT_TRUE(home->mstPet && home->mstBoss && home->windowManager && home->actionReader);
+  EXPECT_GT(home->actionReader->getActionCount(), 0u);
+  EXPECT_TRUE(home->pageMap.count("ホーム"));
+  EXPECT_TRUE(home->playerArmature);
+  EXPECT_TRUE(kit::SpriteFrameCache::getInstance()->getSpriteFrameByName("fobj100.png"));
+  const std::vector<std::string> tags = QMGameEvent::getInstance()->getTagNames();
+  EXPECT_TRUE(contains(tags, "ZDSceneHome"));
+  EXPECT_TRUE(contains(tags, "tutorial_tool_finished")) << "the tutorials' listeners come last";
+}
 
 TEST_F(ZDSceneHomeSetUpTest, TheSnowDecorationCoversTheSeasonDaysInclusive) {
   struct Case {

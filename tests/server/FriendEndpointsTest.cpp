@@ -141,8 +141,8 @@ TEST_F(FriendTest, LookUpsVisitorListsAndCompanions) {
 TEST_F(FriendTest, CompanionsOfTheLastThreeDaysAndAnAnswerWithoutTimestamp) {
   auto me = registerPlayer("me");
   auto pal = registerPlayer("pal");
-  const int64_t now = 1767000000;
-  server->setClock([now] { return now; });
+  constexpr int64_t now = 1767000000;
+  server->setClock([] { return now; });
   server->withStore([&](qmserver::PlayerStore& store) {
     for (int daysAgo : {0, 2, 3}) store.addCompanion(me.number, {pal.number, qmserver::dayKey(now - daysAgo * 86400)});
   });

@@ -80,13 +80,13 @@ TEST_F(ZDHelperRulesTest, RemoteRecordsAreCheckedBeforeUse) {
 
 TEST_F(ZDHelperRulesTest, TheSeedNamesTheVisitorListAndTheNpcHelpers) {
   EXPECT_EQ(ZDHelperRules::visitorListId("5489"), 2);
-  QMCSVData pets("MstPet.csv");  // the sample's NPC pets 10002 and 10003
+  QMCSVData pets("MstPet.csv");  // the sample's NPC pets 10004 and 10005
   const std::vector<PetData> first = ZDHelperRules::npcHelpers(&pets, "1773144000");
   const std::vector<PetData> again = ZDHelperRules::npcHelpers(&pets, "1773144000");
   ASSERT_EQ(first.size(), 8u);
   for (size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].leaderPetId, again[i].leaderPetId);
-    EXPECT_TRUE(first[i].leaderPetId == "10002" || first[i].leaderPetId == "10003");
+    EXPECT_TRUE(first[i].leaderPetId == "10004" || first[i].leaderPetId == "10005");
     EXPECT_EQ(first[i].leaderPetGrowRank, 4);
     EXPECT_TRUE(first[i].leaderToolId.empty());
     EXPECT_TRUE(first[i].userId.empty());

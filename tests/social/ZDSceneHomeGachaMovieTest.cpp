@@ -75,7 +75,8 @@ TEST_F(ZDSceneHomeGachaMovieTest, ASingleNewSuperRarePetHasItsStepThenItsDetailM
   tap(widget(home, "g_stso_petdetail_btn_ok"));
   advance(1.0);
   EXPECT_FALSE(shown(home->pageMap["ペット詳細"]));
-  EXPECT_TRUE(shown(home->pageMap["ガチャ詳細"]));
+  // A new pet goes on into the collection book.
+  EXPECT_EQ(home->currentMenuName, "ペット図鑑一覧");
 }
 
 TEST_F(ZDSceneHomeGachaMovieTest, ASinglePetOwnedBeforeHasNoStepNoNewMarkAndTheEvent) {
