@@ -28,6 +28,9 @@ Answer registration(Call& call) {
   p.dia = call.switches.startingDia();
   call.store.savePlayer(p);
   giveWelcomePresents(call.store, p.number);
+  const int64_t requester = call.switches.sampleRequester();
+  if (requester != 0 && requester != p.number && call.store.playerByNumber(requester))
+    call.store.addFriendRequest(requester, p.number, p.updated);
   return listAnswer({"0", std::to_string(p.number), p.uuid}, call.shortenData);
 }
 

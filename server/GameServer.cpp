@@ -238,6 +238,12 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
     Call call{*path, form, impl_->store, player ? &*player : nullptr, now, switches_, shorten};
     answer = endpoint->second.run(call);
   }
+  if (switches_.take(Fault::NoResultCode, raw)) {
+    if (auto object = parseObject(answer.body)) {
+      object->erase("res_code");
+      answer.body = picojson::value(*object).serialize();
+    }
+  }
   if (switches_.take(Fault::DropAnswerAfterChange, raw)) {
     closeConnection(req);
     return;

@@ -25,6 +25,7 @@ void ServerSwitches::clearAll() {
   refuseSpending_ = false;
   gachaTermsEndIn_ = -1;
   startingDia_ = 0;
+  sampleRequester_ = 0;
 }
 
 bool ServerSwitches::take(Fault fault, const std::string& path) {
@@ -106,6 +107,16 @@ void ServerSwitches::setStartingDia(int64_t dia) {
 int64_t ServerSwitches::startingDia() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return startingDia_;
+}
+
+void ServerSwitches::setSampleRequester(int64_t number) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sampleRequester_ = number;
+}
+
+int64_t ServerSwitches::sampleRequester() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sampleRequester_;
 }
 
 }  // namespace qmserver

@@ -28,6 +28,8 @@ enum class Fault {
   Delay,
   // The answer carries no "Timestamp" header.
   MissingTimestamp,
+  // A JSON object answer is sent without its "res_code" member.
+  NoResultCode,
 };
 
 struct FaultRule {
@@ -69,6 +71,10 @@ class ServerSwitches {
   // The free crystals a newly registered player starts with (0 by default).
   void setStartingDia(int64_t dia);
   int64_t startingDia() const;
+  // Sample mode: the player of this number sends a friend request to each
+  // newly registered player (0, the default, sends none).
+  void setSampleRequester(int64_t number);
+  int64_t sampleRequester() const;
 
  private:
   mutable std::mutex mutex_;
@@ -81,6 +87,7 @@ class ServerSwitches {
   bool refuseSpending_ = false;
   int64_t gachaTermsEndIn_ = -1;
   int64_t startingDia_ = 0;
+  int64_t sampleRequester_ = 0;
 };
 
 }  // namespace qmserver

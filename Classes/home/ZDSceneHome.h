@@ -393,6 +393,36 @@ class ZDSceneHome : public XTLayer {
   void getUserDataAndShowSimpleDetail(const std::string& userId);
   void drawUserDetail(const std::string& userId);
   void drawUserIdInput(const std::string& mode);
+  // Friendship requests (Classes/social/ZDSceneHomeFriendRequests.cpp);
+  // onDone runs after the outcome's box, never after a failure.
+  void sendFriendRequest(const std::string& toUserId, Callback onDone);
+  void acceptFriendRequest(const std::string& requestId, Callback onDone);
+  void denyFriendRequest(const std::vector<std::string>& requestIds, Callback onDone);
+  void removeFriend(const std::string& friendUserId, Callback onDone);
+  enum class FriendListsRead { Friends, Requests, Both };
+  // The friend menu and its lists (Classes/social/ZDSceneHomeFriendMenu.cpp).
+  void showFriendMenu();
+  void showFriendList();
+  void showFriendRequests();
+  // Fills the list view at "listframe" / "list" under parent with a row a
+  // record; kind "friends" or "request" adds their extras.
+  void createUserList(const std::string& kind, kit::Node* parent, const std::vector<TextMap>& rows,
+                      std::function<void(const std::string&)> onTap);
+  // Shows an open window again so that its will-show handler redraws it.
+  void refreshFriendWindow(const std::string& name);
+  std::shared_ptr<QMUIWindow> setUpFriendWindow(const std::string& name, Callback onFirstShow, Callback onWillShow);
+  kit::Node* friendWindowRoot(const std::string& name);
+  void finishFriendListShowing(const std::string& prefix, const std::string& countName, size_t count, int limit,
+                               std::unordered_set<std::string>& newUsers);
+  Callback afterFriendRequestAnswered();
+  void confirmAcceptFriendRequest(const std::string& requestId);
+  void confirmDenyFriendRequest(const std::string& requestId);
+  void confirmDenyAllFriendRequests();
+  // The pet and tool lent to friends.
+  void showFriendPetAndTool();
+  void friendshipRequest(const std::string& path, const std::string& key, const std::string& value,
+                         FriendListsRead lists, std::function<std::string(const std::string&)> outcome,
+                         Callback onDone);
   // The gacha (Classes/social/ZDSceneHomeGacha*.cpp): the term test, the
   // select and detail pages, the counts, the developer's test page.
   bool isGacheInTerm(const std::string& gachaId);

@@ -43,3 +43,4 @@ void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
 void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
+void ZDSceneHome::showFriendPetAndTool() {}

@@ -80,6 +80,10 @@ void ZDSceneHome::drawHome() {
   drawArigataitoInHome(user->getNumPlayerItem(qm_itos(ZDGameCommon::ID_PLAYER_ITEM_FOR_ARIGATAITO)), -1);
   for (const char* name : {"g_home_btn_friends", "g_home_arigataito"})
     if (kit::Node* node = zdsh_widget(widgetNameMap, name)) node->setPositionY(-597);
+  qm_setTapCallback(zdsh_widget(widgetNameMap, "g_home_btn_friends"), [this] {
+    QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BTN_OK");
+    showFriendMenu();
+  });
 
   if (kit::ui::Widget* chat = zdsh_widget(widgetNameMap, "g_home_btn_chat")) {
     zdsh_setImage(chat, "img_btn_chat.png", kit::ui::ImageView::TextureResType::PLIST, false);

@@ -1,13 +1,15 @@
 // The loopback game server as a program for the run command:
 //
 //   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] [--starting-dia N]
-//             [--test-mode]
+//             [--test-mode] [--sample-friends]
 //
 // PORT 0 picks a free port. A database without terms gets the sample gacha
 // terms; --seed reads the news and presents of a seed file (see
 // docs/loopback-server.md); --players seeds an empty database with the
 // players of a seed file (see GameServer.h); --starting-dia gives each newly
-// registered player N free crystals. Once serving it prints one line
+// registered player N free crystals; with --sample-friends the database's
+// first player sends a friend request to each newly registered player.
+// Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
 // SIGTERM, or when a line "stop" arrives on standard input.
 #include <poll.h>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "server/GameServer.h"
 
@@ -26,7 +29,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] "
-               "[--starting-dia N] [--test-mode]\n");
+               "[--starting-dia N] [--test-mode] [--sample-friends]\n");
   return 2;
 }
 
@@ -65,6 +68,17 @@ void seedSampleTerms(qmserver::GameServer& server) {
   });
 }
 
+// The player who sends the friend requests of sample mode: the database's
+// first player (the first of the seeded players); 0 when there is none.
+int64_t sampleRequester(qmserver::GameServer& server) {
+  int64_t requester = 0;
+  server.withStore([&](qmserver::PlayerStore& store) {
+    const std::vector<qmserver::Player> players = store.players();
+    if (!players.empty()) requester = players.front().number;
+  });
+  return requester;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +91,12 @@ int main(int argc, char** argv) {
   options.database = argv[2];
   options.keyFile = argv[3];
   long long startingDia = 0;
+  bool sampleFriends = false;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--test-mode") == 0) {
       options.testMode = true;
+    } else if (std::strcmp(argv[i], "--sample-friends") == 0) {
+      sampleFriends = true;
     } else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
       options.assetFolder = argv[++i];
     } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
@@ -110,6 +127,7 @@ int main(int argc, char** argv) {
   }
   server.switches().setStartingDia(startingDia);
   seedSampleTerms(server);
+  if (sampleFriends) server.switches().setSampleRequester(sampleRequester(server));
   std::cout << "listening " << server.host() << std::endl;
 
   std::string pending;

@@ -29,17 +29,7 @@ class ZDSceneHomeFriendDataTest : public HomeSceneTest {
     clearStatics();
     HomeSceneTest::TearDown();
   }
-  static void clearStatics() {
-    ZDSceneHome::friendData.clear();
-    ZDSceneHome::friendRequestData.clear();
-    ZDSceneHome::followData.clear();
-    ZDSceneHome::friendUserIdOrderByScore.clear();
-    ZDSceneHome::friendUserIdOrderByCreated.clear();
-    ZDSceneHome::followUserIdOrderByScore.clear();
-    ZDSceneHome::followDataPlayInfoJson.clear();
-    ZDSceneHome::newRequestUsers.clear();
-    ZDSceneHome::newFriendUsers.clear();
-  }
+  static void clearStatics() { clearFriendStatics(); }
   void enter() {
     registerPlayer();
     user->getData()->setString("name", "me");

@@ -361,7 +361,7 @@ TEST_F(ZDSceneHomeMenuTest, AWindowPageSlidesInAndOutThroughItsWindow) {
   std::shared_ptr<QMUIWindow> window = home->getUi("Ui_FriendMenu");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->getShowingActionType(), "SlideFromBottom");
-  EXPECT_NE(home->windowNodeNameMap["g_friendmenu_btn_close"], nullptr);
+  EXPECT_NE(home->windowNodeNameMap["g_friendmenu_btn_back"], nullptr);
   home->createWindowToNodeIfEmpty(home->pageMap["Ui_FriendMenu"], "Ui_FriendMenu");  // once only
   EXPECT_EQ(home->pageMap["Ui_FriendMenu"]->getChildrenCount(), 1u);
 

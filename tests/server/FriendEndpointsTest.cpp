@@ -83,6 +83,23 @@ TEST_F(FriendTest, CountLimitsAndDenial) {
   EXPECT_EQ(call(target, "/fri/accept/do", {{"id", more[1]}})["res_code"].to_str(), "friend_countover");
 }
 
+TEST_F(FriendTest, SampleModeSendsARequestToEachNewPlayer) {
+  auto sample = registerPlayer("sample");
+  auto before = registerPlayer("before");
+  server->switches().setSampleRequester(sample.number);
+  auto after = registerPlayer("after");
+  server->switches().setSampleRequester(9999);  // a number that names no one
+  auto unknown = registerPlayer("unknown");
+
+  auto requestsOf = [&](const Registered& p) {
+    return ids(call(p, "/fri/deny/do", {{"id", ""}})["requests"], "user_id");
+  };
+  EXPECT_TRUE(requestsOf(before).empty());
+  EXPECT_THAT(requestsOf(after), ::testing::ElementsAre(std::to_string(sample.number)));
+  EXPECT_TRUE(requestsOf(unknown).empty());
+  EXPECT_TRUE(requestsOf(sample).empty());
+}
+
 TEST_F(FriendTest, LookUpsVisitorListsAndCompanions) {
   auto me = registerPlayer("me");
   auto pal = registerPlayer("pal");

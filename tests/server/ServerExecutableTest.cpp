@@ -133,6 +133,31 @@ TEST_F(ServerExecutableTest, ServesOnItsPortKeepsPlayersInItsFileAndStopsOnASign
   }
 }
 
+TEST_F(ServerExecutableTest, WithSampleFriendsTheFirstPlayerAsksEveryNewPlayer) {
+  const std::string db = (dir / "players.sqlite").string();
+  writeFile(dir / "players.json", R"([{"name":"first"},{"name":"second"},{"name":"third"}])");
+  for (const char* expected : {"[0,4,", "[0,5,"}) {
+    SCOPED_TRACE(expected);
+    ServerProcess server(
+        {"0", db, testKeyFile(), "--players", (dir / "players.json").string(), "--sample-friends"});
+    const int port = portOf(server.firstLine());
+    ASSERT_GT(port, 0);
+    EXPECT_THAT(registerOver(port, "new"), ::testing::StartsWith(expected));
+    server.send("stop\n");
+    EXPECT_EQ(server.waitExit(), 0);
+  }
+  qmserver::PlayerStore store;
+  ASSERT_TRUE(store.open(db));
+  ASSERT_EQ(store.players().size(), 5u);
+  EXPECT_EQ(store.players()[0].name, "first");
+  for (int64_t player : {4, 5}) {
+    auto requests = store.friendRequestsTo(player);
+    ASSERT_EQ(requests.size(), 1u) << player;
+    EXPECT_EQ(requests[0].from, 1);
+  }
+  EXPECT_TRUE(store.friendRequestsTo(2).empty()) << "the seeded players ask none of themselves";
+}
+
 TEST_F(ServerExecutableTest, StopsWhenToldOnItsInput) {
   ServerProcess server({"0", (dir / "db").string(), testKeyFile(), "--assets", dir.string()});
   ASSERT_GT(portOf(server.firstLine()), 0);

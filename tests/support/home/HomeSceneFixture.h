@@ -62,10 +62,6 @@ class HomeSceneTest : public LoopbackSceneTest {
       const std::string name = file.path().filename().string();
       if (name != "Strings.plist" && !replaced(name)) game.push_back({name, readFile(file.path())});
     }
-    // A window page of the friend screens, as a binary layout.
-    game.push_back({"Ui_FriendMenu.csb", "QCSB" + std::string(R"({"widget":{"class":"Layout","name":"root",)"
-                                                              R"("size":[540,600],"children":[{"class":"Button",)"
-                                                              R"("name":"g_friendmenu_btn_close","size":[80,80]}]}})")});
     game.insert(game.end(), extraEntries.begin(), extraEntries.end());
     archive = packArchive(game);
     kit::LoaderSettings::shared().armature.setZipInfo(archive, password());
@@ -114,6 +110,19 @@ class HomeSceneTest : public LoopbackSceneTest {
     user->setDia(static_cast<int>(dia));
     user->saveInBackground([] {});
     return number;
+  }
+
+  // Empties the home's friend, request and follow data.
+  static void clearFriendStatics() {
+    ZDSceneHome::friendData.clear();
+    ZDSceneHome::friendRequestData.clear();
+    ZDSceneHome::followData.clear();
+    ZDSceneHome::friendUserIdOrderByScore.clear();
+    ZDSceneHome::friendUserIdOrderByCreated.clear();
+    ZDSceneHome::followUserIdOrderByScore.clear();
+    ZDSceneHome::followDataPlayInfoJson.clear();
+    ZDSceneHome::newRequestUsers.clear();
+    ZDSceneHome::newFriendUsers.clear();
   }
 
   static kit::ui::Widget* box(ZDSceneHome* home) { return zdsh_widget(home->widgetNameMap, "g_message_box"); }

@@ -5,6 +5,7 @@
 // server's answers have been handled.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,10 +38,12 @@ class LoopbackSceneTestOf : public Base {
     Base::TearDown();
   }
 
-  // Loads a text table of the ids, each text its own id.
-  void loadIdTexts(const std::vector<std::string>& ids) {
+  // Loads a text table of the ids, each text its own id, and of the texts
+  // given by id.
+  void loadIdTexts(const std::vector<std::string>& ids, const std::map<std::string, std::string>& given = {}) {
     std::string texts = "<key>s020</key><string>とじる</string>";
     for (const std::string& id : ids) texts += "<key>" + id + "</key><string>" + id + "</string>";
+    for (const auto& [id, text] : given) texts += "<key>" + id + "</key><string>" + text + "</string>";
     writeFile(this->tempDir() / "IdTexts.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>" +
                   texts + "</dict></dict></plist>");
