@@ -28,6 +28,7 @@
 #include "kit/Touch.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
+#include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneHelperWidgets.h"
 #include "shell/ZDSceneNodes.h"
 
@@ -74,7 +75,12 @@ void ZDSceneHome::setupTutorial() {
     for (const auto& [name, event] : kPageEvents)
       if (page == name) QMGameEvent::getInstance()->sendEvent(event);
   });
-  if (flagged("tutorial_field_clear_100001") && !flagged("tutorial_home_01_finished")) {
+  // The first visit's tutorial holds the news back until it has run; game
+  // data without its script has no such tutorial, so nothing is held (else
+  // whether the news shows would hang on which comes first, the sync's answer
+  // or the home page's show).
+  if (flagged("tutorial_field_clear_100001") && !flagged("tutorial_home_01_finished") &&
+      zdsh_isFileExists("ScenarioHome_01.xml")) {
     runningTutorialKeys.insert("tutorial_home_01_finished");
     bus->addListener("GAME_EVENT_SHOW_HOME_FINISHED", "tutorial_home_01_finished", [this](void*) {
       QMGameEvent::getInstance()->removeListenerByTag("tutorial_home_01_finished");
