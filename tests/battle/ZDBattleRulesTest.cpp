@@ -347,3 +347,19 @@ TEST_F(ZDBattleRulesTest, AHitNeverTakesHPBelowZero) {
   EXPECT_EQ(hit.damage, 300) << "the number shown is the whole hit";
   EXPECT_EQ(pet["HP"], "0");
 }
+
+TEST_F(ZDBattleRulesTest, HPBackAfterAContinue) {
+  struct Case {
+    int percent, maxHP, hp;
+  };
+  const Case cases[] = {{30, 100, 30}, {30, 2, 1}, {30, 0, 0}, {100, 7, 7}, {30, 11, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(zdbt_continueHP(c.percent, c.maxHP), c.hp) << c.percent << " % of " << c.maxHP;
+}
+
+TEST_F(ZDBattleRulesTest, StaminaTopUpBeforeATurn) {
+  EXPECT_EQ(zdbt_staminaTopUp(12, 3, 10), 18);
+  EXPECT_EQ(zdbt_staminaTopUp(30, 3, 10), 0);
+  EXPECT_EQ(zdbt_staminaTopUp(31, 3, 10), 0);
+  EXPECT_EQ(zdbt_staminaTopUp(0, 3, 0), 0) << "drops that cost nothing need nothing";
+}
