@@ -56,6 +56,7 @@ ZDBattleTuning zdbt_readTuning() {
   t.maxAttackRate = value("最大攻撃倍率");
   t.criticalRate = value("クリティカル倍率");
   t.skillPointCost = value("スキル実行に必要なスキルポイント");
+  t.bossCriticalRate = value("ボスクリティカル倍率");
   return t;
 }
 
@@ -266,6 +267,56 @@ QMStringMap zdbt_bossSkillRow(const QMCSVData& skills, const std::string& skillI
   const QMCSVData::Row& row = skills.getDataById(skillId);
   const QMCSVData::Row& chosen = row.empty() ? skills.getDataById("1000") : row;
   return QMStringMap(chosen.begin(), chosen.end());
+}
+
+ZDBattlePetHit zdbt_doDamageToPet(QMStringMap& petStatus, const std::vector<int>& koukaIds,
+                                  const std::vector<int>& livingKoukaIds, const QMStringMap& bossStatus,
+                                  const QMStringMap& skill, const ZDBattleReductionTotals& totals,
+                                  const ZDBattleLimitedReductions& limited, const ZDMstKouka& kouka,
+                                  const ZDBattleTuning& tuning, const ZDBattleRoll& roll) {
+  const double bd = tuning.baseDenominator;
+  const int bdRoll = cutToInt(bd);
+  ZDBattlePetHit hit;
+  double a = double(statusInt(bossStatus, "攻撃力")) * double(statusInt(skill, "攻撃倍率")) / bd;
+  const int critical =
+      statusInt(skill, "必殺率") - int(kouka.getMaxKoukaValForBattle(livingKoukaIds, 1, 5, nullptr));
+  if (critical > 0 && roll(1, bdRoll) <= critical) {
+    hit.critical = true;
+    a *= double(tuning.bossCriticalRate) / bd;
+  }
+  if (qm_mvss(skill, "回避不能", "") != "1") {
+    const int avoid = cutToInt(std::clamp(zdbt_getPetAvoidForStatus(petStatus, koukaIds, kouka, tuning), 0.0, 99.0));
+    hit.avoided = roll(1, bdRoll) <= avoid;
+  }
+  if (hit.avoided) return hit;
+  const std::string attribute = qm_mvss(skill, "属性", "");
+  double r = 0;
+  auto limitedOfAttr = limited.find(attribute);
+  if (limitedOfAttr != limited.end()) {
+    for (const auto& [percent, hits] : limitedOfAttr->second) {
+      if (hits <= 0) continue;
+      r += percent;
+      hit.reduced = true;
+    }
+  }
+  auto total = totals.find(attribute);
+  if (total != totals.end()) {
+    r += total->second;
+    hit.reduced = true;
+  }
+  hit.damage = std::max(0, cutToInt(a * (100.0 - r) / bd));
+  petStatus["HP"] = qm_itos(std::max(0, statusInt(petStatus, "HP") - hit.damage));
+  return hit;
+}
+
+int zdbt_continueHP(int percent, int maxHP) {
+  if (maxHP <= 0) return 0;
+  return std::max(1, cutToInt(double(int64_t(percent) * maxHP) / 100.0));
+}
+
+int zdbt_staminaTopUp(int stamina, int cells, int dropCost) {
+  const int64_t need = int64_t(cells) * dropCost;
+  return stamina < need ? cutToInt(double(need - stamina)) : 0;
 }
 
 // --- skill and rank --------------------------------------------------------

@@ -34,6 +34,7 @@ struct ZDBattleTuning {
   int maxAttackRate = 0;           // "最大攻撃倍率"
   int criticalRate = 0;            // "クリティカル倍率"
   int skillPointCost = 0;          // "スキル実行に必要なスキルポイント"
+  int bossCriticalRate = 0;        // "ボスクリティカル倍率"
 };
 // The values of the tuning table; a "基本分母" of 0 (missing) keeps 100.
 ZDBattleTuning zdbt_readTuning();
@@ -130,6 +131,30 @@ std::string zdbt_chooseBossSkillId(const QMStringMap& bossStatus, const std::map
                                    int turnCount, std::mt19937& engine);
 // The skill row for the id, or the row of "1000" when the table lacks it.
 QMStringMap zdbt_bossSkillRow(const QMCSVData& skills, const std::string& skillId);
+
+// One boss hit on a pet.
+struct ZDBattlePetHit {
+  int damage = 0;
+  bool critical = false;
+  bool avoided = false;
+  bool reduced = false;
+};
+// One hit of the boss skill on the pet: the critical roll (the skill's
+// "必殺率" lowered by the strongest group (1, 5) effect of the living pets),
+// the avoid roll (skipped for "回避不能" "1", avoid clamped to 0 .. 99), then
+// the party's reductions of the skill's "属性". Damage never goes below 0,
+// so reductions above 100 % leave the pet's "HP" as it was; "HP" never goes
+// below 0.
+ZDBattlePetHit zdbt_doDamageToPet(QMStringMap& petStatus, const std::vector<int>& koukaIds,
+                                  const std::vector<int>& livingKoukaIds, const QMStringMap& bossStatus,
+                                  const QMStringMap& skill, const ZDBattleReductionTotals& totals,
+                                  const ZDBattleLimitedReductions& limited, const ZDMstKouka& kouka,
+                                  const ZDBattleTuning& tuning, const ZDBattleRoll& roll);
+// The HP a continue gives back: max(1, percent x maxHP / 100) cut to an
+// integer, and 0 for a slot without a pet (a maximum of 0 or below).
+int zdbt_continueHP(int percent, int maxHP);
+// The stamina a turn start adds: what the cells need beyond s, else 0.
+int zdbt_staminaTopUp(int stamina, int cells, int dropCost);
 
 // --- skill and rank --------------------------------------------------------
 

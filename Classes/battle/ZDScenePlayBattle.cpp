@@ -49,7 +49,11 @@ ZDScenePlay::ImplBattle::Field::~Field() {
     for (DropPtr& drop : column) drop.reset();
 }
 
-ZDScenePlay::ImplBattle::ImplBattle(ZDScenePlay* scene) : scene(scene), roll(zdbt_rollFrom(scene->rng)) {}
+ZDScenePlay::ImplBattle::ImplBattle(ZDScenePlay* scene) : scene(scene), roll(zdbt_rollFrom(scene->rng)) {
+  hitPet = [this](int pet, const QMStringMap& skill, std::function<void()> next) {
+    hitOnePet(pet, skill, std::move(next));
+  };
+}
 
 ZDScenePlay::ImplBattle::~ImplBattle() {
   for (ZDCursor* cursor : cursors) delete cursor;

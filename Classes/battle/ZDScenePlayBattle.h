@@ -177,6 +177,32 @@ class ZDScenePlay::ImplBattle {
   // without it the hits change nothing.
   void doDamageToPetsAndAnimation(const QMStringMap& skill, std::function<void()> done);
   std::function<void(int pet, const QMStringMap& skill, std::function<void()> done)> hitPet;
+  // --- the exchange and the next pet -------------------------------------
+  // The pet on turn attacks; the boss answers after the last living pet.
+  // Wins the battle when the boss falls (done is then never called).
+  void doPetAndBossBattle(std::function<void()> done);
+  // The boss hit on one pet with its animations, number and HP gauge; the
+  // battle's hitPet. next follows 0.3 s later, at once after the last
+  // living pet.
+  void hitOnePet(int i, const QMStringMap& skill, std::function<void()> next);
+  ZDBattlePetHit doDamageToPet(int i, const QMStringMap& skill);
+  void drawPetDamageObject(int i, int damage, bool critical, bool reduced);
+  void drawDamageToPets(int damage);
+  // Puts the next living pet on turn, or offers the continue when the
+  // party has fallen (a declined one loses the battle).
+  void doNextPetPrepare(std::function<void()> done);
+  void finishBattle(bool won);
+  // The highest index of a living pet, 0 when none lives.
+  int lastLivingPet() const;
+
+  // --- continue and stamina -------------------------------------------------
+  // Offers the continue; answer(true) once the party is back, answer(false)
+  // on a give-up or with no continue left.
+  void doSelectContinue(std::function<void(bool)> answer);
+  // Brings every pet with a maximum HP back and refills the stamina.
+  void bringPartyBack();
+  void staminaRecoveryIfStaminaZero(std::function<void()> done);
+
   // Calls next at once, or when the tutorial releases the battle.
   void waitIfNeeded(std::function<void()> next);
 

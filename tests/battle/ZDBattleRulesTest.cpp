@@ -278,3 +278,88 @@ TEST_F(ZDBattleRulesTest, WhatARoutesDropsGiveAndCost) {
 }
 
 }  // namespace
+
+TEST_F(ZDBattleRulesTest, ABossHitOnAPet) {
+  // Boss attack 300 with a skill of 100 %: a = 300 at bd 100. The rolls are
+  // taken in order, the critical roll first (only while the rate is above 0).
+  struct Case {
+    const char* name;
+    QMStringMap skill;
+    int spoonAvoid;
+    std::vector<int> livingKoukaIds;
+    ZDBattleReductionTotals totals;
+    ZDBattleLimitedReductions limited;
+    std::vector<int> rolls;
+    int damage;
+    bool critical, avoided, reduced;
+    int hpAfter;
+  };
+  const QMStringMap fire = {{"攻撃倍率", "100"}, {"属性", "火"}};
+  QMStringMap sure = fire;
+  sure["回避不能"] = "1";
+  QMStringMap sharp = fire;
+  sharp["必殺率"] = "10";
+  const Case cases[] = {
+      {"limited 10 and 20 with permanent 30", fire, 0, {}, {{"火", 30}}, {{"火", {{10, 2}, {20, 1}}}}, {1}, 120,
+       false, false, true, 880},
+      {"limited ones without hits left count nothing", fire, 0, {}, {}, {{"火", {{10, 0}}}}, {1}, 300, false, false,
+       false, 700},
+      {"another attribute's reductions count nothing", fire, 0, {}, {{"水", 50}}, {}, {1}, 300, false, false, false,
+       700},
+      {"reductions above 100 % do no damage", fire, 0, {}, {{"火", 90}}, {{"火", {{20, 1}}}}, {100}, 0, false, false,
+       true, 1000},
+      {"an avoid above 99 is 99", fire, 500, {}, {}, {}, {100}, 300, false, false, false, 700},
+      {"the avoid roll at the avoid", fire, 500, {}, {}, {}, {99}, 0, false, true, false, 1000},
+      {"an unavoidable skill takes no avoid roll", sure, 500, {}, {}, {}, {}, 300, false, false, false, 700},
+      {"a critical hit", sharp, 0, {}, {}, {}, {10, 100}, 450, true, false, false, 550},
+      {"the critical rate lowered by the living pets' (1, 5)", sharp, 0, {151}, {}, {}, {6, 100}, 300, false, false,
+       false, 700},
+      {"a roll within the lowered rate", sharp, 0, {151}, {}, {}, {5, 100}, 450, true, false, false, 550},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZDBattleTuning tuning;
+    tuning.spoonAvoidUp = c.spoonAvoid;
+    tuning.bossCriticalRate = 150;
+    QMStringMap pet = {{"HP", "1000"}, {"maxHP", "1000"}, {"種類", "スプーン"}};
+    size_t next = 0;
+    std::vector<std::pair<int, int>> asked;
+    ZDBattleRoll roll = [&](int lo, int hi) {
+      asked.emplace_back(lo, hi);
+      return next < c.rolls.size() ? c.rolls[next++] : 100;
+    };
+    const ZDBattlePetHit hit = zdbt_doDamageToPet(pet, {}, c.livingKoukaIds, {{"攻撃力", "300"}}, c.skill, c.totals,
+                                                  c.limited, *kouka, tuning, roll);
+    EXPECT_EQ(hit.damage, c.damage);
+    EXPECT_EQ(hit.critical, c.critical);
+    EXPECT_EQ(hit.avoided, c.avoided);
+    EXPECT_EQ(hit.reduced, c.reduced);
+    EXPECT_EQ(pet["HP"], std::to_string(c.hpAfter));
+    EXPECT_EQ(asked.size(), c.rolls.size());
+    for (const auto& range : asked) EXPECT_EQ(range, std::make_pair(1, 100));
+  }
+}
+
+TEST_F(ZDBattleRulesTest, AHitNeverTakesHPBelowZero) {
+  QMStringMap pet = {{"HP", "50"}, {"maxHP", "100"}};
+  const ZDBattlePetHit hit = zdbt_doDamageToPet(pet, {}, {}, {{"攻撃力", "300"}}, {{"攻撃倍率", "100"}}, {}, {},
+                                                *kouka, ZDBattleTuning(), fixedRoll(100));
+  EXPECT_EQ(hit.damage, 300) << "the number shown is the whole hit";
+  EXPECT_EQ(pet["HP"], "0");
+}
+
+TEST_F(ZDBattleRulesTest, HPBackAfterAContinue) {
+  struct Case {
+    int percent, maxHP, hp;
+  };
+  const Case cases[] = {{30, 100, 30}, {30, 2, 1}, {30, 0, 0}, {100, 7, 7}, {30, 11, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(zdbt_continueHP(c.percent, c.maxHP), c.hp) << c.percent << " % of " << c.maxHP;
+}
+
+TEST_F(ZDBattleRulesTest, StaminaTopUpBeforeATurn) {
+  EXPECT_EQ(zdbt_staminaTopUp(12, 3, 10), 18);
+  EXPECT_EQ(zdbt_staminaTopUp(30, 3, 10), 0);
+  EXPECT_EQ(zdbt_staminaTopUp(31, 3, 10), 0);
+  EXPECT_EQ(zdbt_staminaTopUp(0, 3, 0), 0) << "drops that cost nothing need nothing";
+}
