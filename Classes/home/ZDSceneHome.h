@@ -345,6 +345,16 @@ class ZDSceneHome : public XTLayer {
   void checkUFOLevelUp();
   void drawPlanet(const std::string& kind);
   void drawMineBg(const std::string& mode, const std::string& variant, bool animate);
+  // The planet screen (Classes/mines/ZDSceneHomeMine.cpp): the event planets
+  // open now (by term or by weekday, each once), the battle tab's badge and
+  // check, the kind switch, the planet detail and the figure on a planet.
+  std::vector<std::string> getEventPlanetIds();
+  void drawBattleBadge(const std::vector<std::string>& categoryIds);
+  bool battleTabAllowed();
+  void switchPlanetKind(const std::string& kind);
+  void drawPlanetDetail(const std::string& categoryId);
+  void setPlayerPositionOnPlanet(const std::string& categoryId);
+  void drawFoundedOfPlanet(const std::string& categoryId);
   void drawQuestPage(const std::string& tab);
   void setQuestListButtonState(const std::string& tab);
   // The tool screens (Classes/mines/): the frames, the tool list with its
@@ -532,6 +542,7 @@ class ZDSceneHome : public XTLayer {
   bool toolSlotSelectedFirst = false;
   std::unordered_map<std::string, std::vector<std::string>> fieldIdsByCategory;
   std::unordered_set<std::string> shownCategoryIds;
+  std::unordered_set<std::string> unlockAnimatedCategoryIds;  // planets whose unlock fade has played
   // Pet screens.
   struct PetScreen {
     kit::ClippingNode* feedHighlight = nullptr;
