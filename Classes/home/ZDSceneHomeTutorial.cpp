@@ -34,8 +34,6 @@
 
 namespace {
 
-const char* const kWaitTag = "custom_waitGameEventHome";
-
 // The pages whose shown switch re-posts an event of their own.
 const std::pair<const char*, const char*> kPageEvents[] = {
     {"ホーム", "GAME_EVENT_SHOW_HOME_FINISHED"},

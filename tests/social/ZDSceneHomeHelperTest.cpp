@@ -86,7 +86,7 @@ TEST_F(ZDSceneHomeHelperTest, NpcHelpersStayTheSameUntilTheSeedGoes) {
 
 TEST_F(ZDSceneHomeHelperTest, FriendsTakenWithinTheHourAreGreyed) {
   const std::string now = qm_getDateStrByFormat(qm_getTimestamp(), "%Y-%m-%d %H:%M:%S");
-  auto record = [&now](const std::string& id, const std::string& updated) {
+  auto record = [](const std::string& id, const std::string& updated) {
     return ZDSceneHome::TextMap{{"user_id", id},         {"name", "友" + id},
                                 {"leader_pet_id", "10001"}, {"leader_pet_data", R"({"e":"100","gr":"4","kr":"4"})"},
                                 {"leader_tool_id", "0"},  {"updated", updated}};
