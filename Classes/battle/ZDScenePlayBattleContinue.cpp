@@ -27,16 +27,6 @@ void send(const std::string& event) {
   if (QMGameEvent* bus = QMGameEvent::getInstance()) bus->sendEvent(event, nullptr);
 }
 
-// The confirmation with a red OK; onOk runs when it closes without cancel.
-zdsh_MessageBoxParameter confirmation(const std::string& message, std::function<void()> onOk) {
-  zdsh_MessageBoxParameter box;
-  box.message = message;
-  box.okLabel = QMStrings::getString("s024");
-  box.redOk = true;
-  box.cancelLabel = QMStrings::getString("s025");
-  box.onOk = std::move(onOk);
-  return box;
-}
 
 }  // namespace
 
@@ -63,7 +53,7 @@ void ZDScenePlay::ImplBattle::doSelectContinue(std::function<void(bool)> answer)
     }
     const std::string message =
         QMStrings::getString("s257", std::make_pair(std::string("__n__"), qm_itos(limit - numBossContinued)));
-    zdsh_showMessageBox(scene->widgetMap, confirmation(message, [this, answer, price] {
+    zdsh_showMessageBox(scene->widgetMap, zdsh_yesNoBox(message, [this, answer, price] {
                           zdsh_diaDecSequence(
                               scene->widgetMap, price,
                               [this, answer] {
@@ -81,7 +71,7 @@ void ZDScenePlay::ImplBattle::doSelectContinue(std::function<void(bool)> answer)
   zdsh_setNodeText(close, QMStrings::getString("s052"));
   qm_setTapCallback(close, [this, answer] {
     send("GAME_EVENT_BTN_OK");
-    zdsh_showMessageBox(scene->widgetMap, confirmation(QMStrings::getString("s153"), [this, answer] {
+    zdsh_showMessageBox(scene->widgetMap, zdsh_yesNoBox(QMStrings::getString("s153"), [this, answer] {
                           qm_safeSetVisible(widget("g_failrecover_frame"), false);
                           if (answer) answer(false);
                         }),

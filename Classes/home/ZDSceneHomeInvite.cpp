@@ -84,13 +84,8 @@ void requestShare(ZDSceneHome* home) {
     startShare(home);
     return;
   }
-  zdsh_MessageBoxParameter ask;
-  ask.message = QMStrings::getString("s318");
-  ask.okLabel = QMStrings::getString("s024");
-  ask.redOk = true;
-  ask.cancelLabel = QMStrings::getString("s025");
-  ask.onOk = [home] { startShare(home); };
-  zdsh_showMessageBox(home->widgetNameMap, ask, nullptr);
+  zdsh_showMessageBox(home->widgetNameMap, zdsh_yesNoBox(QMStrings::getString("s318"), [home] { startShare(home); }),
+                      nullptr);
 }
 
 void grantReward(ZDSceneHome* home, const InviteReward& reward) {

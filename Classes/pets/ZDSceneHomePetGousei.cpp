@@ -145,12 +145,7 @@ void ZDSceneHome::drawPetGouseiDetail(const std::string& baseUserPetId, const st
       commitPetGousei(baseUserPetId, materialUserPetId, f);
       return;
     }
-    zdsh_MessageBoxParameter ask;
-    ask.message = QMStrings::getString("s252");
-    ask.okLabel = QMStrings::getString("s024");
-    ask.redOk = true;
-    ask.cancelLabel = QMStrings::getString("s025");
-    zdsh_showMessageBox(widgetNameMap, ask, [this, baseUserPetId, materialUserPetId, f](bool cancelled) {
+    zdsh_showMessageBox(widgetNameMap, zdsh_yesNoBox(QMStrings::getString("s252")), [this, baseUserPetId, materialUserPetId, f](bool cancelled) {
       if (!cancelled) commitPetGousei(baseUserPetId, materialUserPetId, f);
     });
   });

@@ -151,12 +151,7 @@ void ZDScenePlay::drawMenu() {
 
 void ZDScenePlay::askGiveUp() {
   send("GAME_EVENT_BTN_OK");
-  zdsh_MessageBoxParameter box;
-  box.message = QMStrings::getString(isBattleField ? "s153" : "s047");
-  box.okLabel = QMStrings::getString("s024");
-  box.redOk = true;
-  box.cancelLabel = QMStrings::getString("s025");
-  zdsh_showMessageBox(widgetMap, box, [this](bool cancelled) {
+  zdsh_showMessageBox(widgetMap, zdsh_yesNoBox(QMStrings::getString(isBattleField ? "s153" : "s047")), [this](bool cancelled) {
     if (cancelled) return;
     showPlayTouchFilter();
     showMenuTouchFilter();

@@ -27,15 +27,6 @@ void send(const char* event) {
   if (QMGameEvent* bus = QMGameEvent::getInstance()) bus->sendEvent(event);
 }
 
-zdsh_MessageBoxParameter question(std::function<void()> onOk) {
-  zdsh_MessageBoxParameter box;
-  box.message = QMStrings::getString("s141");
-  box.okLabel = QMStrings::getString("s024");
-  box.redOk = true;
-  box.cancelLabel = QMStrings::getString("s025");
-  box.onOk = std::move(onOk);
-  return box;
-}
 
 }  // namespace
 
@@ -87,14 +78,14 @@ void ZDScenePlay::showRecoverChance(const std::string& reason, std::function<voi
         zdsh_showDiaPurchaseMenu(widgetMap, liveness.token());
         return;
       }
-      zdsh_showMessageBox(widgetMap, question([this, recovered] {
+      zdsh_showMessageBox(widgetMap, zdsh_yesNoBox(QMStrings::getString("s141"), [this, recovered] {
                             zdsh_diaDecSequence(widgetMap, 1, [] {}, liveness.token(), recovered);
                           }),
                           [](bool) {});
     });
     qm_setTapCallback(zdsh_widget(widgetMap, "g_stso_failed_btn_close"), [this, reason] {
       send("GAME_EVENT_BTN_OK");
-      zdsh_showMessageBox(widgetMap, question([this, reason] {
+      zdsh_showMessageBox(widgetMap, zdsh_yesNoBox(QMStrings::getString("s141"), [this, reason] {
                             qm_safeSetVisible(zdsh_widget(widgetMap, "g_failrecover_frame"), false);
                             doFinish(reason);
                           }),

@@ -194,3 +194,13 @@ void zdsh_hideMessageBox(const WidgetNameMap& map, std::function<void()> callbac
     });
   }
 }
+
+zdsh_MessageBoxParameter zdsh_yesNoBox(const std::string& message, std::function<void()> onOk) {
+  zdsh_MessageBoxParameter box;
+  box.message = message;
+  box.okLabel = QMStrings::getString("s024");
+  box.redOk = true;
+  box.cancelLabel = QMStrings::getString("s025");
+  box.onOk = std::move(onOk);
+  return box;
+}

@@ -36,6 +36,10 @@ struct zdsh_MessageBoxParameter {
   std::function<void()> onCancel;
 };
 
+// The usual question: the message with a red "s024" OK and an "s025" cancel;
+// onOk runs when the box closes by OK.
+zdsh_MessageBoxParameter zdsh_yesNoBox(const std::string& message, std::function<void()> onOk = nullptr);
+
 // The layout whose animations show and hide the shared panels.
 extern const char* const ZDSH_COMMON_LAYOUT_FILE;
 
