@@ -28,14 +28,7 @@ class ZDScenePlayBattleContinueTest
   // A registered player with these crystals on both sides, in a battle of
   // two pets (maximum HP 100 and 2, both fallen) and an empty third slot.
   Battle* openWithCrystals(int dia) {
-    qmserver::Player player;
-    server->withStore([&](qmserver::PlayerStore& store) {
-      player = store.addPlayer("digger", 0);
-      player.dia = dia;
-      store.savePlayer(player);
-    });
-    registerPlayer(player.uuid, 0);
-    user->setDia(dia);
+    registerWithCrystals(dia, "digger");
     party({10000, 10001, 0}, {7010});
     Battle* battle = open();
     if (!battle) return nullptr;
@@ -61,16 +54,20 @@ class ZDScenePlayBattleContinueTest
     tap(box()->getChildByName<kit::ui::Widget>(button));
     advance(0.3);
   }
-  int serverDia() {
-    int dia = -1;
-    server->withStore([&](qmserver::PlayerStore& store) { dia = store.playerByUuid(user->getUserIdentifier())->dia; });
-    return dia;
-  }
   // Offers the continue; the answer lands in `answer`.
   void offer(Battle* battle) {
     answer.reset();
     battle->doSelectContinue([this](bool taken) { answer = taken; });
     advance(0.1);
+  }
+
+  // Taps the recover button and accepts the question; true once the
+  // continue answered that it was taken.
+  bool buyContinue() {
+    tap(w("g_stso_failed_btn_recover"));
+    advance(0.3);
+    tapBox("stso_btn_ok_red");
+    return waitUntil([&] { return answer.has_value(); }) && *answer;
   }
 
   std::optional<bool> answer;
@@ -99,11 +96,7 @@ TEST_F(ZDScenePlayBattleContinueTest, AnAcceptedSpendBringsThePartyBack) {
   Battle* battle = openWithCrystals(5);
   ASSERT_NE(battle, nullptr);
   offer(battle);
-  tap(w("g_stso_failed_btn_recover"));
-  advance(0.3);
-  tapBox("stso_btn_ok_red");
-  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  EXPECT_TRUE(*answer);
+  ASSERT_TRUE(buyContinue());
   EXPECT_EQ(battle->petStatus[0]["HP"], "30");
   EXPECT_EQ(battle->petStatus[1]["HP"], "1") << "30 % of 2 rounds up to one";
   EXPECT_EQ(battle->petStatus[2]["HP"], "0") << "the empty slot stays dead";
@@ -141,11 +134,7 @@ TEST_F(ZDScenePlayBattleContinueTest, ARefusedOrFailedSpendChangesNothingAndTheO
     EXPECT_EQ(serverDia(), 5);
   }
   // The offer still works.
-  tap(w("g_stso_failed_btn_recover"));
-  advance(0.3);
-  tapBox("stso_btn_ok_red");
-  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  EXPECT_TRUE(*answer);
+  ASSERT_TRUE(buyContinue());
   EXPECT_EQ(serverDia(), 3);
 }
 
