@@ -220,13 +220,13 @@ void ZDSceneHome::drawPlanet(const std::string& kind) {
         mark->setVisible(false);
         if (kind == "beta" || kind == "event" || kind == "battle") {
           if (!wasShown(id)) blinkForever(mark, 1);
-        } else if (kind == "normal" && !reachedQuestLevelText.empty()) {
+        } else if (kind == "normal" && !newQuestLevel.empty()) {
           const std::vector<QMCSVData::Row>& planetFields = mstField->getListByCategoryId(id);
           bool anyMatch = false;
           for (const QMCSVData::Row& row : planetFields)
-            anyMatch = anyMatch || rowValue(row, "QLv") == reachedQuestLevelText;
+            anyMatch = anyMatch || rowValue(row, "QLv") == newQuestLevel;
           const bool firstMatches =
-              planetFields.empty() || rowValue(planetFields.front(), "QLv") == reachedQuestLevelText;
+              planetFields.empty() || rowValue(planetFields.front(), "QLv") == newQuestLevel;
           if (firstMatches && !unlockAnimatedCategoryIds.count(id)) {
             kit::Sprite* lock = nullptr;
             addLockOverlay(planet, &lock);
