@@ -23,8 +23,6 @@ void ZDSceneHome::onEnterPit() {}
 void ZDSceneHome::checkUFOLevelUp() {}
 void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
-void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
-void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
 void ZDSceneHome::updateUserTitleData() {}
 void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
 void ZDSceneHome::drawTitleList(int64_t) {}
@@ -42,3 +40,6 @@ void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
 void ZDSceneHome::showFriendPetAndTool() {}
+void ZDSceneHome::showCaptureChallenge(Callback onDone) {
+  if (onDone) onDone();
+}
