@@ -405,6 +405,16 @@ class ZDSceneHome : public XTLayer {
   int doToolGrup(const std::string& toolId);
   void drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
                  bool questBadgeGrew);
+  // The field screen (Classes/mines/ZDSceneHomeField.cpp): the figure on a
+  // field's row. The field detail, its go button and the reward details
+  // (Classes/mines/ZDSceneHomeFieldDetail.cpp); the helper step of the
+  // departure (Classes/mines/ZDSceneHomeDeparture.cpp).
+  void setPlayerPositionOnField(const std::string& fieldId);
+  void drawFieldDetail(const std::string& fieldId);
+  void drawRewardDetailCollection(const std::string& fieldId);
+  void drawRewardDetailTimeAttack(const std::string& fieldId);
+  void drawRewardDetailBattle(const std::string& fieldId);
+  void doAfterFieldDecided(const std::string& fieldId);
   // The tool half of the departure's confirmation page.
   void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
   // Titles and rewards.
@@ -424,6 +434,11 @@ class ZDSceneHome : public XTLayer {
   void showHelper(std::function<void(PetData)> onSelected, Callback onCancel, Callback onClosed);
   // Companions and thanks rewards (Classes/social/ZDSceneHomeOtomo.cpp).
   void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone);
+  // The same with onError run in place of the default error reaction.
+  void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone,
+                    Callback onError);
+  // The capture challenge after a boss field; onDone when it is over.
+  void showCaptureChallenge(Callback onDone);
   void updateOtomoData(const std::vector<TextMap>& otomoList);
   void drawArigataitoIcon();
   void showArigataitoRewards(const std::string& kind, size_t index, const UserIdsByDay& list, Callback onDone);

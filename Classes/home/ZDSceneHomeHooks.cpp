@@ -18,8 +18,6 @@ class ZDSceneHome::ImplCapture {
 void ZDSceneHome::onEnterSymbol() {}
 void ZDSceneHome::onEnterTitle() {}
 void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
-void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
 void ZDSceneHome::updateUserTitleData() {}
 void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
 void ZDSceneHome::drawTitleList(int64_t) {}
@@ -36,3 +34,6 @@ void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
 void ZDSceneHome::showFriendPetAndTool() {}
+void ZDSceneHome::showCaptureChallenge(Callback onDone) {
+  if (onDone) onDone();
+}
