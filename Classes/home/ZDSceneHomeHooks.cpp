@@ -17,17 +17,12 @@ class ZDSceneHome::ImplCapture {
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
 void ZDSceneHome::onEnterQuest() {}
-void ZDSceneHome::onEnterSymbol() {}
-void ZDSceneHome::onEnterTitle() {}
 void ZDSceneHome::onEnterPit() {}
 void ZDSceneHome::checkUFOLevelUp() {}
 void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
 void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
-void ZDSceneHome::updateUserTitleData() {}
-void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
-void ZDSceneHome::drawTitleList(int64_t) {}
 void ZDSceneHome::addPlayerItemToUserData(const std::string&, int) {}
 
 // --- social and gacha
