@@ -15,12 +15,7 @@ class ZDSceneHome::ImplCapture {
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterSymbol() {}
-void ZDSceneHome::onEnterTitle() {}
 void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::updateUserTitleData() {}
-void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
-void ZDSceneHome::drawTitleList(int64_t) {}
 
 // --- social and gacha
 void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
