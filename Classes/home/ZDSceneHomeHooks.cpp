@@ -19,7 +19,6 @@ void ZDSceneHome::onEnterUFO() {}
 void ZDSceneHome::onEnterQuest() {}
 void ZDSceneHome::onEnterSymbol() {}
 void ZDSceneHome::onEnterTitle() {}
-void ZDSceneHome::onEnterPit() {}
 void ZDSceneHome::checkUFOLevelUp() {}
 void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
