@@ -133,6 +133,7 @@ void ZDSceneHome::drawHome() {
   }
 
   setupHomeStrip();
+  drawUFO();
 }
 
 void ZDSceneHome::drawHomePartyPets() {
