@@ -3,8 +3,11 @@
 
 namespace qmapp {
 
+std::unique_ptr<HeadlessErrand> makePitErrand();
+
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
+  errands.push_back(makePitErrand());
   return errands;
 }
 
