@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -342,6 +343,18 @@ class ZDSceneHome : public XTLayer {
   void onEnterSymbol();
   void onEnterTitle();
   void onEnterPit();
+  // The pit corner of the home page (Classes/mines/ZDSceneHomePit.cpp): its
+  // count, target and tap handlers "pit" and "pit_select"; the burst of a
+  // dig's pieces; the target list and the rank detail
+  // (Classes/mines/ZDSceneHomePitList.cpp).
+  void drawPit();
+  void doKousekiExplotion(const std::string& itemId, int count);
+  void drawPitListBase();
+  void drawPitListSelect();
+  void drawPitListLevelup();
+  void drawPitListLv(const std::string& itemId);
+  void drawPitLevelDetail(const std::string& itemId);
+  void closePitList();
   void checkUFOLevelUp();
   // The UFO (Classes/mines/ZDSceneHomeUFO.cpp): its picture placed by the
   // UFO table, the home page's drawing with its tap handler, the detail
@@ -623,11 +636,12 @@ class ZDSceneHome : public XTLayer {
   std::string gouseiBaseUserPetId;
   std::deque<std::pair<std::string, int>> petLevelUpQueue;  // (user pet id, new level), oldest first
   std::unordered_map<std::string, kit::ui::Widget*> checkMarks;  // user pet id -> its mark on the sell list
-  // Pit.
-  struct PitState {
-    std::unordered_map<std::string, kit::Node*> pieces;
-    std::vector<std::string> order;
-  } pit;
+  // Pit: the piece sprites of the bursts by piece key (mineral id + "-" +
+  // size) and the piece effects, each pool holding at most 20 (the nodes
+  // belong to the scene graph); the random engine of the digs and bursts.
+  std::unordered_map<std::string, std::vector<kit::Sprite*>> pitPieceSpritePool;
+  std::vector<kit::armature::Armature*> pitPieceEffectPool;
+  std::mt19937 pitRandom;
   // Helper choice: the tab last drawn, the key of the row chosen, the
   // visitors last fetched.
   std::string helperTab;

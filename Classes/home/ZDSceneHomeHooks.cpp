@@ -15,7 +15,6 @@ class ZDSceneHome::ImplCapture {
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterPit() {}
 
 // --- social and gacha
 void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
