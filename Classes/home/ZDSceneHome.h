@@ -291,6 +291,9 @@ class ZDSceneHome : public XTLayer {
   // The friend pet chooser on the pet-change page (Classes/pets/ZDSceneHomeFriendPet.cpp).
   void drawFriendPetChange();
   void doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack);
+  // Publishes the lent pet and tool with the user update; onDone after its
+  // success (a failure shows "s013" only).
+  void uploadFriendPetAndTool(Callback onDone);
   // The fusion partners, the hunger display, the jewel grid with its drag
   // (Classes/pets/ZDSceneHomePetFeedGrid.cpp), the medicine list
   // (Classes/pets/ZDSceneHomePetMedicine.cpp) and the food tabs.
@@ -472,8 +475,22 @@ class ZDSceneHome : public XTLayer {
   // The profile popup of another player; its window "Ui_UserSimpleDetail".
   void showUserSimpleDetail(const std::string& mode, const TextMap& record);
   void getUserDataAndShowSimpleDetail(const std::string& userId);
+  void hideUserSimpleDetail();
+  void confirmSendFriendRequest(const std::string& userId);
+  void confirmRemoveFriend(const std::string& userId);
+  // The follow profile page "ユーザ詳細" (Classes/social/ZDSceneHomeUserDetail.cpp).
   void drawUserDetail(const std::string& userId);
+  void closeUserDetail();
+  // The id input page "UserID入力" (Classes/social/ZDSceneHomeUserIdInput.cpp)
+  // in mode "follow" or "friend".
   void drawUserIdInput(const std::string& mode);
+  void addTypedUserId(const std::string& mode);
+  // The typed text as a user number in decimal; "" unless it is a number
+  // from 0 to the int maximum.
+  static std::string typedUserNumber(const std::string& typed);
+  // The sync that confirms the follows: onSynced after they are applied;
+  // maintenance shows its box, other failures nothing.
+  void syncFollows(Callback onSynced);
   // Friendship requests (Classes/social/ZDSceneHomeFriendRequests.cpp);
   // onDone runs after the outcome's box, never after a failure.
   void sendFriendRequest(const std::string& toUserId, Callback onDone);
@@ -499,8 +516,13 @@ class ZDSceneHome : public XTLayer {
   void confirmAcceptFriendRequest(const std::string& requestId);
   void confirmDenyFriendRequest(const std::string& requestId);
   void confirmDenyAllFriendRequests();
-  // The pet and tool lent to friends.
+  // The pet and tool lent to friends (Classes/social/ZDSceneHomeFriendPetTool.cpp).
   void showFriendPetAndTool();
+  void showFriendPetTool();
+  void drawFriendPetFrame();
+  void drawFriendToolFrame();
+  void startFriendPetChange();
+  void chooseFriendTool(const std::string& toolId);
   void friendshipRequest(const std::string& path, const std::string& key, const std::string& value,
                          FriendListsRead lists, std::function<std::string(const std::string&)> outcome,
                          Callback onDone);

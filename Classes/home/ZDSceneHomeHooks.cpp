@@ -22,12 +22,6 @@ void ZDSceneHome::deleteImplCapture() {
   delete implCapture;
   implCapture = nullptr;
 }
-void ZDSceneHome::onEnterUser() {}
-void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
-void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
-void ZDSceneHome::drawUserDetail(const std::string&) {}
-void ZDSceneHome::drawUserIdInput(const std::string&) {}
-void ZDSceneHome::showFriendPetAndTool() {}
 void ZDSceneHome::showCaptureChallenge(Callback onDone) {
   if (onDone) onDone();
 }
