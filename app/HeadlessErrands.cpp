@@ -3,8 +3,11 @@
 
 namespace qmapp {
 
+std::unique_ptr<HeadlessErrand> makeUFOErrand();
+
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
+  errands.push_back(makeUFOErrand());
   return errands;
 }
 
