@@ -244,6 +244,11 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   EXPECT_EQ(events.back(), "GAME_EVENT_UFO_LEVEL_UP_FINISHED");
   EXPECT_EQ(homeLevel(), "2");
   EXPECT_EQ(user->getScore(), oldScore + 500);
+  // The next main quest is held too: its mark plays on, loop after loop.
+  EXPECT_TRUE(effect()->isVisible());
+  EXPECT_EQ(effect()->getAnimation()->getCurrentMovementID(), "レベルアップ可");
+  advance(2);
+  EXPECT_TRUE(effect()->isVisible());
 }
 
 TEST_F(ZDSceneHomeUFOTest, TheEventsFrameTheEffectAndTheRedraw) {
