@@ -190,6 +190,11 @@ TEST_F(ZDSceneHomeUFOTest, TheDetailListsTheRewardsAndWhatIsHeldAgainstWhatIsAsk
                    "stso_name"),
             (kit::Color4B{255, 255, 255, 255}));
   EXPECT_TRUE(levelUpEnabled());
+  user->increasePlayerItem("1000", -2);
+  home->drawUFODetail();
+  EXPECT_FALSE(levelUpEnabled()) << "one mineral short";
+  user->increasePlayerItem("1000", 1);
+  home->drawUFODetail();
 
   tap(widget("g_stso_ufodetail_btn_close"));
   advance(0.3);
