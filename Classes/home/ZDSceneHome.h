@@ -386,6 +386,10 @@ class ZDSceneHome : public XTLayer {
   void createImplCapture();
   void deleteImplHelper();
   void deleteImplCapture();
+  // The capture chance for the boss of "lastClearedFieldId"
+  // (Classes/social/ZDSceneHomeCapture.cpp); done when its window has
+  // closed, never when there is no boss to offer.
+  void showCaptureChallenge(std::function<void()> done);
   void onEnterUser();
   // Helper choice (Classes/social/ZDSceneHomeHelper.cpp): the chosen record
   // after the window closed; onCancel at the back tap, onClosed after its hiding.

@@ -7,12 +7,6 @@
 #include "home/ZDSceneHome.h"
 #include "kit/Node.h"
 
-class ZDSceneHome::ImplCapture {
- public:
-  explicit ImplCapture(ZDSceneHome* scene) : scene(scene) {}
-  ZDSceneHome* scene;
-};
-
 
 // --- mines and progression
 void ZDSceneHome::onEnterUFO() {}
@@ -31,11 +25,6 @@ void ZDSceneHome::drawTitleList(int64_t) {}
 void ZDSceneHome::addPlayerItemToUserData(const std::string&, int) {}
 
 // --- social and gacha
-void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
-void ZDSceneHome::deleteImplCapture() {
-  delete implCapture;
-  implCapture = nullptr;
-}
 void ZDSceneHome::onEnterUser() {}
 void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
 void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
