@@ -343,6 +343,15 @@ class ZDSceneHome : public XTLayer {
   void onEnterTitle();
   void onEnterPit();
   void checkUFOLevelUp();
+  // The UFO (Classes/mines/ZDSceneHomeUFO.cpp): its picture placed by the
+  // UFO table, the home page's drawing with its tap handler, the detail
+  // window of the next main quest and the level-up that delivers it.
+  void setUFOPosition(const std::string& ufoId, kit::Node* node);
+  void drawUFO();
+  void drawUFODetail();
+  void drawUFORewardList(const std::string& questId);
+  void drawUFODeliveryList(const std::string& questId);
+  void doUFOLevelup(const std::string& questId);
   void drawPlanet(const std::string& kind);
   void drawMineBg(const std::string& mode, const std::string& variant, bool animate);
   // The planet screen (Classes/mines/ZDSceneHomeMine.cpp): the event planets
@@ -357,6 +366,12 @@ class ZDSceneHome : public XTLayer {
   void drawFoundedOfPlanet(const std::string& categoryId);
   void drawQuestPage(const std::string& tab);
   void setQuestListButtonState(const std::string& tab);
+  // The quest data behind the lists, rebuilt after a delivery, and the
+  // panel of the quests a delivery opened (onDone after it closes).
+  void updateQuestList();
+  void updateEventQuestList();
+  void updateDelivableQuestIdSetsAndQuestIdAndDelivsMap();
+  void effectNewUnlockedQuest(const std::string& text, Callback onDone);
   // The tool screens (Classes/mines/): the frames, the tool list with its
   // filters and orders, the equip set and the enhancement.
   void drawToolPage(const std::string& frameName, bool animate);

@@ -9,14 +9,18 @@
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterUFO() {}
 void ZDSceneHome::onEnterQuest() {}
 void ZDSceneHome::onEnterSymbol() {}
 void ZDSceneHome::onEnterTitle() {}
 void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::checkUFOLevelUp() {}
 void ZDSceneHome::drawQuestPage(const std::string&) {}
 void ZDSceneHome::setQuestListButtonState(const std::string&) {}
+void ZDSceneHome::updateQuestList() {}
+void ZDSceneHome::updateEventQuestList() {}
+void ZDSceneHome::updateDelivableQuestIdSetsAndQuestIdAndDelivsMap() {}
+void ZDSceneHome::effectNewUnlockedQuest(const std::string&, Callback onDone) {
+  if (onDone) onDone();
+}
 void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
 void ZDSceneHome::updateUserTitleData() {}
