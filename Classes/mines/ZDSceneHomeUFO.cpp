@@ -418,7 +418,7 @@ void ZDSceneHome::doUFOLevelup(const std::string& questId) {
   if (newLevel != user->getUserQuestLevel()) user->setUserQuestLevel(newLevel);
   user->saveInBackground([] {});
 
-  reachedQuestLevelText = qm_itos(newLevel);
+  newQuestLevel = qm_itos(newLevel);
   updateQuestList();
   updateEventQuestList();
   updateDelivableQuestIdSetsAndQuestIdAndDelivsMap();

@@ -226,7 +226,7 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   EXPECT_EQ(user->getCoin(), 50);
   EXPECT_EQ(user->getNumPlayerItem("1000"), 1);
   EXPECT_EQ(user->getNumPlayerItem("1010"), 1);
-  EXPECT_EQ(home->reachedQuestLevelText, "5");
+  EXPECT_EQ(home->newQuestLevel, "5");
   ASSERT_TRUE(openStore()) << "the level-up is saved";
   EXPECT_EQ(store->getInt("qlv"), 5);
   EXPECT_EQ(store->getDictionary("clearedQuestIds").count("100001"), 1u);
