@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/AppInitEntry.h"
+#include "app/HeadlessErrand.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
@@ -22,15 +23,12 @@
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
 #include "kit/ui/ListView.h"
-#include "kit/ui/Text.h"
-#include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneSplashScreen.h"
 #include "shell/ZDServerRequest.h"
 #include "shell/ZDServerSync.h"
-#include "kit/ui/ListView.h"
 
 namespace qmapp {
 namespace {
@@ -38,36 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60;
-
-kit::Node* findByName(kit::Node* node, const std::string& name) {
-  if (!node) return nullptr;
-  if (node->getName() == name) return node;
-  for (kit::Node* child : node->getChildren())
-    if (kit::Node* found = findByName(child, name)) return found;
-  return nullptr;
-}
-
-// Visible itself and through every parent.
-bool shown(kit::Node* node) {
-  for (kit::Node* n = node; n; n = n->getParent())
-    if (!n->isVisible()) return false;
-  return node != nullptr;
-}
-
-std::string textOf(kit::Node* node) {
-  if (auto* font = dynamic_cast<kit::ui::TextBMFont*>(node)) return font->getString();
-  auto* text = dynamic_cast<kit::ui::Text*>(node);
-  return text ? text->getString() : "";
-}
-
-void tap(kit::Node* node) {
-  if (!node) return;
-  const kit::Size& size = node->getContentSize();
-  const kit::Vec2 p = node->convertToWorldSpace(kit::Vec2(size.width / 2, size.height / 2));
-  kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
-  touches->touchBegan(p, 0);
-  touches->touchEnded(p, 0);
-}
 
 // The first layer of the running scene, which names the scene.
 kit::Node* runningLayer() {
@@ -107,21 +75,25 @@ class Player {
     if (layer->getName() != scene_) {
       scene_ = layer->getName();
       sceneSince_ = time_;
+      dig_ = DigState();
       out_ << "scene: " << scene_ << "\n";
     }
     if (auto outcome = messageBoxes(layer)) return outcome;
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
-    if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) dig(play);
+    if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) {
+      HeadlessTurn turn{out_, time_, nameSent_};
+      if (errandIndex_ >= errands_.size() || !errands_[errandIndex_]->lookAtDig(play, turn)) dig(play);
+    }
     if (scene_ == "ZDSceneHome") return home(layer);
     return std::nullopt;
   }
 
   // The dig: its floors as generated, the start display, then home again.
   void dig(ZDScenePlay* play) {
-    if (!digSeen_) {
-      digSeen_ = true;
+    if (!dig_.digSeen) {
+      dig_.digSeen = true;
       const ZDPlayData* record = ZDPlayData::getInstance();
       out_ << "dig: field " << record->fieldId << ", floors " << play->lastFloorIndex() + 1 << ", tools";
       for (int id : record->toolIds) out_ << " " << id;
@@ -129,8 +101,8 @@ class Player {
       for (int floor = 0; floor <= play->lastFloorIndex(); ++floor) out_ << floorLine(play, floor) << "\n";
     }
     kit::ui::Widget* start = play->uiRoots.count("ScenePlayUi_002") ? play->uiRoots.at("ScenePlayUi_002") : nullptr;
-    if (shown(start) && !startShown_) {
-      startShown_ = true;
+    if (shown(start) && !dig_.startShown) {
+      dig_.startShown = true;
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
     tutorialMessage(play);
@@ -139,17 +111,17 @@ class Player {
       return;
     }
     if (play->isBusy || play->isMining) return;
-    if (routesTraced_ == 0) {
+    if (dig_.routesTraced == 0) {
       out_ << "dig open: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
            << play->getMaxStamina() << "\n";
-    } else if (play->currentFloor() != floorDug_) {
+    } else if (play->currentFloor() != dig_.floorDug) {
       out_ << "floor: " << textOf(findByName(play, "g_label_kaisou")) << ", stamina " << play->getStamina() << "/"
            << play->getMaxStamina() << "\n";
     } else {
       return;
     }
-    floorDug_ = play->currentFloor();
-    ++routesTraced_;
+    dig_.floorDug = play->currentFloor();
+    ++dig_.routesTraced;
     traceRoute(play);
   }
 
@@ -214,26 +186,26 @@ class Player {
   // counts the floors and the experience, and once its OK shows the results
   // written to the user data are printed and OK goes home.
   void results(ZDScenePlay* play) {
-    if (!finishSeen_) {
-      finishSeen_ = true;
+    if (!dig_.finishSeen) {
+      dig_.finishSeen = true;
       out_ << "finish: minerals " << play->gainedItemIds.size() << ", stamina left " << play->getStamina() << "/"
            << play->getMaxStamina() << ", treasure " << play->treasureItemId << "\n";
     }
     kit::Node* overlay = findByName(play, "g_result_blackoverlay");
-    if (play->resultTapState == 1 && !clearTapped_) {
-      clearTapped_ = true;
+    if (play->resultTapState == 1 && !dig_.clearTapped) {
+      dig_.clearTapped = true;
       out_ << "tap: clear display\n";
       tap(overlay);
       return;
     }
     const std::string floorLabel = textOf(findByName(play, "g_result_label_floor"));
-    if (play->resultTapState >= 3 && floorLabel != shownFloor_) {
-      shownFloor_ = floorLabel;
+    if (play->resultTapState >= 3 && floorLabel != dig_.shownFloor) {
+      dig_.shownFloor = floorLabel;
       out_ << "result floor: " << floorLabel << "\n";
     }
     kit::Node* ok = findByName(play, "g_stso_result_btn_ok");
-    if (leaving_ || !shown(ok)) return;
-    leaving_ = true;
+    if (dig_.leaving || !shown(ok)) return;
+    dig_.leaving = true;
     out_ << "result experience: " << textOf(findByName(play, "g_result_exp_gained")) << ", shown " << play->shownExp
          << "\n";
     ZDUserData* user = ZDUserData::getInstance();
@@ -243,7 +215,7 @@ class Player {
     out_ << "\n";
     // The tutorial's own end is not played here: the host counts the field
     // as cleared, so that the next run goes towards the home.
-    user->setFlag("tutorial_field_clear_100001", true);
+    if (ZDPlayData::getInstance()->fieldId == "100001") user->setFlag("tutorial_field_clear_100001", true);
     out_ << "tap: OK\n";
     tap(ok);
   }
@@ -276,6 +248,13 @@ class Player {
       return std::nullopt;
     }
     if (!readTerms()) return std::nullopt;
+    if (errandIndex_ < errands_.size()) {
+      if (time_ - lastErrandLook_ < 0.5f) return std::nullopt;
+      lastErrandLook_ = time_;
+      HeadlessTurn turn{out_, time_, nameSent_};
+      if (errands_[errandIndex_]->look(scene, turn)) ++errandIndex_;
+      return std::nullopt;
+    }
     if (gachaStep_ > 0) return gacha(scene);
     if (!homeReported_) {
       homeReported_ = true;
@@ -659,14 +638,21 @@ class Player {
   bool startTapped_ = false;
   bool nameSent_ = false;
   float lastPageTap_ = 0;
-  bool digSeen_ = false;
-  bool startShown_ = false;
-  bool leaving_ = false;
-  int routesTraced_ = 0;
-  int floorDug_ = -1;
-  bool finishSeen_ = false;
-  bool clearTapped_ = false;
-  std::string shownFloor_;
+  // What the player has seen of the dig on screen; each dig starts afresh.
+  struct DigState {
+    bool digSeen = false;
+    bool startShown = false;
+    bool leaving = false;
+    int routesTraced = 0;
+    int floorDug = -1;
+    bool finishSeen = false;
+    bool clearTapped = false;
+    std::string shownFloor;
+  };
+  DigState dig_;
+  std::vector<std::unique_ptr<HeadlessErrand>> errands_ = makeHomeErrands();
+  size_t errandIndex_ = 0;
+  float lastErrandLook_ = 0;
   enum class HomeStep { NEWS, PRESENTS, TAKE, TAKEN, SETTINGS, SETTING_PANEL, SETTING_SHOWN, CLOSE_MENU, MENU_BUTTONS };
   HomeStep homeStep_ = HomeStep::NEWS;
   int coinsBefore_ = 0;

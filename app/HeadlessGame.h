@@ -10,12 +10,14 @@
 //
 // The dig and the home are the game's own. In the dig the host prints its
 // floors as generated and its start display, traces a route down the first
-// open column, digs it, goes down one floor and leaves for the home through
-// the bridge; the run that reaches the home ends once every global-menu
-// button has answered. At the gacha button it reads the gacha terms from the
-// server (the home's news refresh is not built yet), opens gacha "1", uses a
-// rare-up ticket and draws 11 pets with medals and 11 with crystals, tapping
-// through the presentations, and prints the pets drawn and the counters.
+// open column of each floor, digs it, and after the result screen leaves for
+// the home through the bridge. At home it takes in the news refresh's
+// windows, the present list and the settings, runs its errands (one per
+// feature, app/HeadlessErrand.h), then taps each global-menu button: on the
+// tool screen it edits the equip set and enhances a tool, at the gacha it
+// uses a rare-up ticket and draws 11 pets with medals and 11 with crystals,
+// tapping through the presentations. The run ends once every global-menu
+// button has answered.
 #include <chrono>
 #include <ostream>
 #include <string>

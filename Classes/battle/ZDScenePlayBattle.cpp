@@ -96,20 +96,6 @@ void ZDScenePlay::ImplBattle::playThen(kit::armature::Armature* armature, const 
   });
 }
 
-void ZDScenePlay::ImplBattle::startBattle(std::function<void()>) {}
-void ZDScenePlay::ImplBattle::doTutorialFieldIfNeeded(const std::string&) {}
-
-void ZDScenePlay::ImplBattle::waitIfNeeded(std::function<void()> next) {
-  QMGameEvent* bus = QMGameEvent::getInstance();
-  if (!isWaitForTutorial || !bus) {
-    if (next) next();
-    return;
-  }
-  bus->addListener("GAME_EVENT_RELEASE_WAIT_FOR_BATTLE_TUTORIAL", kTutorialTag, [next = std::move(next)](void*) {
-    QMGameEvent::getInstance()->removeListenerByTag(kTutorialTag);
-    if (next) next();
-  });
-}
 
 // --- the grid ----------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 #include "play/ZDScenePlay.h"
 
 class ZDMstKouka;
+class ZDScenarioManager;
 
 class ZDScenePlay::ImplBattle {
  public:
@@ -70,7 +71,11 @@ class ZDScenePlay::ImplBattle {
   // --- entries the dig forwards to --------------------------------------
   void startBattle(std::function<void()> done);
   void doBattleTouch2(const std::string& phase, const kit::Vec2& point);
+  // The battle tutorial: on the tutorial battle field its script runs
+  // with the battle's six commands put into the play tutorial's table.
   void doTutorialFieldIfNeeded(const std::string& fieldId);
+  void doActionOverload(ZDScenarioManager* manager);
+  void doLoadTutorialFile(ZDScenarioManager* manager, const std::string& file);
   void showBattlePetList();
   void drawBattlePetList();
   void doBattleActiveSkill(std::function<void()> done);
@@ -203,7 +208,21 @@ class ZDScenePlay::ImplBattle {
   void bringPartyBack();
   void staminaRecoveryIfStaminaZero(std::function<void()> done);
 
-  // Calls next at once, or when the tutorial releases the battle.
+  // --- the start and the turns ------------------------------------------------
+  // The guarded tuning values that read 0; the battle cannot begin while
+  // any is missing.
+  static std::vector<std::string> missingTuningKeys();
+  // The boss's entrance, then doStartBattle. done is handed on; the battle
+  // ends through finishBattle and never calls it.
+  void doStartBattle(std::function<void()> done);
+  // One turn, from the first fall to the route's destruction, then the next.
+  void doMainSequence();
+  // Falls and chains until the grid is quiet, then the combo and
+  // longest-chain bonuses, then onSettled.
+  void fallAndChainLoop(std::function<void()> onSettled);
+  void drawTurnNumber();
+  // Calls next at once, or when the tutorial (or, with the debug switch, a
+  // tap) releases the battle.
   void waitIfNeeded(std::function<void()> next);
 
   // --- members, in order --------------------------------------------------
@@ -274,6 +293,12 @@ class ZDScenePlay::ImplBattle {
   // Lights or dims the Tool, Skill and Menu buttons.
   void setHudButtonsLit(bool lit);
   void relinkCursors();
+  // Steps of a turn: the start presentation's end, the chain search after
+  // the drops have landed, the turn count, and the route opened to the player.
+  void beginTurns();
+  void removeChains(std::shared_ptr<std::function<void()>> settled);
+  void countTurn();
+  void openRoute();
   void addRouteDrop(const DropPtr& drop, int k);
   void destroyRouteStep(size_t i, std::function<void()> next);
 };

@@ -343,6 +343,15 @@ class ZDSceneHome : public XTLayer {
   void onEnterTitle();
   void onEnterPit();
   void checkUFOLevelUp();
+  // The UFO (Classes/mines/ZDSceneHomeUFO.cpp): its picture placed by the
+  // UFO table, the home page's drawing with its tap handler, the detail
+  // window of the next main quest and the level-up that delivers it.
+  void setUFOPosition(const std::string& ufoId, kit::Node* node);
+  void drawUFO();
+  void drawUFODetail();
+  void drawUFORewardList(const std::string& questId);
+  void drawUFODeliveryList(const std::string& questId);
+  void doUFOLevelup(const std::string& questId);
   void drawPlanet(const std::string& kind);
   void drawMineBg(const std::string& mode, const std::string& variant, bool animate);
   // The planet screen (Classes/mines/ZDSceneHomeMine.cpp): the event planets

@@ -15,11 +15,9 @@ class ZDSceneHome::ImplCapture {
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterUFO() {}
 void ZDSceneHome::onEnterSymbol() {}
 void ZDSceneHome::onEnterTitle() {}
 void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::checkUFOLevelUp() {}
 void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
 void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
 void ZDSceneHome::updateUserTitleData() {}

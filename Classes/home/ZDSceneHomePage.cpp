@@ -132,6 +132,7 @@ void ZDSceneHome::drawHome() {
   }
 
   setupHomeStrip();
+  drawUFO();
 }
 
 void ZDSceneHome::drawHomePartyPets() {

@@ -144,12 +144,19 @@ void zdgacha_showSingleResult(ZDSceneHome& home, const ZDGachaResult& result) {
   const std::string petId = ZDUserData::getInstance()->getPetIdFromUserPetId(userPetId);
   const bool isNew = !result.newPetIds.empty();
   auto alive = home.liveness.token();
-  home.showPetDetail(userPetId, "gacha", nullptr, nullptr, [&home, alive, isNew] {
+  home.showPetDetail(userPetId, "gacha", nullptr, nullptr, [&home, alive, isNew, petId] {
     if (!alive.alive()) return;
-    qm_safeSetVisible(zdpet_page(home.pageMap, "ガチャ詳細"), true);
-    // The collection book is entered from the detail page, which its way
-    // back leads to.
-    if (isNew) home.showPetCollectionTypeList();
+    if (!isNew) {
+      qm_safeSetVisible(zdpet_page(home.pageMap, "ガチャ詳細"), true);
+      return;
+    }
+    // A new species is shown on its page of the collection book, whose OK
+    // leads back to the gacha.
+    const QMCSVData* pets = home.mstPet ? home.mstPet->getData() : nullptr;
+    const std::string rarity = pets ? qm_mapAt(pets->getDataById(petId), "レア") : "";
+    home.showPetCollectionWithNewPet(rarity, petId, [&home, alive] {
+      if (alive.alive()) home.showMenu("ガチャ詳細");
+    });
   });
   qm_safeSetVisible(zdsh_widget(home.widgetNameMap, "g_petdetail_icon_new"), result.newPetIds.count(petId) > 0);
   qm_safeSetVisible(zdpet_page(home.pageMap, "ガチャ詳細"), false);

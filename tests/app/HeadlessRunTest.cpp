@@ -2,127 +2,23 @@
 // port and the headless game program, twice in one run folder. Every wait is
 // bounded.
 #include <gmock/gmock.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <fstream>
-#include <memory>
-#include <fcntl.h>
-
+#include <filesystem>
 #include <regex>
-#include <thread>
 
+#include "HeadlessRun.h"
 #include "tests/support/KitTestFixture.h"
 
 using namespace qmtest;
 using ::testing::HasSubstr;
 
-extern char** environ;
-
 namespace {
 
-// A program started with its standard output in a file.
-class Program {
- public:
-  Program(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  // The exit status; -1 when it has not ended within the time.
-  int wait(std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (status_ < 0 && std::chrono::steady_clock::now() < end) {
-      int raw = 0;
-      if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status_;
-  }
-  void stop() { kill(pid_, SIGTERM); }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
-
-class HeadlessRunTest : public KitTest {
- protected:
-  static std::string keys() { return std::string(QM_SOURCE_DIR_PATH) + "/sample/keys/SAMPLE-ONLY-keys.json"; }
-
-  // The port the server announces, 0 when it did not within 10 s.
-  static int portOf(const std::filesystem::path& output) {
-    const std::regex line("listening 127\\.0\\.0\\.1:([0-9]+)");
-    for (int i = 0; i < 500; ++i) {
-      std::smatch m;
-      const std::string text = readFile(output);
-      if (std::regex_search(text, m, line)) return std::stoi(m[1]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
-
-  // Runs the game once; its exit status, its output in `out`.
-  int play(int port, const std::string& name, std::string& out) {
-    const auto output = tempDir() / "game.out";
-    Program game(QM_GAME_EXE, {"--run", (tempDir() / "run").string(), "--package", QM_SAMPLE_PACKAGE_DIR, "--server",
-                               "http://127.0.0.1:" + std::to_string(port), "--keys", keys(), "--name", name,
-                               "--seconds", "60"},
-                 output);
-    EXPECT_TRUE(game.started());
-    const int status = game.wait(std::chrono::seconds(90));
-    out = readFile(output);
-    return status;
-  }
-};
-
-// The lines of text in order, each after the one before.
-void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    const size_t found = text.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << line << "\n" << text;
-    at = found + line.size();
-  }
-}
-
-TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUsesTheHomesGlobalMenu) {
-  const auto serverOut = tempDir() / "server.out";
-  auto startServer = [&](int port) {
-    return std::make_unique<Program>(QM_SERVER_EXE,
-                                     std::vector<std::string>{std::to_string(port), (tempDir() / "players.sqlite").string(),
-                                                              keys(), "--assets",
-                                                              std::string(QM_SOURCE_DIR_PATH) + "/sample/remote",
-                                                              "--starting-dia", "30", "--seed",
-                                                              std::string(QM_SOURCE_DIR_PATH) +
-                                                                  "/sample/server/seed.json"},
-                                     serverOut);
-  };
-  auto server = startServer(0);
-  ASSERT_TRUE(server->started());
-  const int port = portOf(serverOut);
-  ASSERT_GT(port, 0) << readFile(serverOut);
-
-  std::string first;
-  ASSERT_EQ(play(port, "テスト", first), 0) << first;
-  expectInOrder(first, {"scene: ZDSceneSplashScreen", "request: GET /usr/appver/do -> 200",
+TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheHome) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  ASSERT_EQ(runs.firstStatus, 0) << runs.first;
+  expectInOrder(runs.first, {"scene: ZDSceneSplashScreen", "request: GET /usr/appver/do -> 200",
                         "message: " /* the archive copy */, "download: 100%", "scene: ZDSceneTitle", "tap: start",
                         "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
@@ -154,24 +50,20 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                         "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
                         "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: 10002",
                         "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
-  EXPECT_THAT(first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
+  EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
   {
     std::smatch coins;
-    ASSERT_TRUE(std::regex_search(first, coins, std::regex("coins: ([0-9]+) -> ([0-9]+)"))) << first;
+    ASSERT_TRUE(std::regex_search(runs.first, coins, std::regex("coins: ([0-9]+) -> ([0-9]+)"))) << runs.first;
     EXPECT_EQ(std::stoi(coins[2]) - std::stoi(coins[1]), 300);
   }
-  EXPECT_TRUE(std::filesystem::exists(tempDir() / "run" / "arc" / "extra" / "news.txt"));
+  EXPECT_TRUE(std::filesystem::exists(runs.runFolder / "arc" / "extra" / "news.txt"));
+}
 
-  // As the run command does, the server is started anew on the same port.
-  server->stop();
-  ASSERT_EQ(server->wait(std::chrono::seconds(10)), 0);
-  std::filesystem::remove(serverOut);
-  server = startServer(port);
-  ASSERT_EQ(portOf(serverOut), port) << readFile(serverOut);
-
-  std::string second;
-  ASSERT_EQ(play(port, "テスト", second), 0) << second;
-  expectInOrder(second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
+TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  ASSERT_EQ(runs.secondStatus, 0) << runs.second;
+  expectInOrder(runs.second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: ",
                          "PR: ", "news page: ", "present list: (none)", "settings: ",
                          "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
@@ -182,18 +74,17 @@ TEST_F(HeadlessRunTest, FirstRunRegistersAndDigsTheTutorialFieldThenTheSecondUse
                          "gacha select page: 2 gachas", "gacha detail: medals 0, crystals 0",
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
-  EXPECT_THAT(second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
+  EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
   // The archive is in place: no copy, so no message on the way to the home.
-  EXPECT_THAT(second.substr(0, second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
-
-  server->stop();
-  EXPECT_EQ(server->wait(std::chrono::seconds(10)), 0);
+  EXPECT_THAT(runs.second.substr(0, runs.second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 }
 
-TEST_F(HeadlessRunTest, AServerThatIsGoneEndsTheRunWithAFailure) {
+class HeadlessRunFailureTest : public KitTest {};
+
+TEST_F(HeadlessRunFailureTest, AServerThatIsGoneEndsTheRunWithAFailure) {
   // A port nothing listens on: the version check cannot be answered.
   std::string out;
-  EXPECT_EQ(play(1, "テスト", out), 1) << out;
+  EXPECT_EQ(playGame(tempDir() / "run", 1, "テスト", out), 1) << out;
   EXPECT_THAT(out, HasSubstr("request: GET /usr/appver/do -> -1"));
   EXPECT_THAT(out, HasSubstr("failed:"));
 }

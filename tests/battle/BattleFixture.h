@@ -4,7 +4,10 @@
 // (tests/fixtures/play), the pet and drop armatures as plain files, a
 // hand-over record the test fills, and the battle's widgets (pet frames,
 // stage, boss frame, pet list) built into the dig's widget map.
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,18 +15,21 @@
 #include "data/ZDPlayData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMCSVData.h"
+#include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMGameParameter.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
+#include "kit/armature/ArmatureDataManager.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/LoadingBar.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
+#include "play/ZDCursor.h"
 #include "play/ZDScenePlay.h"
 #include "tests/support/foundation/TuningSupport.h"
 #include "tests/support/shell/SceneUiFixture.h"
@@ -151,6 +157,53 @@ class BattleTest : public SceneUiTest {
     qm_setupListModel(holder);
     qm_addGlobalWidgetName(dig->widgetMap, holder);
   }
+};
+
+// The battle fixture with a grid of drops ready for a route.
+class BattleGridTest : public BattleTest {
+ protected:
+  void TearDown() override {
+    if (QMGameEvent::getInstance()) QMGameEvent::getInstance()->removeListenerByTag("GridTest");
+    BattleTest::TearDown();
+  }
+  // The dig with a full grid (a checkerboard of green and yellow, with the
+  // given drops put over it), its exit drops and the route open.
+  ZDScenePlay::ImplBattle* openGrid(const std::vector<std::tuple<int, int, int>>& drops = {}) {
+    ZDScenePlay::ImplBattle* battle = open();
+    if (!battle) return nullptr;
+    kit::armature::ArmatureDataManager::getInstance()->addArmatureFileInfo("Anim_Drop.ExportJson");
+    battle->createBattleField();
+    battle->staticDropIndices.assign(5, 0);
+    battle->dropRatios = {{842, 1}};
+    for (int c = 0; c < 5; ++c) {
+      for (int r = 0; r < 5; ++r) battle->makeDropById(c, r, (c + r) % 2 ? 843 : 840);
+      battle->field.exitDrops[c] = battle->createDrop(0, c, -1);
+    }
+    for (const auto& [c, r, id] : drops) {
+      battle->allDrops.erase(std::remove(battle->allDrops.begin(), battle->allDrops.end(), battle->field.drops[c][r]),
+                             battle->allDrops.end());
+      battle->makeDropById(c, r, id);
+    }
+    battle->fieldOrigin = kit::Vec2(29, 154);
+    battle->isRouteEnabled = true;
+    for (const char* event : {"GAME_EVENT_ROUTE_CANCELED", "GAME_EVENT_ROUTE_CONFIRMED", "GAME_EVENT_ROUTE_DROP_DESTROYED"})
+      QMGameEvent::getInstance()->addListener(event, "GridTest", [this, event](void*) { events.push_back(event); });
+    QMGameEvent::getInstance()->addListener("GAME_EVENT_CURSOR_SELECTED", "GridTest",
+                                            [this](void* data) { lengths.push_back(*static_cast<int*>(data)); });
+    return battle;
+  }
+  // A touch at the centre of the cell; row -1 is just under the grid.
+  void touch(ZDScenePlay::ImplBattle* battle, const char* phase, int c, int r) {
+    battle->doBattleTouch2(phase, kit::Vec2(29.0f + float(c) * 96 + 48, 154.0f + float(r) * 96 + (r < 0 ? 90 : 48)));
+  }
+  static std::vector<std::pair<int, int>> route(ZDScenePlay::ImplBattle* battle) {
+    std::vector<std::pair<int, int>> cells;
+    for (ZDCursor* cursor : battle->cursors) cells.emplace_back(cursor->column, cursor->row);
+    return cells;
+  }
+  using Cells = std::vector<std::pair<int, int>>;
+  std::vector<std::string> events;
+  std::vector<int> lengths;
 };
 
 }  // namespace qmtest

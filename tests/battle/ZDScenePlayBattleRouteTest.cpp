@@ -7,54 +7,12 @@
 
 #include "BattleFixture.h"
 #include "foundation/services/QMGameEvent.h"
-#include "kit/armature/ArmatureDataManager.h"
-#include "play/ZDCursor.h"
 
 namespace {
 
 using Battle = ZDScenePlay::ImplBattle;
 
-class ZDScenePlayBattleRouteTest : public qmtest::BattleTest {
- protected:
-  // The dig with a full grid (a checkerboard of green and yellow, with the
-  // given drops put over it), its exit drops and the route open.
-  Battle* openGrid(const std::vector<std::tuple<int, int, int>>& drops = {}) {
-    Battle* battle = open();
-    if (!battle) return nullptr;
-    kit::armature::ArmatureDataManager::getInstance()->addArmatureFileInfo("Anim_Drop.ExportJson");
-    battle->createBattleField();
-    battle->staticDropIndices.assign(5, 0);
-    battle->dropRatios = {{842, 1}};
-    for (int c = 0; c < 5; ++c) {
-      for (int r = 0; r < 5; ++r) battle->makeDropById(c, r, (c + r) % 2 ? 843 : 840);
-      battle->field.exitDrops[c] = battle->createDrop(0, c, -1);
-    }
-    for (const auto& [c, r, id] : drops) {
-      battle->allDrops.erase(std::remove(battle->allDrops.begin(), battle->allDrops.end(), battle->field.drops[c][r]),
-                             battle->allDrops.end());
-      battle->makeDropById(c, r, id);
-    }
-    battle->fieldOrigin = kit::Vec2(29, 154);
-    battle->isRouteEnabled = true;
-    for (const char* event : {"GAME_EVENT_ROUTE_CANCELED", "GAME_EVENT_ROUTE_CONFIRMED", "GAME_EVENT_ROUTE_DROP_DESTROYED"})
-      QMGameEvent::getInstance()->addListener(event, "RouteTest", [this, event](void*) { events.push_back(event); });
-    QMGameEvent::getInstance()->addListener("GAME_EVENT_CURSOR_SELECTED", "RouteTest",
-                                            [this](void* data) { lengths.push_back(*static_cast<int*>(data)); });
-    return battle;
-  }
-  // A touch at the centre of the cell; row -1 is just under the grid.
-  void touch(Battle* battle, const char* phase, int c, int r) {
-    battle->doBattleTouch2(phase, kit::Vec2(29.0f + float(c) * 96 + 48, 154.0f + float(r) * 96 + (r < 0 ? 90 : 48)));
-  }
-  static std::vector<std::pair<int, int>> route(Battle* battle) {
-    std::vector<std::pair<int, int>> cells;
-    for (ZDCursor* cursor : battle->cursors) cells.emplace_back(cursor->column, cursor->row);
-    return cells;
-  }
-  using Cells = std::vector<std::pair<int, int>>;
-  std::vector<std::string> events;
-  std::vector<int> lengths;
-};
+using ZDScenePlayBattleRouteTest = qmtest::BattleGridTest;
 
 TEST_F(ZDScenePlayBattleRouteTest, ARouteStartsOnTheTopRowAndRunsDownOrSideways) {
   Battle* battle = openGrid();

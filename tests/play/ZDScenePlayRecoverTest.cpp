@@ -24,14 +24,7 @@ class ZDScenePlayRecoverTest
 
   // A registered player with these crystals on both sides, in a dig.
   void openWithCrystals(int dia) {
-    qmserver::Player player;
-    server->withStore([&](qmserver::PlayerStore& store) {
-      player = store.addPlayer("digger", 0);
-      player.dia = dia;
-      store.savePlayer(player);
-    });
-    registerPlayer(player.uuid, 0);
-    user->setDia(dia);
+    registerWithCrystals(dia, "digger");
     dig = open();
     ASSERT_NE(dig, nullptr);
     advance(1.2);
@@ -40,11 +33,6 @@ class ZDScenePlayRecoverTest
   void tapBox(const char* button) {
     tap(widget("g_message_box")->getChildByName<kit::ui::Widget>(button));
     advance(0.3);
-  }
-  int serverDia() {
-    int dia = -1;
-    server->withStore([&](qmserver::PlayerStore& store) { dia = store.playerByUuid(user->getUserIdentifier())->dia; });
-    return dia;
   }
 
   ZDScenePlay* dig = nullptr;

@@ -23,16 +23,7 @@ class ZDSceneHelperShopsTest : public LoopbackSceneTest {
   }
 
   // A player the server knows, with crystals on both sides.
-  void registerOnServer(int dia) {
-    qmserver::Player player;
-    server->withStore([&](qmserver::PlayerStore& store) {
-      player = store.addPlayer("shop", 0);
-      player.dia = dia;
-      store.savePlayer(player);
-    });
-    registerPlayer(player.uuid, 0);
-    user->setDia(dia);
-  }
+  void registerOnServer(int dia) { registerWithCrystals(dia, "shop"); }
 
   ListView* list(const char* name) { return dynamic_cast<ListView*>(widgets[name]); }
   static std::string text(kit::Node* row, const char* child) {

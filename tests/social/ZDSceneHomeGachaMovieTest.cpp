@@ -75,8 +75,15 @@ TEST_F(ZDSceneHomeGachaMovieTest, ASingleNewSuperRarePetHasItsStepThenItsDetailM
   tap(widget(home, "g_stso_petdetail_btn_ok"));
   advance(1.0);
   EXPECT_FALSE(shown(home->pageMap["ペット詳細"]));
-  // A new pet goes on into the collection book.
-  EXPECT_EQ(home->currentMenuName, "ペット図鑑一覧");
+  // A new pet goes on to its page of the collection book, whose OK leads
+  // back to the gacha.
+  EXPECT_EQ(home->currentMenuName, "ペット図鑑");
+  EXPECT_FALSE(shown(widget(home, "g_stso_petclc_btn_back")));
+  ASSERT_TRUE(shown(widget(home, "g_stso_petclc_btn_ok")));
+  tap(widget(home, "g_stso_petclc_btn_ok"));
+  advance(1.0);
+  EXPECT_EQ(home->currentMenuName, "ガチャ詳細");
+  EXPECT_TRUE(shown(home->pageMap["ガチャ詳細"]));
 }
 
 TEST_F(ZDSceneHomeGachaMovieTest, ASinglePetOwnedBeforeHasNoStepNoNewMarkAndTheEvent) {

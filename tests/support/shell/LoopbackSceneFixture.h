@@ -50,6 +50,26 @@ class LoopbackSceneTestOf : public Base {
     ASSERT_TRUE(QMStrings::loadDataFromFile((this->tempDir() / "IdTexts.plist").string()));
   }
 
+  // A player the server knows, registered here, with these crystals on
+  // both sides.
+  void registerWithCrystals(int dia, const std::string& name = "player") {
+    qmserver::Player player;
+    server->withStore([&](qmserver::PlayerStore& store) {
+      player = store.addPlayer(name, 0);
+      player.dia = dia;
+      store.savePlayer(player);
+    });
+    this->registerPlayer(player.uuid, 0);
+    this->user->setDia(dia);
+  }
+  // The crystals the server holds for the registered player.
+  int serverDia() {
+    int dia = -1;
+    server->withStore(
+        [&](qmserver::PlayerStore& store) { dia = store.playerByUuid(this->user->getUserIdentifier())->dia; });
+    return dia;
+  }
+
   // Steps frames, with a short wait each, until the condition holds; false
   // after about five seconds.
   bool waitUntil(const std::function<bool()>& condition) {

@@ -1,0 +1,62 @@
+#pragma once
+// The headless player's errands at home. After the first look around the
+// home (the news refresh's windows, the present list, the settings) the
+// player runs its errands one after another, each a feature of the game
+// played as a person plays it, and then taps through the global menu.
+//
+// An errand looks at the home once per look: only while the home is the
+// running scene, no message box is up (the player answers every box with its
+// OK, the red OK of a question box, half a second after it shows, and prints
+// it), no page switch of the global menu runs, and half a second after the
+// errand's previous look. It taps what a person taps and prints one line per
+// thing worth seeing. A dig begun by an errand is played by the host to its
+// end (routes down open columns, the result screen) unless the errand takes
+// the dig's looks itself; the home then comes back and the errand goes on.
+// An errand leaves the home on a page with the global menu.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class ZDSceneHome;
+class ZDScenePlay;
+namespace kit {
+class Node;
+}
+
+namespace qmapp {
+
+// The first node of that name under node, depth first; null when none.
+kit::Node* findByName(kit::Node* node, const std::string& name);
+// Visible itself and through every parent.
+bool shown(kit::Node* node);
+// The string of a text or bitmap-font label; "" for other nodes.
+std::string textOf(kit::Node* node);
+// A tap at the node's centre, through the touch dispatch.
+void tap(kit::Node* node);
+// A widget of the home by name: the home's widget map, then its windows'
+// nodes, then a search of the scene; null when none.
+kit::Node* homeWidget(ZDSceneHome* home, const std::string& name);
+// A page of the home by name (its page map); null when none.
+kit::Node* homePage(ZDSceneHome* home, const std::string& name);
+
+struct HeadlessTurn {
+  std::ostream& out;
+  float time;       // seconds of play since the run began (frames of 1/60 s)
+  bool newPlayer;   // this run registered the player
+};
+
+class HeadlessErrand {
+ public:
+  virtual ~HeadlessErrand() = default;
+  // One look at the home; true once the errand is done.
+  virtual bool look(ZDSceneHome* home, HeadlessTurn& turn) = 0;
+  // Each frame of a dig begun by this errand, before the host plays it:
+  // true when the errand played this frame itself.
+  virtual bool lookAtDig(ZDScenePlay* /*play*/, HeadlessTurn& /*turn*/) { return false; }
+};
+
+// The errands in the order the player runs them.
+std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands();
+
+}  // namespace qmapp

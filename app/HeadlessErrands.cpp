@@ -1,0 +1,11 @@
+// The headless player's errands at home, in the order it runs them.
+#include "app/HeadlessErrand.h"
+
+namespace qmapp {
+
+std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
+  std::vector<std::unique_ptr<HeadlessErrand>> errands;
+  return errands;
+}
+
+}  // namespace qmapp

@@ -1,0 +1,152 @@
+#include "HeadlessRun.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "tests/support/KitTestFixture.h"
+
+extern char** environ;
+
+namespace qmtest {
+
+Program::Program(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> all = {exe};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Program::~Program() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+int Program::wait(std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (status_ < 0 && std::chrono::steady_clock::now() < end) {
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return status_;
+}
+
+void Program::stop() { kill(pid_, SIGTERM); }
+
+std::string sampleKeys() { return std::string(QM_SOURCE_DIR_PATH) + "/sample/keys/SAMPLE-ONLY-keys.json"; }
+
+int announcedPort(const std::filesystem::path& serverOutput) {
+  const std::regex line("listening 127\\.0\\.0\\.1:([0-9]+)");
+  for (int i = 0; i < 500; ++i) {
+    std::smatch m;
+    const std::string text = readFile(serverOutput);
+    if (std::regex_search(text, m, line)) return std::stoi(m[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+int playGame(const std::filesystem::path& runFolder, int port, const std::string& name, std::string& out) {
+  const auto output = runFolder.parent_path() / "game.out";
+  Program game(QM_GAME_EXE, {"--run", runFolder.string(), "--package", QM_SAMPLE_PACKAGE_DIR, "--server",
+                             "http://127.0.0.1:" + std::to_string(port), "--keys", sampleKeys(), "--name", name,
+                             "--seconds", "120"},
+               output);
+  if (!game.started()) return -1;
+  const int status = game.wait(std::chrono::seconds(150));
+  out = readFile(output);
+  return status;
+}
+
+namespace {
+
+// The folder of the shared runs, removed when the test process ends.
+struct RunFolder {
+  std::filesystem::path path;
+  RunFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-headless-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+HeadlessRuns makeRuns() {
+  static RunFolder folder;
+  HeadlessRuns runs;
+  if (folder.path.empty()) {
+    runs.failure = "no temporary folder";
+    return runs;
+  }
+  runs.runFolder = folder.path / "run";
+  const auto serverOut = folder.path / "server.out";
+  // As the run command does: the sample seed and players, 30 starting crystals.
+  auto startServer = [&](int port) {
+    const std::string sample = std::string(QM_SOURCE_DIR_PATH) + "/sample";
+    return std::make_unique<Program>(
+        QM_SERVER_EXE,
+        std::vector<std::string>{std::to_string(port), (folder.path / "players.sqlite").string(), sampleKeys(),
+                                 "--assets", sample + "/remote", "--starting-dia", "30", "--seed",
+                                 sample + "/server/seed.json"},
+        serverOut);
+  };
+  auto server = startServer(0);
+  const int port = server->started() ? announcedPort(serverOut) : 0;
+  if (port == 0) {
+    runs.failure = "the server did not start: " + readFile(serverOut);
+    return runs;
+  }
+  runs.firstStatus = playGame(runs.runFolder, port, "テスト", runs.first);
+  // As the run command does, the server is started anew on the same port.
+  server->stop();
+  server->wait(std::chrono::seconds(10));
+  runs.server = readFile(serverOut);
+  std::filesystem::remove(serverOut);
+  server = startServer(port);
+  if (announcedPort(serverOut) != port) {
+    runs.failure = "the server did not start again on port " + std::to_string(port) + ": " + readFile(serverOut);
+    return runs;
+  }
+  runs.secondStatus = playGame(runs.runFolder, port, "テスト", runs.second);
+  server->stop();
+  server->wait(std::chrono::seconds(10));
+  runs.server += readFile(serverOut);
+  return runs;
+}
+
+}  // namespace
+
+const HeadlessRuns& headlessRuns() {
+  static const HeadlessRuns runs = makeRuns();
+  return runs;
+}
+
+void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << line << "\n" << text;
+    at = found + line.size();
+  }
+}
+
+}  // namespace qmtest

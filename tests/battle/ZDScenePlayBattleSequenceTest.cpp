@@ -1,0 +1,194 @@
+// The battle's start and its turns, driven through the director with the
+// virtual clock and touches injected as the platform delivers them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "BattleFixture.h"
+#include "data/ZDUserData.h"
+#include "foundation/services/QMGameEvent.h"
+
+namespace {
+
+using Battle = ZDScenePlay::ImplBattle;
+
+const char* const kGuarded =
+    "基本分母,100\nフォーク時のクリティカルアップ値,10\nスプーン時の回避率アップ値,10\nChain8攻撃アップ値,150\n"
+    "Chain8クリティカルアップ値,30\nChain7攻撃アップ値,130\nChain7クリティカルアップ値,20\nChain6攻撃アップ値,110\n"
+    "クリティカル倍率,150\nボスクリティカル倍率,150\nボス戦コンティニュークリスタル量,5\n"
+    "ボス戦コンティニューHP回復量(%),100\nコンティニュー上限,3\n";
+const char* const kBoard = "bp001,0.1\nbp002,0.05\nbp003,0.1\nbp004,0.01\nbp017,0\nbp025,0.2\n攻撃ドロップポイント基準値,100\nドロップ係数値,10\n最大攻撃倍率,300\n";
+
+// Column c's k-th scripted drop is colour (c + k) % 4 + 1: the start fill has
+// no chain, and column 0 taken whole refills to match column 1 row by row,
+// pairs that form no chain either.
+std::string scriptedDrops() {
+  std::string rows;
+  for (int k = 0; k < 40; ++k) {
+    for (int c = 0; c < 5; ++c) rows += (c ? "," : "") + std::to_string((c + k) % 4 + 1);
+    rows += "\n";
+  }
+  return rows;
+}
+
+class ZDScenePlayBattleSequenceTest : public qmtest::BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    loadTexts();
+    tuning(std::string(kGuarded) + kBoard);
+    for (const char* event : {"GAME_EVENT_START_BATTLE", "GAME_EVENT_DROP_FIXED", "GAME_EVENT_COMBO_EFFECT_APPEARED",
+                              "GAME_EVENT_MAX_CHAIN_EFFECT_FINISHED", "GAME_EVENT_ROUTE_DROP_DESTROYED",
+                              "GAME_EVENT_NEXT_PET_CONFIRMED", "GAME_EVENT_ROUTE_CONFIRMED", "GAME_EVENT_PLAY_FINISHED"}) {
+      const std::string name = event;
+      QMGameEvent::getInstance()->addListener(name, "SequenceTest", [this, name](void* data) {
+        events.push_back(name == "GAME_EVENT_PLAY_FINISHED" ? std::string(static_cast<const char*>(data)) : name);
+      });
+    }
+    extraEntries.push_back({"StaticDrops100101.csv", scriptedDrops()});
+  }
+  void TearDown() override {
+    QMGameEvent::getInstance()->removeListenerByTag("SequenceTest");
+    BattleTest::TearDown();
+  }
+
+  void loadTexts() {
+    qmtest::writeFile(tempDir() / "Texts.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Japanese</key><dict>"
+              "<key>s020</key><string>とじる</string><key>s024</key><string>はい</string>"
+              "<key>s025</key><string>いいえ</string><key>s051</key><string>回復</string>"
+              "<key>s052</key><string>あきらめる</string><key>s153</key><string>あきらめますか</string>"
+              "<key>s283</key><string>__n__ターン</string><key>s285</key><string>__name__があらわれた</string>"
+              "</dict></dict></plist>");
+    ASSERT_TRUE(QMStrings::loadDataFromFile((tempDir() / "Texts.plist").string()));
+  }
+
+  // The dig with the given party against boss 20001, the battle started.
+  Battle* start(const std::vector<int>& pets) {
+    party(pets, {7010});
+    Battle* battle = open();
+    if (!battle) return nullptr;
+    dig->fieldRow["ボスID"] = "20001";
+    dig->isBattleField = true;
+    battle->roll = [](int, int hi) { return hi; };  // never critical, never avoided
+    dig->startBattle({});
+    return battle;
+  }
+  // Steps the clock until the player may trace a route; false after 20 s.
+  bool untilRouteOpen(Battle* battle) {
+    for (int i = 0; i < 400 && !battle->isRouteEnabled; ++i) advance(0.05);
+    return battle->isRouteEnabled;
+  }
+  // A touch at the centre of the cell (row -1 just under the grid), in
+  // window coordinates, through the director.
+  kit::Vec2 at(Battle* battle, int c, int r) const {
+    return kit::Vec2(battle->fieldOrigin.x + float(c) * 96 + 48, battle->fieldOrigin.y + float(r) * 96 + (r < 0 ? 90 : 48));
+  }
+  // Column c from the top row down and out under the grid.
+  void traceColumn(Battle* battle, int c) {
+    qmtest::touchDown(at(battle, c, 4));
+    advance(0.02);
+    for (int r = 3; r >= -1; --r) {
+      qmtest::touchMove(at(battle, c, r));
+      advance(0.02);
+    }
+    qmtest::touchUp(at(battle, c, -1));
+  }
+  int count(const std::string& event) const { return int(std::count(events.begin(), events.end(), event)); }
+  std::string text(const std::string& name) const { return textOf(w(name)); }
+
+  std::vector<std::string> events;
+};
+
+TEST_F(ZDScenePlayBattleSequenceTest, TheFirstPassPreparesTheFirstPetWithoutBonusOrAttack) {
+  Battle* battle = start({10000, 10001, 10002});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_TRUE(dig->isBattleRunning);
+  EXPECT_EQ(battle->petTurnNumber, 0);
+  EXPECT_EQ(battle->turnCount, 1);
+  EXPECT_EQ(text("g_label_kaisou"), "1ターン");
+  EXPECT_EQ(count("GAME_EVENT_COMBO_EFFECT_APPEARED"), 0);
+  EXPECT_EQ(count("GAME_EVENT_MAX_CHAIN_EFFECT_FINISHED"), 1);
+  const std::vector<std::string> order = {"GAME_EVENT_START_BATTLE", "GAME_EVENT_DROP_FIXED",
+                                          "GAME_EVENT_MAX_CHAIN_EFFECT_FINISHED", "GAME_EVENT_NEXT_PET_CONFIRMED"};
+  EXPECT_EQ(events, order);
+  for (int c = 0; c < 5; ++c)
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(battle->field.dropIds[c][r] != 0, true) << c << "," << r;
+  EXPECT_EQ(battle->bossStatus["HP"], "900") << "no attack on the first pass";
+}
+
+TEST_F(ZDScenePlayBattleSequenceTest, TheIntroNamesTheBossBeforeTheBattleBegins) {
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  advance(1.0);
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 0);
+  advance(1.2);
+  EXPECT_EQ(text("g_stso_disp_message"), "ボス岩があらわれた");
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 0);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 1);
+}
+
+TEST_F(ZDScenePlayBattleSequenceTest, ARouteWithoutChainsStillPassesTheMaxChainStepAndCountsTheTurn) {
+  Battle* battle = start({10000, 10001});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  events.clear();
+  traceColumn(battle, 0);
+  EXPECT_EQ(count("GAME_EVENT_ROUTE_CONFIRMED"), 1);
+  advance(0.5);
+  EXPECT_FALSE(battle->isRouteEnabled);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_EQ(count("GAME_EVENT_COMBO_EFFECT_APPEARED"), 0);
+  EXPECT_EQ(count("GAME_EVENT_MAX_CHAIN_EFFECT_FINISHED"), 1);
+  EXPECT_EQ(count("GAME_EVENT_ROUTE_DROP_DESTROYED"), 2) << "once at the exit, once before the next turn";
+  EXPECT_LT(std::stoi(battle->bossStatus["HP"]), 900) << "pet 0 attacked with the route's drops";
+  EXPECT_EQ(battle->petTurnNumber, 1);
+  EXPECT_EQ(battle->turnCount, 1) << "the turn counts when the first pet comes round again";
+}
+
+TEST_F(ZDScenePlayBattleSequenceTest, AFallenBossWinsAndRecordsTheField) {
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  battle->bossStatus["HP"] = "1";
+  traceColumn(battle, 2);
+  for (int i = 0; i < 200 && count("討伐成功") == 0; ++i) advance(0.05);
+  EXPECT_EQ(count("討伐成功"), 1);
+  EXPECT_EQ(ZDUserData::getInstance()->getData()->getString("lastClearedFieldId"), "100101");
+}
+
+TEST_F(ZDScenePlayBattleSequenceTest, ADeclinedContinueLosesTheBattle) {
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  battle->petStatus[0]["HP"] = "1";
+  traceColumn(battle, 1);
+  kit::ui::Widget* close = w("g_stso_failed_btn_close");
+  for (int i = 0; i < 200 && !w("g_failrecover_frame")->isVisible(); ++i) advance(0.05);
+  ASSERT_TRUE(w("g_failrecover_frame")->isVisible());
+  tap(close);
+  advance(0.3);
+  tap(w("g_message_box")->getChildByName<kit::ui::Widget>("stso_btn_ok_red"));
+  advance(0.5);
+  EXPECT_EQ(count("討伐失敗"), 1);
+  EXPECT_EQ(count("討伐成功"), 0);
+  EXPECT_EQ(ZDUserData::getInstance()->getData()->getString("lastClearedFieldId"), "");
+}
+
+TEST_F(ZDScenePlayBattleSequenceTest, AMissingGuardedValueEndsThePlayAsALostBattle) {
+  tuning(kBoard);
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  advance(0.5);
+  EXPECT_EQ(count("討伐失敗"), 1);
+  EXPECT_FALSE(dig->isBattleRunning) << "the set-up stops before it changes anything";
+  EXPECT_EQ(battle->dropLayer, nullptr);
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 0);
+  EXPECT_EQ(Battle::missingTuningKeys().size(), 13u);
+}
+
+}  // namespace
