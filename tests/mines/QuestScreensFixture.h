@@ -82,6 +82,7 @@ class QuestScreensTest : public HomeSceneTest {
   // Taps the reward windows away; their names and counts.
   std::vector<std::string> takeRewards() {
     std::vector<std::string> names;
+    advance(0.3);  // the window's opening
     for (int i = 0; i < 10 && widget("g_reward_window")->isVisible(); ++i) {
       names.push_back(text(widget("g_reward_window_panel"), "name") + "|" +
                       text(widget("g_reward_window_panel"), "num"));
