@@ -48,6 +48,7 @@ class QuestScreensTest : public HomeSceneTest {
     home = enterHome();
     ASSERT_NE(home, nullptr);
     advance(1);  // the entry's touch filter goes
+    home->pageMap["クエスト"]->setVisible(true);
   }
 
   kit::ui::Widget* widget(const std::string& name) const { return zdsh_widget(home->widgetNameMap, name); }
