@@ -115,6 +115,12 @@ class ZDSceneHomeUFOTest : public HomeSceneTest {
       tap(widget("g_reward_window_bg"));
       advance(0.5);
     }
+    // Then the panel of the quests the level-up opened, which a touch closes.
+    kit::ui::Widget* opened = home->pageMap["新しいクエスト"];
+    if (opened && opened->isVisible()) {
+      tap(widget("g_home_quest_unlocked_panel"));
+      advance(0.5);
+    }
     return names;
   }
 
@@ -228,14 +234,14 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   tapUFO();
   tapLevelUp();
   EXPECT_EQ(question(), nullptr) << "the quest closing at 5 is cleared";
-  EXPECT_EQ(user->getCoin(), 50);
+  EXPECT_EQ(user->getCoin(), 90) << "150, less the 100 delivered, with the 40 of the rewards";
   EXPECT_EQ(user->getNumPlayerItem("1000"), 1);
   EXPECT_EQ(user->getNumPlayerItem("1010"), 1);
   EXPECT_EQ(home->newQuestLevel, "5");
   ASSERT_TRUE(openStore()) << "the level-up is saved";
   EXPECT_EQ(store->getInt("qlv"), 5);
   EXPECT_EQ(store->getDictionary("clearedQuestIds").count("100001"), 1u);
-  EXPECT_EQ(store->getInt("coin"), 50);
+  EXPECT_EQ(store->getInt("coin"), 90);
 
   advance(0.3);
   EXPECT_FALSE(detailShown());
@@ -343,7 +349,7 @@ TEST_F(ZDSceneHomeUFOTest, TheWarningsCancelRearmsTheDetailAndItsOkLevelsUp) {
   tapLevelUp();
   ASSERT_NE(question(), nullptr) << "the button answers again";
   answer(true);
-  EXPECT_EQ(user->getCoin(), 50);
+  EXPECT_EQ(user->getCoin(), 90) << "150, less the 100 delivered, with the 40 of the rewards";
   EXPECT_EQ(user->getUserQuestLevel(), 5);
 }
 
