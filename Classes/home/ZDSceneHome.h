@@ -417,10 +417,21 @@ class ZDSceneHome : public XTLayer {
   void doAfterFieldDecided(const std::string& fieldId);
   // The tool half of the departure's confirmation page.
   void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
-  // Titles and rewards.
+  // Titles of honour (Classes/mines/ZDSceneHomeTitle.cpp): the record of
+  // the titles reached, the rank-up effect that ends in the title list, the
+  // list with the figure climbing from the old title to the new one, and
+  // the next threshold above the stored score.
   void updateUserTitleData();
   void doTitleRankUPEffect(int64_t oldScore, int64_t newScore);
-  void drawTitleList(int64_t score);
+  void drawTitleList(int64_t oldScore, int64_t newScore);
+  int64_t getNextTitleRankupScore();
+  // Statues (Classes/mines/ZDSceneHomeSymbol.cpp): the grid on the home
+  // page with its tap handlers, the detail window of a statue id, and the
+  // step run after every construction.
+  void drawSymbols();
+  void drawSymbolDetail(const std::string& symbolId);
+  void doSymbolConstruction();
+  // Rewards.
   void addPlayerItemToUserData(const std::string& playerItemId, int count);
 
   // --- social and gacha
@@ -428,10 +439,6 @@ class ZDSceneHome : public XTLayer {
   void createImplCapture();
   void deleteImplHelper();
   void deleteImplCapture();
-  // The capture chance for the boss of "lastClearedFieldId"
-  // (Classes/social/ZDSceneHomeCapture.cpp); done when its window has
-  // closed, never when there is no boss to offer.
-  void showCaptureChallenge(std::function<void()> done);
   void onEnterUser();
   // Helper choice (Classes/social/ZDSceneHomeHelper.cpp): the chosen record
   // after the window closed; onCancel at the back tap, onClosed after its hiding.
@@ -441,7 +448,9 @@ class ZDSceneHome : public XTLayer {
   // The same with onError run in place of the default error reaction.
   void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone,
                     Callback onError);
-  // The capture challenge after a boss field; onDone when it is over.
+  // The capture challenge after a boss field
+  // (Classes/social/ZDSceneHomeCapture.cpp); onDone when its window has
+  // closed, never when "lastClearedFieldId" names no boss to offer.
   void showCaptureChallenge(Callback onDone);
   void updateOtomoData(const std::vector<TextMap>& otomoList);
   void drawArigataitoIcon();

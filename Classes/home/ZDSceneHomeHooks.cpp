@@ -9,12 +9,7 @@
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterSymbol() {}
-void ZDSceneHome::onEnterTitle() {}
 void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::updateUserTitleData() {}
-void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
-void ZDSceneHome::drawTitleList(int64_t) {}
 
 // --- social and gacha
 void ZDSceneHome::onEnterUser() {}
@@ -23,6 +18,3 @@ void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
 void ZDSceneHome::drawUserDetail(const std::string&) {}
 void ZDSceneHome::drawUserIdInput(const std::string&) {}
 void ZDSceneHome::showFriendPetAndTool() {}
-void ZDSceneHome::showCaptureChallenge(Callback onDone) {
-  if (onDone) onDone();
-}

@@ -133,6 +133,7 @@ void ZDSceneHome::drawHome() {
 
   setupHomeStrip();
   drawUFO();
+  drawSymbols();
 }
 
 void ZDSceneHome::drawHomePartyPets() {

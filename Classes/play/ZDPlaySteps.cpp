@@ -8,7 +8,6 @@
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
 #include "kit/ui/LayoutAnimation.h"
-#include "shell/ZDSceneNodes.h"
 
 void zdps_playUi(const std::string& layoutFile, const std::string& name, std::function<void()> done) {
   kit::ui::LayoutAnimation* animation = kit::ui::LayoutAnimationManager::getInstance()->getActionByName(layoutFile, name);
@@ -20,7 +19,7 @@ void zdps_playUi(const std::string& layoutFile, const std::string& name, std::fu
 }
 
 void zdps_playArmature(kit::armature::Armature* armature, const std::string& movement, std::function<void()> done) {
-  zdsh_playArmatureOnce(armature, movement, std::move(done));
+  qm_armPlayThen(armature, movement, 0, std::move(done));
 }
 
 void zdps_runAction(const QMKitActionReader* reader, kit::Node* node, const std::string& name,

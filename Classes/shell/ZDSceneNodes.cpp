@@ -1,13 +1,9 @@
 #include "shell/ZDSceneNodes.h"
 
-#include <memory>
-#include <utility>
-
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMDebugConfig.h"
 #include "foundation/ui/QMUIWindowManager.h"
 #include "kit/Node.h"
-#include "kit/armature/Armature.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
@@ -39,21 +35,4 @@ void zdsh_setupLoadingLayout(kit::Node* layout, QMUIWindowManager& windows) {
       windows.create(child->getName(), child);
     }
   }
-}
-
-void zdsh_playArmatureOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> done) {
-  const kit::armature::AnimationData* data =
-      armature && armature->getAnimation() ? armature->getAnimation()->getAnimationData() : nullptr;
-  if (!data || !data->getMovement(movement)) {
-    if (done) done();
-    return;
-  }
-  // The movement event may come again on a loop; done runs once.
-  auto pending = std::make_shared<std::function<void()>>(std::move(done));
-  qm_armSafePlay(armature, movement, -1, 0, [pending] {
-    if (!*pending) return;
-    auto run = std::move(*pending);
-    *pending = nullptr;
-    run();
-  });
 }

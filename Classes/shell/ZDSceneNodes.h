@@ -1,16 +1,12 @@
 #pragma once
 // Small helpers of the big scenes: their making, texts of labels or buttons,
 // node maps and the debug switches.
-#include <functional>
 #include <string>
 #include <unordered_map>
 
 class QMUIWindowManager;
 namespace kit {
 class Node;
-namespace armature {
-class Armature;
-}
 }
 
 // Constructs the layer, sets it up and hands it to the autorelease pool;
@@ -38,7 +34,3 @@ bool zdsh_debugSwitch(const std::string& name);
 // The children of a loading layout: only "Top" stays visible; each child
 // named "Ui_..." moves to (0, 0) and becomes the window of its name.
 void zdsh_setupLoadingLayout(kit::Node* layout, QMUIWindowManager& windows);
-// Plays the movement once and calls done when it completes (once, also on
-// a looping movement), or at once when the armature is null or lacks the
-// movement, so that a chain waiting on it never stalls.
-void zdsh_playArmatureOnce(kit::armature::Armature* armature, const std::string& movement, std::function<void()> done);

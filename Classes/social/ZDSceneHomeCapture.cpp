@@ -91,7 +91,7 @@ void ZDSceneHome::ImplCapture::showCaptureChallenge(std::function<void()> done) 
     kit::RefPtr<kit::armature::Armature> held = armature;
     // A missing armature or movement completes at once, so the buttons
     // always come.
-    zdsh_playArmatureOnce(held.get(), "捕獲チャンス", [this, name, chance] {
+    qm_armPlayThen(held.get(), "捕獲チャンス", 0, [this, name, chance] {
       qm_safeSetVisible(widget("g_stso_capture_btn_close"), true);
       qm_safeSetVisible(widget("g_stso_capture_btn_go"), true);
       std::string text = qm_strReplace(QMStrings::getString("s271"), "__name__", name);
@@ -116,8 +116,8 @@ void ZDSceneHome::ImplCapture::tryCapture() {
   std::string userPetId;
   const bool success = doCaptureChallenge(userPetId);
   kit::RefPtr<kit::armature::Armature> held = armature;
-  zdsh_playArmatureOnce(held.get(), "捕獲中", [this, held, success, userPetId] {
-    zdsh_playArmatureOnce(held.get(), success ? "捕獲成功" : "捕獲失敗", [this, success, userPetId] {
+  qm_armPlayThen(held.get(), "捕獲中", 0, [this, held, success, userPetId] {
+    qm_armPlayThen(held.get(), success ? "捕獲成功" : "捕獲失敗", 0, [this, success, userPetId] {
       zdsh_setNodeText(widget("g_capture_label_0"), QMStrings::getString(success ? "s272" : "s273"));
       qm_safeSetVisible(widget("g_capture_label_frame"), true);
       qm_safeSetVisible(widget("g_stso_capture_btn_ok"), true);
