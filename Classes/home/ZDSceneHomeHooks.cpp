@@ -9,12 +9,5 @@
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterPit() {}
 
 // --- social and gacha
-void ZDSceneHome::onEnterUser() {}
-void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
-void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
-void ZDSceneHome::drawUserDetail(const std::string&) {}
-void ZDSceneHome::drawUserIdInput(const std::string&) {}
-void ZDSceneHome::showFriendPetAndTool() {}

@@ -97,6 +97,7 @@ void ZDSceneHome::drawHome() {
   }
 
   drawHomePartyPets();
+  drawPit();
 
   user->petNumFeedRecovery();
   user->saveInBackground([] {});

@@ -22,7 +22,7 @@ class QuestScreensTest : public HomeSceneTest {
  protected:
   void SetUp() override {
     HomeSceneTest::SetUp();
-    loadIdTexts({"s004", "s012", "s106", "s022", "s023", "s060", "s119", "s120", "s125", "s035", "s044", "s032", "s037",
+    loadIdTexts({"s013", "s003", "s151", "s024", "s025", "s004", "s012", "s106", "s022", "s023", "s060", "s119", "s120", "s125", "s035", "s044", "s032", "s037",
                  "s107", "s065"});
     QMGameParameter::createInstance("", (sampleGameDir() / "GameParameter.csv").string(), "");
     QMUserConfig::createInstance((sampleGameDir() / "DefaultUserConfig.json").string(),
@@ -40,12 +40,15 @@ class QuestScreensTest : public HomeSceneTest {
     }
   }
 
-  // Enters the home after the document's members were set.
+  // Enters the home after the document's members were set, on a server
+  // time of now.
   void enter(const std::string& json) {
+    ZDSceneHome::serverTimestamp = now();
     document(json);
     home = enterHome();
     ASSERT_NE(home, nullptr);
     advance(1);  // the entry's touch filter goes
+    home->pageMap["クエスト"]->setVisible(true);
   }
 
   kit::ui::Widget* widget(const std::string& name) const { return zdsh_widget(home->widgetNameMap, name); }
@@ -65,6 +68,33 @@ class QuestScreensTest : public HomeSceneTest {
     ASSERT_NE(director, nullptr);
     ASSERT_LT(index, rows->getItems().size());
     director->onTap(rows->getItem(index)->convertToWorldSpace(kit::Vec2(5, 5)));
+  }
+  // Taps the named child of the list's row through the list's director.
+  void tapRowChild(const std::string& listName, size_t index, const std::string& child) {
+    kit::ui::ListView* rows = list(listName);
+    ASSERT_NE(rows, nullptr);
+    auto* director = rows->getChildByName<QMScrollMotionDirector>("smd");
+    ASSERT_NE(director, nullptr);
+    ASSERT_LT(index, rows->getItems().size());
+    kit::Node* target = rows->getItem(index)->getChildByName(child);
+    ASSERT_NE(target, nullptr) << child;
+    director->onTap(target->convertToWorldSpace(kit::Vec2(5, 5)));
+  }
+  // Taps the reward windows away; their names and counts.
+  std::vector<std::string> takeRewards() {
+    std::vector<std::string> names;
+    advance(0.3);  // the window's opening
+    for (int i = 0; i < 10 && widget("g_reward_window")->isVisible(); ++i) {
+      names.push_back(text(widget("g_reward_window_panel"), "name") + "|" +
+                      text(widget("g_reward_window_panel"), "num"));
+      tap(widget("g_reward_window_bg"));
+      advance(0.5);
+    }
+    return names;
+  }
+  void confirmUse(bool ok = true) {
+    tap(widget(ok ? "g_stso_home_useitem_btn_ok" : "g_stso_home_useitem_btn_cancel"));
+    advance(0.3);
   }
   bool sent(const std::string& event) const {
     return std::find(events.begin(), events.end(), event) != events.end();

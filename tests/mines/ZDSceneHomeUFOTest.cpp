@@ -115,6 +115,12 @@ class ZDSceneHomeUFOTest : public HomeSceneTest {
       tap(widget("g_reward_window_bg"));
       advance(0.5);
     }
+    // Then the panel of the quests the level-up opened, which a touch closes.
+    kit::ui::Widget* opened = home->pageMap["新しいクエスト"];
+    if (opened && opened->isVisible()) {
+      tap(widget("g_home_quest_unlocked_panel"));
+      advance(0.5);
+    }
     return names;
   }
 
@@ -190,6 +196,11 @@ TEST_F(ZDSceneHomeUFOTest, TheDetailListsTheRewardsAndWhatIsHeldAgainstWhatIsAsk
                    "stso_name"),
             (kit::Color4B{255, 255, 255, 255}));
   EXPECT_TRUE(levelUpEnabled());
+  user->increasePlayerItem("1000", -2);
+  home->drawUFODetail();
+  EXPECT_FALSE(levelUpEnabled()) << "one mineral short";
+  user->increasePlayerItem("1000", 1);
+  home->drawUFODetail();
 
   tap(widget("g_stso_ufodetail_btn_close"));
   advance(0.3);
@@ -223,14 +234,14 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   tapUFO();
   tapLevelUp();
   EXPECT_EQ(question(), nullptr) << "the quest closing at 5 is cleared";
-  EXPECT_EQ(user->getCoin(), 50);
+  EXPECT_EQ(user->getCoin(), 90) << "150, less the 100 delivered, with the 40 of the rewards";
   EXPECT_EQ(user->getNumPlayerItem("1000"), 1);
   EXPECT_EQ(user->getNumPlayerItem("1010"), 1);
   EXPECT_EQ(home->newQuestLevel, "5");
   ASSERT_TRUE(openStore()) << "the level-up is saved";
   EXPECT_EQ(store->getInt("qlv"), 5);
   EXPECT_EQ(store->getDictionary("clearedQuestIds").count("100001"), 1u);
-  EXPECT_EQ(store->getInt("coin"), 50);
+  EXPECT_EQ(store->getInt("coin"), 90);
 
   advance(0.3);
   EXPECT_FALSE(detailShown());
@@ -244,6 +255,11 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   EXPECT_EQ(events.back(), "GAME_EVENT_UFO_LEVEL_UP_FINISHED");
   EXPECT_EQ(homeLevel(), "2");
   EXPECT_EQ(user->getScore(), oldScore + 500);
+  // The next main quest is held too: its mark plays on, loop after loop.
+  EXPECT_TRUE(effect()->isVisible());
+  EXPECT_EQ(effect()->getAnimation()->getCurrentMovementID(), "レベルアップ可");
+  advance(2);
+  EXPECT_TRUE(effect()->isVisible());
 }
 
 TEST_F(ZDSceneHomeUFOTest, TheEventsFrameTheEffectAndTheRedraw) {
@@ -333,7 +349,7 @@ TEST_F(ZDSceneHomeUFOTest, TheWarningsCancelRearmsTheDetailAndItsOkLevelsUp) {
   tapLevelUp();
   ASSERT_NE(question(), nullptr) << "the button answers again";
   answer(true);
-  EXPECT_EQ(user->getCoin(), 50);
+  EXPECT_EQ(user->getCoin(), 90) << "150, less the 100 delivered, with the 40 of the rewards";
   EXPECT_EQ(user->getUserQuestLevel(), 5);
 }
 
