@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FieldScreensFixture.h"
+#include "foundation/ui/QMUIWindow.h"
 #include "kit/armature/Armature.h"
 #include "kit/armature/ArmatureDataManager.h"
 #include "mines/ZDFieldScreens.h"
@@ -135,6 +136,10 @@ TEST_F(ZDSceneHomeFieldRewardsTest, DeliveryPromptOnlyWhenTheBadgeGrewAndWanted)
     QMUserConfig::getInstance()->setBool("to_deliv", c.wanted);
     ZDSceneHome::currentSelectedVisitorHelerData = {{"user_id", "77"}};
     zdmine_fieldFollowUp(*home, false, c.grew);
+    advance(0.5);
+    // The visitor's profile comes first; the prompt follows its close.
+    std::shared_ptr<QMUIWindow> profile = home->getUi("Ui_UserSimpleDetail");
+    if (profile) profile->hide();
     advance(0.5);
     EXPECT_EQ(boxShown(home), c.prompt) << c.name;
     EXPECT_TRUE(ZDSceneHome::currentSelectedVisitorHelerData.empty()) << c.name;
