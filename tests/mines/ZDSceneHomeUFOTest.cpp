@@ -252,7 +252,12 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   EXPECT_FALSE(effect()->isVisible()) << "the effect hides at its end";
   // The score reward is left to the score; the rest are shown in order.
   EXPECT_EQ(takeRewards(), (std::vector<std::string>{"ガチャメダル|x3", "鉄のつるはし|", "40s060|"}));
+  EXPECT_EQ(dynamic_cast<kit::ui::Text*>(widget("g_home_unlocked_quest_qname"))->getString(), "星のかけら\n砂あつめ")
+      << "the normal quests opened at 5, by id";
   EXPECT_EQ(events.back(), "GAME_EVENT_UFO_LEVEL_UP_FINISHED");
+  EXPECT_EQ(user->getNumPlayerItem("5000"), 3);
+  EXPECT_EQ(user->getToolIds(), (std::vector<std::string>{"7020"}));
+  EXPECT_EQ(user->getNumPlayerItem("30"), 0) << "the score reward is no item";
   EXPECT_EQ(homeLevel(), "2");
   EXPECT_EQ(user->getScore(), oldScore + 500);
   // The next main quest is held too: its mark plays on, loop after loop.
@@ -302,6 +307,7 @@ TEST_F(ZDSceneHomeUFOTest, ThePictureCrossFadesOnlyWhenTheNewOneExists) {
   takeRewards();
 
   user->addClearedQuestId("201002");  // nothing closes without asking
+  const size_t pets = user->getUserPetIdsAll().size();
   home->doUFOLevelup("100002");  // to level 20: "199" has no picture
   advance(0.5);
   EXPECT_EQ(picture("preImg"), nullptr);
@@ -309,6 +315,9 @@ TEST_F(ZDSceneHomeUFOTest, ThePictureCrossFadesOnlyWhenTheNewOneExists) {
   advance(1);
   // The field opens by the quest level: it has no reward window.
   EXPECT_EQ(takeRewards(), (std::vector<std::string>{"ほしねずみ|", "銅鉱石[H]|x4"}));
+  EXPECT_EQ(user->getUserPetIdsAll().size(), pets + 1) << "one pet whatever its count";
+  EXPECT_EQ(user->getNumPlayerItem("1001"), 4);
+  EXPECT_EQ(user->getNumPlayerItem("100101"), 0) << "the field is no item";
   EXPECT_EQ(user->getNumPlayerItem("1010"), 0);
   EXPECT_EQ(user->getUserQuestLevel(), 20);
 }
