@@ -47,6 +47,7 @@ class TextEffects {
 };
 
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
+enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 class Label : public Node, public TextEffects {
  public:

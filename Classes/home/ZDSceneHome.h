@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -290,6 +291,9 @@ class ZDSceneHome : public XTLayer {
   // The friend pet chooser on the pet-change page (Classes/pets/ZDSceneHomeFriendPet.cpp).
   void drawFriendPetChange();
   void doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack);
+  // Publishes the lent pet and tool with the user update; onDone after its
+  // success (a failure shows "s013" only).
+  void uploadFriendPetAndTool(Callback onDone);
   // The fusion partners, the hunger display, the jewel grid with its drag
   // (Classes/pets/ZDSceneHomePetFeedGrid.cpp), the medicine list
   // (Classes/pets/ZDSceneHomePetMedicine.cpp) and the food tabs.
@@ -342,6 +346,18 @@ class ZDSceneHome : public XTLayer {
   void onEnterSymbol();
   void onEnterTitle();
   void onEnterPit();
+  // The pit corner of the home page (Classes/mines/ZDSceneHomePit.cpp): its
+  // count, target and tap handlers "pit" and "pit_select"; the burst of a
+  // dig's pieces; the target list and the rank detail
+  // (Classes/mines/ZDSceneHomePitList.cpp).
+  void drawPit();
+  void doKousekiExplotion(const std::string& itemId, int count);
+  void drawPitListBase();
+  void drawPitListSelect();
+  void drawPitListLevelup();
+  void drawPitListLv(const std::string& itemId);
+  void drawPitLevelDetail(const std::string& itemId);
+  void closePitList();
   void checkUFOLevelUp();
   // The UFO (Classes/mines/ZDSceneHomeUFO.cpp): its picture placed by the
   // UFO table, the home page's drawing with its tap handler, the detail
@@ -405,12 +421,33 @@ class ZDSceneHome : public XTLayer {
   int doToolGrup(const std::string& toolId);
   void drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
                  bool questBadgeGrew);
+  // The field screen (Classes/mines/ZDSceneHomeField.cpp): the figure on a
+  // field's row. The field detail, its go button and the reward details
+  // (Classes/mines/ZDSceneHomeFieldDetail.cpp); the helper step of the
+  // departure (Classes/mines/ZDSceneHomeDeparture.cpp).
+  void setPlayerPositionOnField(const std::string& fieldId);
+  void drawFieldDetail(const std::string& fieldId);
+  void drawRewardDetailCollection(const std::string& fieldId);
+  void drawRewardDetailTimeAttack(const std::string& fieldId);
+  void drawRewardDetailBattle(const std::string& fieldId);
+  void doAfterFieldDecided(const std::string& fieldId);
   // The tool half of the departure's confirmation page.
   void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
-  // Titles and rewards.
+  // Titles of honour (Classes/mines/ZDSceneHomeTitle.cpp): the record of
+  // the titles reached, the rank-up effect that ends in the title list, the
+  // list with the figure climbing from the old title to the new one, and
+  // the next threshold above the stored score.
   void updateUserTitleData();
   void doTitleRankUPEffect(int64_t oldScore, int64_t newScore);
-  void drawTitleList(int64_t score);
+  void drawTitleList(int64_t oldScore, int64_t newScore);
+  int64_t getNextTitleRankupScore();
+  // Statues (Classes/mines/ZDSceneHomeSymbol.cpp): the grid on the home
+  // page with its tap handlers, the detail window of a statue id, and the
+  // step run after every construction.
+  void drawSymbols();
+  void drawSymbolDetail(const std::string& symbolId);
+  void doSymbolConstruction();
+  // Rewards.
   void addPlayerItemToUserData(const std::string& playerItemId, int count);
 
   // --- social and gacha
@@ -424,6 +461,11 @@ class ZDSceneHome : public XTLayer {
   void showHelper(std::function<void(PetData)> onSelected, Callback onCancel, Callback onClosed);
   // Companions and thanks rewards (Classes/social/ZDSceneHomeOtomo.cpp).
   void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone);
+  // The same with onError run in place of the default error reaction.
+  void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone,
+                    Callback onError);
+  // The capture challenge after a boss field; onDone when it is over.
+  void showCaptureChallenge(Callback onDone);
   void updateOtomoData(const std::vector<TextMap>& otomoList);
   void drawArigataitoIcon();
   void showArigataitoRewards(const std::string& kind, size_t index, const UserIdsByDay& list, Callback onDone);
@@ -433,8 +475,22 @@ class ZDSceneHome : public XTLayer {
   // The profile popup of another player; its window "Ui_UserSimpleDetail".
   void showUserSimpleDetail(const std::string& mode, const TextMap& record);
   void getUserDataAndShowSimpleDetail(const std::string& userId);
+  void hideUserSimpleDetail();
+  void confirmSendFriendRequest(const std::string& userId);
+  void confirmRemoveFriend(const std::string& userId);
+  // The follow profile page "ユーザ詳細" (Classes/social/ZDSceneHomeUserDetail.cpp).
   void drawUserDetail(const std::string& userId);
+  void closeUserDetail();
+  // The id input page "UserID入力" (Classes/social/ZDSceneHomeUserIdInput.cpp)
+  // in mode "follow" or "friend".
   void drawUserIdInput(const std::string& mode);
+  void addTypedUserId(const std::string& mode);
+  // The typed text as a user number in decimal; "" unless it is a number
+  // from 0 to the int maximum.
+  static std::string typedUserNumber(const std::string& typed);
+  // The sync that confirms the follows: onSynced after they are applied;
+  // maintenance shows its box, other failures nothing.
+  void syncFollows(Callback onSynced);
   // Friendship requests (Classes/social/ZDSceneHomeFriendRequests.cpp);
   // onDone runs after the outcome's box, never after a failure.
   void sendFriendRequest(const std::string& toUserId, Callback onDone);
@@ -460,8 +516,13 @@ class ZDSceneHome : public XTLayer {
   void confirmAcceptFriendRequest(const std::string& requestId);
   void confirmDenyFriendRequest(const std::string& requestId);
   void confirmDenyAllFriendRequests();
-  // The pet and tool lent to friends.
+  // The pet and tool lent to friends (Classes/social/ZDSceneHomeFriendPetTool.cpp).
   void showFriendPetAndTool();
+  void showFriendPetTool();
+  void drawFriendPetFrame();
+  void drawFriendToolFrame();
+  void startFriendPetChange();
+  void chooseFriendTool(const std::string& toolId);
   void friendshipRequest(const std::string& path, const std::string& key, const std::string& value,
                          FriendListsRead lists, std::function<std::string(const std::string&)> outcome,
                          Callback onDone);
@@ -597,11 +658,12 @@ class ZDSceneHome : public XTLayer {
   std::string gouseiBaseUserPetId;
   std::deque<std::pair<std::string, int>> petLevelUpQueue;  // (user pet id, new level), oldest first
   std::unordered_map<std::string, kit::ui::Widget*> checkMarks;  // user pet id -> its mark on the sell list
-  // Pit.
-  struct PitState {
-    std::unordered_map<std::string, kit::Node*> pieces;
-    std::vector<std::string> order;
-  } pit;
+  // Pit: the piece sprites of the bursts by piece key (mineral id + "-" +
+  // size) and the piece effects, each pool holding at most 20 (the nodes
+  // belong to the scene graph); the random engine of the digs and bursts.
+  std::unordered_map<std::string, std::vector<kit::Sprite*>> pitPieceSpritePool;
+  std::vector<kit::armature::Armature*> pitPieceEffectPool;
+  std::mt19937 pitRandom;
   // Helper choice: the tab last drawn, the key of the row chosen, the
   // visitors last fetched.
   std::string helperTab;

@@ -15,14 +15,6 @@ class ZDSceneHome::ImplCapture {
 
 
 // --- mines and progression
-void ZDSceneHome::onEnterSymbol() {}
-void ZDSceneHome::onEnterTitle() {}
-void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
-void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
-void ZDSceneHome::updateUserTitleData() {}
-void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
-void ZDSceneHome::drawTitleList(int64_t) {}
 
 // --- social and gacha
 void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
@@ -30,9 +22,6 @@ void ZDSceneHome::deleteImplCapture() {
   delete implCapture;
   implCapture = nullptr;
 }
-void ZDSceneHome::onEnterUser() {}
-void ZDSceneHome::showUserSimpleDetail(const std::string&, const TextMap&) {}
-void ZDSceneHome::getUserDataAndShowSimpleDetail(const std::string&) {}
-void ZDSceneHome::drawUserDetail(const std::string&) {}
-void ZDSceneHome::drawUserIdInput(const std::string&) {}
-void ZDSceneHome::showFriendPetAndTool() {}
+void ZDSceneHome::showCaptureChallenge(Callback onDone) {
+  if (onDone) onDone();
+}

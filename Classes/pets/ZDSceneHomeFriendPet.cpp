@@ -19,19 +19,23 @@ void ZDSceneHome::drawFriendPetChange() {
         ZDUserData* user = ZDUserData::getInstance();
         user->getData()->setString("friend_userPetId", userPetId);
         user->saveInBackground([] {});
-        zdsh_showConnecting(widgetNameMap);
-        zdsh_defaultHttpRequestArgs args;
-        args.method = "POST";
-        args.path = "/usr/update/do";
-        args.params =
-            zddh_createUserUpdateDataForRemote(mstPet ? mstPet->getData() : nullptr, mstTool.get(), {"follow", "data"});
-        args.scene = liveness.token();
-        zdsh_defaultHttpRequest(widgetNameMap, args, [this](const picojson::object&) {
-          zdsh_hideConnecting(widgetNameMap);
-          showPrevMenu();
-        });
+        uploadFriendPetAndTool([this] { showPrevMenu(); });
       },
       [this] { showPrevMenu(); });
+}
+
+void ZDSceneHome::uploadFriendPetAndTool(Callback onDone) {
+  zdsh_showConnecting(widgetNameMap);
+  zdsh_defaultHttpRequestArgs args;
+  args.method = "POST";
+  args.path = "/usr/update/do";
+  args.params = zddh_createUserUpdateDataForRemote(mstPet ? mstPet->getData() : nullptr, mstTool.get(),
+                                                   {"follow", "data"});
+  args.scene = liveness.token();
+  zdsh_defaultHttpRequest(widgetNameMap, args, [this, onDone](const picojson::object&) {
+    zdsh_hideConnecting(widgetNameMap);
+    if (onDone) onDone();
+  });
 }
 
 void ZDSceneHome::doDrawFriendPetChange(std::function<void(const std::string&)> onDecided, Callback onBack) {

@@ -17,6 +17,7 @@
 #include "kit/ui/Text.h"
 #include "kit/ui/TextAtlas.h"
 #include "kit/ui/TextBMFont.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/Widget.h"
 
 namespace kit::ui {
@@ -87,6 +88,7 @@ Node* createOfClass(const std::string& cls) {
   if (cls == "Text") return Text::create();
   if (cls == "TextAtlas") return TextAtlas::create();
   if (cls == "TextBMFont") return TextBMFont::create();
+  if (cls == "TextField") return TextField::create();
   if (cls == "ImageView") return ImageView::create();
   if (cls == "LoadingBar") return LoadingBar::create();
   if (cls == "CheckBox") return CheckBox::create();
@@ -139,6 +141,7 @@ void readSpecial(Node* node, const Json& o, const LayoutTreeOptions& options) {
     slider->loadProgressBarTexture(picture("progress"));
     slider->setPercent(saturatingInt(numberOr(o, "percent", 0)));
   }
+  if (auto* field = dynamic_cast<TextField*>(node)) field->setPlaceHolder(text(o, "placeholder"));
   if (auto* l = dynamic_cast<Layout*>(node)) {
     if (auto c = colour(o, "background_color")) {
       l->setBackGroundColorType(Layout::BackGroundColorType::SOLID);

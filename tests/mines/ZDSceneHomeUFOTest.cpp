@@ -196,6 +196,11 @@ TEST_F(ZDSceneHomeUFOTest, TheDetailListsTheRewardsAndWhatIsHeldAgainstWhatIsAsk
                    "stso_name"),
             (kit::Color4B{255, 255, 255, 255}));
   EXPECT_TRUE(levelUpEnabled());
+  user->increasePlayerItem("1000", -2);
+  home->drawUFODetail();
+  EXPECT_FALSE(levelUpEnabled()) << "one mineral short";
+  user->increasePlayerItem("1000", 1);
+  home->drawUFODetail();
 
   tap(widget("g_stso_ufodetail_btn_close"));
   advance(0.3);
@@ -250,6 +255,11 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   EXPECT_EQ(events.back(), "GAME_EVENT_UFO_LEVEL_UP_FINISHED");
   EXPECT_EQ(homeLevel(), "2");
   EXPECT_EQ(user->getScore(), oldScore + 500);
+  // The next main quest is held too: its mark plays on, loop after loop.
+  EXPECT_TRUE(effect()->isVisible());
+  EXPECT_EQ(effect()->getAnimation()->getCurrentMovementID(), "レベルアップ可");
+  advance(2);
+  EXPECT_TRUE(effect()->isVisible());
 }
 
 TEST_F(ZDSceneHomeUFOTest, TheEventsFrameTheEffectAndTheRedraw) {

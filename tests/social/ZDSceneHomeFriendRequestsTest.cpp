@@ -4,43 +4,21 @@
 #include <gmock/gmock.h>
 
 #include "ZDGameCommon.h"
-#include "tests/support/home/HomeSceneFixture.h"
+#include "FriendSceneFixture.h"
 
 namespace qmtest {
 namespace {
 
-class ZDSceneHomeFriendRequestsTest : public HomeSceneTest {
+class ZDSceneHomeFriendRequestsTest : public FriendSceneTest {
  protected:
   void SetUp() override {
-    HomeSceneTest::SetUp();
+    FriendSceneTest::SetUp();
     loadIdTexts({"s003", "s013", "s151", "s175", "s177", "s178", "s181", "s182", "s185", "s186", "s189"},
                 {{"s184", "s184 __n__"}});
-    clearStatics();
-    me = seedServerPlayer(0);
-    home = enterHome();
-    ASSERT_NE(home, nullptr);
-    advance(0.3);
-  }
-  void TearDown() override {
-    clearStatics();
-    HomeSceneTest::TearDown();
   }
   static void clearStatics() { clearFriendStatics(); }
 
-  // Another player on the server with a leader pet, so that its records are
-  // complete.
-  int64_t other(const std::string& name) {
-    int64_t number = 0;
-    server->withStore([&](qmserver::PlayerStore& store) {
-      qmserver::Player p = store.addPlayer(name, 0);
-      p.leaderPetId = "10000";
-      p.leaderPetData = R"({"e":10})";
-      p.updated = "2026-12-14 21:30:05";
-      store.savePlayer(p);
-      number = p.number;
-    });
-    return number;
-  }
+  int64_t other(const std::string& name) { return seedOtherPlayer(name); }
   int64_t request(int64_t from, int64_t to) {
     int64_t id = 0;
     server->withStore([&](qmserver::PlayerStore& store) { id = store.addFriendRequest(from, to, "2026-12-01 00:00:00"); });
@@ -80,9 +58,6 @@ class ZDSceneHomeFriendRequestsTest : public HomeSceneTest {
     for (const auto& r : ZDSceneHome::friendRequestData) ids.push_back(r.at("user_id"));
     return ids;
   }
-
-  int64_t me = 0;
-  ZDSceneHome* home = nullptr;
 };
 
 TEST_F(ZDSceneHomeFriendRequestsTest, SendTellsEachResultAndTakesTheListsOver) {

@@ -126,6 +126,23 @@ class HomeSceneTest : public LoopbackSceneTest {
     return number;
   }
 
+  // Another player known to the server, with a leader pet (so that its
+  // records are complete), no tool of its own, a score and a last activity.
+  int64_t seedOtherPlayer(const std::string& name) {
+    int64_t number = 0;
+    server->withStore([&](qmserver::PlayerStore& store) {
+      qmserver::Player p = store.addPlayer(name, 0);
+      p.leaderPetId = "10000";
+      p.leaderPetData = R"({"e":10})";
+      p.leaderToolId = "0";
+      p.score = "1500";
+      p.updated = "2026-12-14 21:30:05";
+      store.savePlayer(p);
+      number = p.number;
+    });
+    return number;
+  }
+
   // Empties the home's friend, request and follow data.
   static void clearFriendStatics() {
     ZDSceneHome::friendData.clear();
