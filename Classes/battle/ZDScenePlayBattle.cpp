@@ -12,6 +12,7 @@
 #include "play/ZDCursor.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneHelperWidgets.h"
+#include "shell/ZDSceneNodes.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ kit::ui::Widget* ZDScenePlay::ImplBattle::widget(const std::string& name) const 
 
 void ZDScenePlay::ImplBattle::playThen(kit::armature::Armature* armature, const std::string& movement,
                                        std::function<void()> then) {
-  qm_armPlayThen(armature, movement, -1, std::move(then));
+  qm_armPlayThen(armature, movement, 0, std::move(then));
 }
 
 

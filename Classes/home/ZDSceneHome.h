@@ -455,6 +455,10 @@ class ZDSceneHome : public XTLayer {
   void createImplCapture();
   void deleteImplHelper();
   void deleteImplCapture();
+  // The capture chance for the boss of "lastClearedFieldId"
+  // (Classes/social/ZDSceneHomeCapture.cpp); done when its window has
+  // closed, never when there is no boss to offer.
+  void showCaptureChallenge(std::function<void()> done);
   void onEnterUser();
   // Helper choice (Classes/social/ZDSceneHomeHelper.cpp): the chosen record
   // after the window closed; onCancel at the back tap, onClosed after its hiding.
@@ -464,8 +468,6 @@ class ZDSceneHome : public XTLayer {
   // The same with onError run in place of the default error reaction.
   void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone,
                     Callback onError);
-  // The capture challenge after a boss field; onDone when it is over.
-  void showCaptureChallenge(Callback onDone);
   void updateOtomoData(const std::vector<TextMap>& otomoList);
   void drawArigataitoIcon();
   void showArigataitoRewards(const std::string& kind, size_t index, const UserIdsByDay& list, Callback onDone);

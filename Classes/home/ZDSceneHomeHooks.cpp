@@ -7,21 +7,7 @@
 #include "home/ZDSceneHome.h"
 #include "kit/Node.h"
 
-class ZDSceneHome::ImplCapture {
- public:
-  explicit ImplCapture(ZDSceneHome* scene) : scene(scene) {}
-  ZDSceneHome* scene;
-};
-
 
 // --- mines and progression
 
 // --- social and gacha
-void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
-void ZDSceneHome::deleteImplCapture() {
-  delete implCapture;
-  implCapture = nullptr;
-}
-void ZDSceneHome::showCaptureChallenge(Callback onDone) {
-  if (onDone) onDone();
-}

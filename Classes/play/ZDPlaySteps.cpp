@@ -8,6 +8,7 @@
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
 #include "kit/ui/LayoutAnimation.h"
+#include "shell/ZDSceneNodes.h"
 
 void zdps_playUi(const std::string& layoutFile, const std::string& name, std::function<void()> done) {
   kit::ui::LayoutAnimation* animation = kit::ui::LayoutAnimationManager::getInstance()->getActionByName(layoutFile, name);
