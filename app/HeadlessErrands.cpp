@@ -3,12 +3,14 @@
 
 namespace qmapp {
 
+std::unique_ptr<HeadlessErrand> makeMineErrand();    // app/HeadlessMineErrand.cpp
 std::unique_ptr<HeadlessErrand> makePitErrand();     // app/HeadlessPitErrand.cpp
 std::unique_ptr<HeadlessErrand> makeSymbolErrand();  // app/HeadlessSymbolErrand.cpp
 std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
+  errands.push_back(makeMineErrand());
   errands.push_back(makePitErrand());
   errands.push_back(makeSymbolErrand());
   errands.push_back(makeUFOErrand());

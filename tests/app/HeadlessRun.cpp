@@ -106,7 +106,7 @@ HeadlessRuns makeRuns() {
         QM_SERVER_EXE,
         std::vector<std::string>{std::to_string(port), (folder.path / "players.sqlite").string(), sampleKeys(),
                                  "--assets", sample + "/remote", "--starting-dia", "30", "--seed",
-                                 sample + "/server/seed.json"},
+                                 sample + "/server/seed.json", "--players", sample + "/server/SamplePlayers.json"},
         serverOut);
   };
   auto server = startServer(0);

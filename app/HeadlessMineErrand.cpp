@@ -1,0 +1,180 @@
+// The headless player's road to a dig from the mine page and back: the mine
+// button, the planet "201", its field "100101", a helper pet from the
+// visitor tab, the party confirmed and the departure (a heart spent, the
+// companion count-up sent); the host digs; back on the field list the run
+// prints the hand-over record and the rewards the list granted.
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessErrand.h"
+#include "data/ZDPlayData.h"
+#include "data/ZDUserData.h"
+#include "foundation/ui/QMScrollMotionDirector.h"
+#include "foundation/ui/QMValueNode.h"
+#include "home/ZDSceneHome.h"
+#include "kit/ui/ListView.h"
+
+namespace qmapp {
+namespace {
+
+const char* const kPlanet = "201";
+const char* const kField = "100101";
+
+std::string joined(const std::vector<int>& values) {
+  std::ostringstream out;
+  for (size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << values[i];
+  return out.str();
+}
+
+class MineErrand : public HeadlessErrand {
+ public:
+  bool look(ZDSceneHome* home, HeadlessTurn& turn) override {
+    if (!turn.newPlayer) return true;  // the second run only looks around
+    switch (step_) {
+      case Step::MINE_BUTTON:
+        tap(homeWidget(home, "g_home_globalmenu_btn_4"));
+        step_ = Step::PLANET;
+        return false;
+      case Step::PLANET:
+        return choosePlanet(home, turn);
+      case Step::FIELD:
+        return chooseField(home, turn);
+      case Step::HELPER:
+        return chooseHelper(home, turn);
+      case Step::PARTY:
+        return confirmParty(home, turn);
+      case Step::BACK:
+        return lookBack(home, turn);
+      case Step::HOME:
+        return home->currentMenuName == "ホーム";
+    }
+    return true;
+  }
+
+ private:
+  enum class Step { MINE_BUTTON, PLANET, FIELD, HELPER, PARTY, BACK, HOME };
+
+  // A tutorial's message is tapped away; true while a tutorial runs.
+  static bool tutorialRunning(ZDSceneHome* home, HeadlessTurn& turn) {
+    if (kit::Node* message = homeWidget(home, "g_msg_frame"); shown(message)) {
+      turn.out << "mine: tutorial " << textOf(findByName(message, "msg")) << "\n";
+      tap(homeWidget(home, "g_msg_frame_touch"));
+      return true;
+    }
+    return !home->runningTutorialKeys.empty();
+  }
+
+  bool choosePlanet(ZDSceneHome* home, HeadlessTurn& turn) {
+    kit::Node* frame = homeWidget(home, "g_mine_planetframe");
+    if (!shown(homeWidget(home, "g_planetselect_frame")) || !frame) return false;
+    auto* director = frame->getChildByName<QMScrollMotionDirector>("smd");
+    for (kit::Node* planet : frame->getChildren()) {
+      if (QMValueNode::getStringFromNode(planet, "categoryId") != kPlanet || !director || !director->onTap) continue;
+      const kit::Size size = planet->getContentSize();
+      director->onTap(planet->convertToWorldSpace(kit::Vec2(size.width / 2, size.height / 2)));
+      turn.out << "mine: planet " << textOf(homeWidget(home, "g_stso_planet_planetname")) << "\n";
+      tap(homeWidget(home, "g_stso_mine_btn_ok"));
+      step_ = Step::FIELD;
+      return false;
+    }
+    return false;
+  }
+
+  bool chooseField(ZDSceneHome* home, HeadlessTurn& turn) {
+    auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_home_list_mine"));
+    if (!list || !shown(homeWidget(home, "g_mineselect_frame"))) return false;
+    std::string rows;
+    for (kit::ui::Widget* row : list->getItems())
+      rows += (rows.empty() ? "" : ", ") + textOf(row->getChildByName("stso_name"));
+    for (kit::ui::Widget* row : list->getItems()) {
+      if (QMValueNode::getStringFromNode(row, "fieldId") != kField) continue;
+      tap(row);
+      turn.out << "mine: fields " << rows << "; field " << textOf(homeWidget(home, "g_mine_mine_name")) << " ("
+               << textOf(homeWidget(home, "g_stso_mine_timelimit")) << ")\n";
+      heartsBefore_ = ZDUserData::getInstance()->getNumHeart();
+      tap(homeWidget(home, "g_stso_home_btn_go_field"));
+      step_ = Step::HELPER;
+      return false;
+    }
+    return false;
+  }
+
+  bool chooseHelper(ZDSceneHome* home, HeadlessTurn& turn) {
+    if (!shown(homePage(home, "助っ人選択"))) return false;
+    if (tutorialRunning(home, turn)) return false;
+    if (home->helperTab != "visitor") {
+      tap(homeWidget(home, "g_stso_helper_general"));
+      return false;
+    }
+    auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_helper_list"));
+    auto* director = list ? list->getChildByName<QMScrollMotionDirector>("smd") : nullptr;
+    if (!list || list->getItems().empty() || !director || !director->onTap) return false;
+    kit::ui::Widget* row = list->getItems().front();
+    turn.out << "mine: helper " << textOf(findByName(row, "stso_user_name")) << " with "
+             << textOf(findByName(row, "pet_name")) << " from the visitor tab\n";
+    const kit::Size size = row->getContentSize();
+    director->onTap(row->convertToWorldSpace(kit::Vec2(size.width / 2, size.height / 2)));
+    step_ = Step::PARTY;
+    return false;
+  }
+
+  bool confirmParty(ZDSceneHome* home, HeadlessTurn& turn) {
+    if (!shown(homePage(home, "パーティ装備確認"))) return false;
+    tap(homeWidget(home, "g_stso_partyconf_btn_confirm"));
+    turn.out << "mine: party confirmed, departing with hearts " << heartsBefore_ << " -> "
+             << ZDUserData::getInstance()->getNumHeart() << "\n";
+    departedFrom_ = home;
+    step_ = Step::BACK;
+    return false;
+  }
+
+  // Back from the dig on the field list: the record, then each reward
+  // window the list shows, tapped away, until none has come for a while.
+  bool lookBack(ZDSceneHome* home, HeadlessTurn& turn) {
+    ZDPlayData* play = ZDPlayData::getInstance();
+    // A new home, made when the dig handed back.
+    if (home == departedFrom_ || !shown(homeWidget(home, "g_mineselect_frame"))) return false;
+    if (home->getChildByName("field_reward_blocker") || tutorialRunning(home, turn)) return false;
+    if (!recordPrinted_) {
+      recordPrinted_ = true;
+      turn.out << "mine: back on the field list of " << textOf(homeWidget(home, "g_stso_mine_planet_name"))
+               << "; record field " << play->fieldId << " planet " << play->categoryId << " tools "
+               << joined(play->toolIds) << " levels " << joined(play->toolLevels) << " pets " << joined(play->petIds)
+               << " levels " << joined(play->petLevels) << " grow ranks " << joined(play->petGrowRanks)
+               << " new collection items " << (play->newCollectionItems.empty() ? "none" : joined(play->newCollectionItems))
+               << " quest badge " << play->deliverableQuestCount << "\n";
+      quietSince_ = turn.time;
+      return false;
+    }
+    kit::Node* window = homeWidget(home, "g_reward_window");
+    if (shown(window)) {
+      turn.out << "mine: reward " << textOf(findByName(window, "name")) << " " << textOf(findByName(window, "num"))
+               << "\n";
+      ++rewards_;
+      tap(homeWidget(home, "g_reward_window_bg"));
+      quietSince_ = turn.time;
+      return false;
+    }
+    if (turn.time - quietSince_ < 3) return false;
+    if (rewards_ == 0) turn.out << "mine: rewards none new\n";
+    // Back to the home page, where the player's round of the menu begins.
+    tap(homeWidget(home, "g_home_globalmenu_btn_0"));
+    step_ = Step::HOME;
+    return false;
+  }
+
+  Step step_ = Step::MINE_BUTTON;
+  const ZDSceneHome* departedFrom_ = nullptr;
+  int heartsBefore_ = 0;
+  bool recordPrinted_ = false;
+  int rewards_ = 0;
+  float quietSince_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HeadlessErrand> makeMineErrand() { return std::make_unique<MineErrand>(); }
+
+}  // namespace qmapp
