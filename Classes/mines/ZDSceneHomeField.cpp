@@ -100,7 +100,7 @@ void ZDSceneHome::drawField(const std::string& categoryId, const std::pair<std::
     if (kit::Node* mark = row->getChildByName("new")) {
       mark->stopAllActions();
       mark->setVisible(false);
-      if (!reachedQuestLevelText.empty() && reachedQuestLevelText == column(field, "QLv")) {
+      if (!newQuestLevel.empty() && newQuestLevel == column(field, "QLv")) {
         mark->setVisible(true);
         mark->setOpacity(255);
         mark->runAction(kit::RepeatForever::create(

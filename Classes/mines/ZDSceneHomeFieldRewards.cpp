@@ -208,7 +208,7 @@ void zdmine_fieldFollowUp(ZDSceneHome& home, bool bossCleared, bool questBadgeGr
           self->showMenu(
               "クエスト",
               [self, token] {
-                self->questListTab = "normal";
+                self->currentQuestTab = "normal";
                 qm_safeSetVisible(zdsh_widget(self->widgetNameMap, "g_bgimg_img_loading"), true);
                 qm_doNextFrame(
                     [self, token] {
