@@ -108,6 +108,7 @@ void afterDig(ZDSceneHome* home, int64_t oldScore, int64_t newScore, bool tutori
 
   home->drawGMenuQuestBadge();
   home->drawGMenuHomeBadge();
+  home->drawSymbols();
 
   kit::Node* homePage = home->pageMap.count("ホーム") ? home->pageMap["ホーム"] : nullptr;
   if (!tutorialStarted && homePage && homePage->isVisible() && home->currentMenuName == "ホーム") {
