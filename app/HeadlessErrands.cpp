@@ -3,8 +3,11 @@
 
 namespace qmapp {
 
+std::unique_ptr<HeadlessErrand> makeFriendsErrand();
+
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
+  errands.push_back(makeFriendsErrand());
   return errands;
 }
 
