@@ -3,10 +3,16 @@
 
 namespace qmapp {
 
-std::unique_ptr<HeadlessErrand> makeFriendsErrand();
+std::unique_ptr<HeadlessErrand> makePitErrand();     // app/HeadlessPitErrand.cpp
+std::unique_ptr<HeadlessErrand> makeSymbolErrand();  // app/HeadlessSymbolErrand.cpp
+std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cpp
+std::unique_ptr<HeadlessErrand> makeFriendsErrand();  // app/HeadlessFriendsErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
+  errands.push_back(makePitErrand());
+  errands.push_back(makeSymbolErrand());
+  errands.push_back(makeUFOErrand());
   errands.push_back(makeFriendsErrand());
   return errands;
 }

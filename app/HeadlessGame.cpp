@@ -63,7 +63,16 @@ class Player {
       if (auto outcome = look()) return *outcome;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    out_ << "failed: no progress within " << options_.timeLimit.count() << " s (scene " << scene_ << ")\n";
+    out_ << "failed: no progress within " << options_.timeLimit.count() << " s (scene " << scene_;
+    // What stood on the home's screen, to tell which step waited.
+    if (auto* home = dynamic_cast<ZDSceneHome*>(runningLayer())) {
+      std::set<std::string> pages;
+      for (const auto& [name, page] : home->pageMap)
+        if (shown(page)) pages.insert(name);
+      out_ << ", page " << home->currentMenuName << (home->isMenuSwitching ? " switching" : "") << ", shown:";
+      for (const std::string& name : pages) out_ << " " << name;
+    }
+    out_ << ")\n";
     return HeadlessOutcome::FAILED;
   }
 
@@ -436,6 +445,10 @@ class Player {
         for (kit::ui::Widget* row : list->getItems()) out_ << " " << textOf(findByName(row, "name"));
       out_ << "\n";
       act(widget("g_stso_ranking_btn_close"));
+    } else if (shown(page("称号リスト"))) {
+      // A title of honour reached on the way home ends in the title list.
+      out_ << "title list: " << textOf(widget("g_home_title_of_honor")) << "\n";
+      act(widget("g_stso_titlelist_btn_close"));
     } else if (homeStep_ == HomeStep::NEWS && shown(page("ニュース"))) {
       out_ << "news page:" << newsRows(widget("g_home_news_list")) << "\n";
       act(widget("g_stso_home_news_btn_back"));

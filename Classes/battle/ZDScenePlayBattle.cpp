@@ -12,6 +12,7 @@
 #include "play/ZDCursor.h"
 #include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneHelperWidgets.h"
+#include "shell/ZDSceneNodes.h"
 
 namespace {
 
@@ -82,18 +83,7 @@ kit::ui::Widget* ZDScenePlay::ImplBattle::widget(const std::string& name) const 
 
 void ZDScenePlay::ImplBattle::playThen(kit::armature::Armature* armature, const std::string& movement,
                                        std::function<void()> then) {
-  const kit::armature::AnimationData* data =
-      armature && armature->getAnimation() ? armature->getAnimation()->getAnimationData() : nullptr;
-  if (!data || !data->getMovement(movement)) {
-    if (then) then();
-    return;
-  }
-  auto pending = std::make_shared<std::function<void()>>(std::move(then));
-  qm_armSafePlay(armature, movement, [pending] {
-    std::function<void()> once = std::move(*pending);
-    *pending = nullptr;
-    if (once) once();
-  });
+  qm_armPlayThen(armature, movement, 0, std::move(then));
 }
 
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -345,6 +346,18 @@ class ZDSceneHome : public XTLayer {
   void onEnterSymbol();
   void onEnterTitle();
   void onEnterPit();
+  // The pit corner of the home page (Classes/mines/ZDSceneHomePit.cpp): its
+  // count, target and tap handlers "pit" and "pit_select"; the burst of a
+  // dig's pieces; the target list and the rank detail
+  // (Classes/mines/ZDSceneHomePitList.cpp).
+  void drawPit();
+  void doKousekiExplotion(const std::string& itemId, int count);
+  void drawPitListBase();
+  void drawPitListSelect();
+  void drawPitListLevelup();
+  void drawPitListLv(const std::string& itemId);
+  void drawPitLevelDetail(const std::string& itemId);
+  void closePitList();
   void checkUFOLevelUp();
   // The UFO (Classes/mines/ZDSceneHomeUFO.cpp): its picture placed by the
   // UFO table, the home page's drawing with its tap handler, the detail
@@ -367,14 +380,31 @@ class ZDSceneHome : public XTLayer {
   void drawPlanetDetail(const std::string& categoryId);
   void setPlayerPositionOnPlanet(const std::string& categoryId);
   void drawFoundedOfPlanet(const std::string& categoryId);
-  void drawQuestPage(const std::string& tab);
-  void setQuestListButtonState(const std::string& tab);
-  // The quest data behind the lists, rebuilt after a delivery, and the
-  // panel of the quests a delivery opened (onDone after it closes).
+  // The quest screen (Classes/mines/ZDSceneHomeQuest*.cpp): the quest data,
+  // the tabs, the normal and event lists with their rows' parts, the owned
+  // minerals and the new-quests panel.
   void updateQuestList();
   void updateEventQuestList();
   void updateDelivableQuestIdSetsAndQuestIdAndDelivsMap();
+  void drawQuestPage(const std::string& tab);
+  void setQuestListButtonState(const std::string& tab);
+  void showQuestList(const std::string& tab, Callback onSwitched, Callback onShown);
+  void drawQuestList(const std::vector<std::string>& questIds,
+                     std::function<void(const std::string&, kit::ui::Widget*)> onRowTap);
+  void drawDeliveryList();
+  void drawRewardList();
+  void drawNewIconInQuestList();
+  void drawDeliverableBadge();
+  void drawCompleteBadgeInQuestList(const std::string& questId);
+  void createInventory();
   void effectNewUnlockedQuest(const std::string& text, Callback onDone);
+  // Deliveries (Classes/mines/ZDSceneHomeDelivery.cpp): the confirmation of
+  // a listed quest, and the delivery itself, which asks nothing.
+  void showDeliveryConfirm(const std::string& questId);
+  void doDelivery(const std::string& questId);
+  // The daily tab (Classes/mines/ZDSceneHomeDailyQuest.cpp).
+  void createDailyList();
+  void drawDailyList(const std::string& rewardedQuestId = "");
   // The tool screens (Classes/mines/): the frames, the tool list with its
   // filters and orders, the equip set and the enhancement.
   void drawToolPage(const std::string& frameName, bool animate);
@@ -391,12 +421,33 @@ class ZDSceneHome : public XTLayer {
   int doToolGrup(const std::string& toolId);
   void drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
                  bool questBadgeGrew);
+  // The field screen (Classes/mines/ZDSceneHomeField.cpp): the figure on a
+  // field's row. The field detail, its go button and the reward details
+  // (Classes/mines/ZDSceneHomeFieldDetail.cpp); the helper step of the
+  // departure (Classes/mines/ZDSceneHomeDeparture.cpp).
+  void setPlayerPositionOnField(const std::string& fieldId);
+  void drawFieldDetail(const std::string& fieldId);
+  void drawRewardDetailCollection(const std::string& fieldId);
+  void drawRewardDetailTimeAttack(const std::string& fieldId);
+  void drawRewardDetailBattle(const std::string& fieldId);
+  void doAfterFieldDecided(const std::string& fieldId);
   // The tool half of the departure's confirmation page.
   void drawTooSetForConf(const std::string& mode, const PetData& helperPet);
-  // Titles and rewards.
+  // Titles of honour (Classes/mines/ZDSceneHomeTitle.cpp): the record of
+  // the titles reached, the rank-up effect that ends in the title list, the
+  // list with the figure climbing from the old title to the new one, and
+  // the next threshold above the stored score.
   void updateUserTitleData();
   void doTitleRankUPEffect(int64_t oldScore, int64_t newScore);
-  void drawTitleList(int64_t score);
+  void drawTitleList(int64_t oldScore, int64_t newScore);
+  int64_t getNextTitleRankupScore();
+  // Statues (Classes/mines/ZDSceneHomeSymbol.cpp): the grid on the home
+  // page with its tap handlers, the detail window of a statue id, and the
+  // step run after every construction.
+  void drawSymbols();
+  void drawSymbolDetail(const std::string& symbolId);
+  void doSymbolConstruction();
+  // Rewards.
   void addPlayerItemToUserData(const std::string& playerItemId, int count);
 
   // --- social and gacha
@@ -404,12 +455,19 @@ class ZDSceneHome : public XTLayer {
   void createImplCapture();
   void deleteImplHelper();
   void deleteImplCapture();
+  // The capture chance for the boss of "lastClearedFieldId"
+  // (Classes/social/ZDSceneHomeCapture.cpp); done when its window has
+  // closed, never when there is no boss to offer.
+  void showCaptureChallenge(std::function<void()> done);
   void onEnterUser();
   // Helper choice (Classes/social/ZDSceneHomeHelper.cpp): the chosen record
   // after the window closed; onCancel at the back tap, onClosed after its hiding.
   void showHelper(std::function<void(PetData)> onSelected, Callback onCancel, Callback onClosed);
   // Companions and thanks rewards (Classes/social/ZDSceneHomeOtomo.cpp).
   void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone);
+  // The same with onError run in place of the default error reaction.
+  void countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone,
+                    Callback onError);
   void updateOtomoData(const std::vector<TextMap>& otomoList);
   void drawArigataitoIcon();
   void showArigataitoRewards(const std::string& kind, size_t index, const UserIdsByDay& list, Callback onDone);
@@ -557,17 +615,19 @@ class ZDSceneHome : public XTLayer {
   std::string seasonDecoration;
   std::unordered_map<std::string, std::string> windowPageStyles;
   std::unordered_map<std::string, std::pair<kit::Node*, Callback>> tapHandlers;
-  bool newQuestEffectClosing = false;
-  std::string questListTab = "normal";
-  std::string reachedQuestLevelText;
+  // Quest screens: the tab last switched to, the quest level newly reached
+  // while this home lives ("" when none), the listed quests (the next main
+  // quest first, then the open normal quests), the event quests in term,
+  // what each listed quest asks for and which of them the player can deliver
+  // now, and whether the new-quests panel is opening or closing.
+  std::string currentQuestTab = "normal";
+  std::string newQuestLevel;
   int numQuestBadge = 0;
-  // The deliverable quests and their deliveries (quest screens).
-  struct DeliverableQuests {
-    std::vector<TextMap> quests;
-    std::vector<TextMap> deliveries;
-    std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> itemsByQuest;
-    std::unordered_set<std::string> deliverableIds;
-  } deliverable;
+  std::vector<QMTableRow> questListRows;
+  std::vector<QMTableRow> eventQuestRows;
+  std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> questDeliveryItems;
+  std::unordered_set<std::string> deliverableQuestIds;
+  bool isNewQuestPanelBusy = false;
   kit::armature::Armature* playerArmature = nullptr;
   std::string currentCategoryId;
   std::string currentFieldId;
@@ -604,11 +664,12 @@ class ZDSceneHome : public XTLayer {
   std::string gouseiBaseUserPetId;
   std::deque<std::pair<std::string, int>> petLevelUpQueue;  // (user pet id, new level), oldest first
   std::unordered_map<std::string, kit::ui::Widget*> checkMarks;  // user pet id -> its mark on the sell list
-  // Pit.
-  struct PitState {
-    std::unordered_map<std::string, kit::Node*> pieces;
-    std::vector<std::string> order;
-  } pit;
+  // Pit: the piece sprites of the bursts by piece key (mineral id + "-" +
+  // size) and the piece effects, each pool holding at most 20 (the nodes
+  // belong to the scene graph); the random engine of the digs and bursts.
+  std::unordered_map<std::string, std::vector<kit::Sprite*>> pitPieceSpritePool;
+  std::vector<kit::armature::Armature*> pitPieceEffectPool;
+  std::mt19937 pitRandom;
   // Helper choice: the tab last drawn, the key of the row chosen, the
   // visitors last fetched.
   std::string helperTab;
@@ -697,4 +758,15 @@ class ZDSceneHome : public XTLayer {
   void endNewsRoad(const zdsh_NewsRemoteData& answer, Callback then);
   void newsRoadFailed(const std::string& mode, const zdsh_NewsRemoteData& answer, Callback then);
   void showClockWarning();
+  // The quest screens' pieces: the shown name of a reward or delivery item
+  // other than coins, the quest list's rows by quest id, the text of the
+  // quests a main quest opened above oldLevel, the windows after a delivery
+  // and the daily list's tap.
+  std::string questItemName(const std::string& item) const;
+  std::vector<std::pair<std::string, kit::ui::Widget*>> questListItems() const;
+  std::string newQuestsText(int oldLevel) const;
+  void finishDelivery(const std::vector<std::vector<std::string>>& rewards, const std::string& questId, int oldLevel,
+                      bool firstDelivery, size_t toolsBefore);
+  struct DailyListTaps;
+  void tapDailyList(const kit::Vec2& point, const DailyListTaps& taps);
 };

@@ -36,7 +36,7 @@ void drawHomeButtonBadge(kit::Node* node, int count) {
 
 void ZDSceneHome::drawGMenuMineBadge() {
   kit::Node* node = zdsh_widget(widgetNameMap, "g_home_num_minebadge");
-  if (node) zdsh_setupBadgeIcon(node, reachedQuestLevelText.empty() ? 0 : 1, true, kGlobalMenuBadge);
+  if (node) zdsh_setupBadgeIcon(node, newQuestLevel.empty() ? 0 : 1, true, kGlobalMenuBadge);
 }
 
 void ZDSceneHome::drawGMenuQuestBadge() {

@@ -74,11 +74,11 @@ void ZDSceneHome::setupTouchEvent() {
         "クエスト",
         [this] {
           deletePetListTextures();
-          questListTab = "normal";
+          currentQuestTab = "normal";
           qm_safeSetVisible(zdsh_widget(widgetNameMap, "g_bgimg_img_loading"), true);
           qm_doNextFrame(whileAlive([this] {
-            drawQuestPage(questListTab);
-            setQuestListButtonState(questListTab);
+            drawQuestPage(currentQuestTab);
+            setQuestListButtonState(currentQuestTab);
             qm_safeSetVisible(zdsh_widget(widgetNameMap, "g_bgimg_img_loading"), false);
           }));
         },

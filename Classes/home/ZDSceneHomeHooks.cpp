@@ -7,36 +7,7 @@
 #include "home/ZDSceneHome.h"
 #include "kit/Node.h"
 
-class ZDSceneHome::ImplCapture {
- public:
-  explicit ImplCapture(ZDSceneHome* scene) : scene(scene) {}
-  ZDSceneHome* scene;
-};
-
 
 // --- mines and progression
-void ZDSceneHome::onEnterQuest() {}
-void ZDSceneHome::onEnterSymbol() {}
-void ZDSceneHome::onEnterTitle() {}
-void ZDSceneHome::onEnterPit() {}
-void ZDSceneHome::drawQuestPage(const std::string&) {}
-void ZDSceneHome::setQuestListButtonState(const std::string&) {}
-void ZDSceneHome::updateQuestList() {}
-void ZDSceneHome::updateEventQuestList() {}
-void ZDSceneHome::updateDelivableQuestIdSetsAndQuestIdAndDelivsMap() {}
-void ZDSceneHome::effectNewUnlockedQuest(const std::string&, Callback onDone) {
-  if (onDone) onDone();
-}
-void ZDSceneHome::drawFoundedOfPlanet(const std::string&) {}
-void ZDSceneHome::drawField(const std::string&, const std::pair<std::string, std::vector<int>>&, bool) {}
-void ZDSceneHome::updateUserTitleData() {}
-void ZDSceneHome::doTitleRankUPEffect(int64_t, int64_t) {}
-void ZDSceneHome::drawTitleList(int64_t) {}
-void ZDSceneHome::addPlayerItemToUserData(const std::string&, int) {}
 
 // --- social and gacha
-void ZDSceneHome::createImplCapture() { implCapture = new ImplCapture(this); }
-void ZDSceneHome::deleteImplCapture() {
-  delete implCapture;
-  implCapture = nullptr;
-}

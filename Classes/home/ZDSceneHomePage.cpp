@@ -97,6 +97,7 @@ void ZDSceneHome::drawHome() {
   }
 
   drawHomePartyPets();
+  drawPit();
 
   user->petNumFeedRecovery();
   user->saveInBackground([] {});
@@ -133,6 +134,7 @@ void ZDSceneHome::drawHome() {
 
   setupHomeStrip();
   drawUFO();
+  drawSymbols();
 }
 
 void ZDSceneHome::drawHomePartyPets() {

@@ -42,7 +42,8 @@ void ZDSceneHome::updateScoreAndCheckNewTitle(bool showEffect) {
   drawScoreInHome(next, -1);
   auto openTitles = [this] {
     sendEvent("GAME_EVENT_BTN_OK");
-    drawTitleList(ZDUserData::getInstance()->getScore());
+    const int64_t score = ZDUserData::getInstance()->getScore();
+    drawTitleList(score, score);
     showWidget(page("称号リスト"), "称号リスト出現");
   };
   qm_setTapCallback(zdsh_widget(widgetNameMap, "g_home_frame_titlelist"), openTitles);

@@ -31,6 +31,8 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"
+#include "mines/ZDFieldScreens.h"
+#include "mines/ZDMineAnalytics.h"
 #include "mines/ZDToolScreens.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -72,15 +74,6 @@ void addLockOverlay(kit::ui::Widget* planet, kit::Sprite** made) {
   lock->setName("lock");
   planet->addChild(lock);
   if (made) *made = lock;
-}
-
-// Moves the figure under the new parent, keeping it alive across the move.
-void moveFigureInto(kit::Node* figure, kit::Node* parent) {
-  if (!figure || !parent || figure->getParent() == parent) return;
-  figure->retain();
-  figure->removeFromParentAndCleanup(false);
-  parent->addChild(figure);
-  figure->release();
 }
 
 std::string lastFieldKey(const std::string& kind) {
@@ -141,6 +134,7 @@ std::vector<std::string> ZDSceneHome::getEventPlanetIds() {
 }
 
 void ZDSceneHome::drawPlanet(const std::string& kind) {
+  ZDMineAnalytics::screen("惑星選択");
   kit::ui::Widget* frame = zdsh_widget(widgetNameMap, kPlanetFrame);
   if (!frame || !mstField) return;
   ZDUserData* user = ZDUserData::getInstance();
@@ -220,13 +214,13 @@ void ZDSceneHome::drawPlanet(const std::string& kind) {
         mark->setVisible(false);
         if (kind == "beta" || kind == "event" || kind == "battle") {
           if (!wasShown(id)) blinkForever(mark, 1);
-        } else if (kind == "normal" && !reachedQuestLevelText.empty()) {
+        } else if (kind == "normal" && !newQuestLevel.empty()) {
           const std::vector<QMCSVData::Row>& planetFields = mstField->getListByCategoryId(id);
           bool anyMatch = false;
           for (const QMCSVData::Row& row : planetFields)
-            anyMatch = anyMatch || rowValue(row, "QLv") == reachedQuestLevelText;
+            anyMatch = anyMatch || rowValue(row, "QLv") == newQuestLevel;
           const bool firstMatches =
-              planetFields.empty() || rowValue(planetFields.front(), "QLv") == reachedQuestLevelText;
+              planetFields.empty() || rowValue(planetFields.front(), "QLv") == newQuestLevel;
           if (firstMatches && !unlockAnimatedCategoryIds.count(id)) {
             kit::Sprite* lock = nullptr;
             addLockOverlay(planet, &lock);
@@ -296,7 +290,7 @@ void ZDSceneHome::drawPlanet(const std::string& kind) {
     if (!lastPlanet.empty() && contains(list, lastPlanet)) selected = lastPlanet;
     drawPlanetDetail(selected);
     qm_safeSetVisible(playerArmature, false);
-    moveFigureInto(playerArmature, frame);
+    zdmine_moveFigureInto(playerArmature, frame);
     setPlayerPositionOnPlanet(selected);
     auto at = positions.find(selected);
     const float position = at == positions.end() ? 0 : float(at->second);

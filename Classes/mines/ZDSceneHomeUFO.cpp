@@ -352,7 +352,9 @@ void ZDSceneHome::drawUFODeliveryList(const std::string& questId) {
   const ZDUserData::ItemList minerals = user->getUserMineralList();
   const kit::Color4B colour =
       zddh_isDeliveryCondition(questId, mstQuest.get()) ? kHeld : ZDGameCommon::COLOR_TEXT_RED_1;
-  for (const auto& [id, count] : questDeliveries(mstQuest->getDataById(questId))) {
+  for (const auto& delivery : questDeliveries(mstQuest->getDataById(questId))) {
+    const std::string& id = delivery.first;
+    const int count = delivery.second;
     list->pushBackDefaultItem();
     kit::ui::Widget* item = list->getItems().empty() ? nullptr : list->getItems().back();
     if (!item) break;
@@ -418,7 +420,7 @@ void ZDSceneHome::doUFOLevelup(const std::string& questId) {
   if (newLevel != user->getUserQuestLevel()) user->setUserQuestLevel(newLevel);
   user->saveInBackground([] {});
 
-  reachedQuestLevelText = qm_itos(newLevel);
+  newQuestLevel = qm_itos(newLevel);
   updateQuestList();
   updateEventQuestList();
   updateDelivableQuestIdSetsAndQuestIdAndDelivsMap();

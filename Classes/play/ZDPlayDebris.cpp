@@ -27,6 +27,7 @@
 #include "kit/physics/PhysicsBody.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDSceneHelperWidgets.h"
+#include "shell/ZDScenePieces.h"
 
 namespace {
 
@@ -45,23 +46,6 @@ struct BrokenPiece {
   bool lowEffect = false;
   int units = 0;
 };
-
-// The first node of the pool that is hidden, or null.
-template <class T>
-T* freeNode(const std::vector<T*>& pool) {
-  for (T* node : pool)
-    if (!node->isVisible()) return node;
-  return nullptr;
-}
-
-// Puts a new node into its pool while the pool has room; false when the
-// node is to be removed after use instead.
-template <class T>
-bool intoPool(std::vector<T*>& pool, T* node) {
-  if (pool.size() >= kPoolLimit) return false;
-  pool.push_back(node);
-  return true;
-}
 
 // A pooled node is hidden for reuse, any other removed.
 kit::CallFunc* releaseNode(kit::Node* node, bool remove) {
@@ -163,12 +147,12 @@ void ZDScenePlay::createBrokenPieces(int objectId, int quality, int count) {
     }
 
     std::vector<kit::Sprite*>& pool = brokenPieceSprites[std::to_string(objectId) + "-" + std::to_string(piece.size)];
-    piece.sprite = freeNode(pool);
+    piece.sprite = zdsh_hiddenPoolNode(pool);
     if (!piece.sprite) {
       piece.sprite = makePieceSprite(objectId, piece.size);
       piece.sprite->setScale(3.0f);
       parent->addChild(piece.sprite);
-      piece.removeAfterUse = !intoPool(pool, piece.sprite);
+      piece.removeAfterUse = !zdsh_intoPool(pool, piece.sprite, kPoolLimit);
     }
     kit::Sprite* sprite = piece.sprite;
     sprite->setPosition(0, 45);
@@ -207,25 +191,15 @@ void ZDScenePlay::collectBrokenPiece(kit::Sprite* sprite, int objectId, int qual
 
   // The effect.
   {
-    kit::armature::Armature* effect = freeNode(pieceEffectArmatures);
+    kit::armature::Armature* effect = zdsh_hiddenPoolNode(pieceEffectArmatures);
     kit::ui::Widget* holder = widget("g_dispobj_frame_effects");
     bool remove = false;
     if (!effect && holder) {
       effect = kit::armature::Armature::create("Effect_Piece");
       holder->addChild(effect);
-      remove = !intoPool(pieceEffectArmatures, effect);
+      remove = !zdsh_intoPool(pieceEffectArmatures, effect, kPoolLimit);
     }
-    if (effect) {
-      effect->setPosition(p);
-      effect->setVisible(true);
-      qm_armSafePlay(effect, "鉱石", [effect, remove] {
-        if (remove) {
-          effect->removeFromParent();
-        } else {
-          effect->setVisible(false);
-        }
-      });
-    }
+    zdsh_playPieceEffect(effect, p, remove);
   }
 
   const std::string itemId = zddh_makePlayerItemIdFromMineralId(std::to_string(objectId), quality);
@@ -233,14 +207,14 @@ void ZDScenePlay::collectBrokenPiece(kit::Sprite* sprite, int objectId, int qual
                                                             itemId);
   // The name background.
   {
-    kit::ui::Widget* bg = freeNode(pieceNameBgs);
+    kit::ui::Widget* bg = zdsh_hiddenPoolNode(pieceNameBgs);
     kit::ui::Widget* holder = widget("g_dispobj_frame_namebg");
     bool remove = false;
     if (!bg && holder) {
       bg = qm_copyWidget(widget("g_black_frame_circle"));
       if (bg) {
         holder->addChild(bg);
-        remove = !intoPool(pieceNameBgs, bg);
+        remove = !zdsh_intoPool(pieceNameBgs, bg, kPoolLimit);
       }
     }
     if (bg) {
@@ -258,7 +232,7 @@ void ZDScenePlay::collectBrokenPiece(kit::Sprite* sprite, int objectId, int qual
     const std::string key = itemId + "-" + std::to_string(units);
     kit::Label* label = nullptr;
     auto pooled = pieceNameLabels.find(key);
-    if (!lowEffect && pooled != pieceNameLabels.end()) label = freeNode(pooled->second);
+    if (!lowEffect && pooled != pieceNameLabels.end()) label = zdsh_hiddenPoolNode(pooled->second);
     bool remove = false;
     if (!label) {
       label = kit::Label::createWithSystemFont(name + "x" + std::to_string(units), ZDGameCommon::FONT_NAME, 18);
@@ -276,16 +250,5 @@ void ZDScenePlay::collectBrokenPiece(kit::Sprite* sprite, int objectId, int qual
     riseAndFade(label, remove);
   }
 
-  // The piece fades, then leaves the world until it is thrown again.
-  kit::PhysicsBody* body = sprite->getPhysicsBody();
-  if (body) body->setEnabled(false);
-  sprite->runAction(kit::Sequence::create(kit::FadeOut::create(0.5f), kit::CallFunc::create([sprite, removeAfterUse] {
-                                            if (removeAfterUse) {
-                                              sprite->removeFromParent();
-                                              return;
-                                            }
-                                            sprite->setOpacity(255);
-                                            sprite->setVisible(false);
-                                            if (kit::PhysicsBody* b = sprite->getPhysicsBody()) b->removeFromWorld();
-                                          })));
+  zdsh_collectPhysicsPiece(sprite, removeAfterUse);
 }

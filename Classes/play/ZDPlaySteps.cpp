@@ -8,6 +8,7 @@
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
 #include "kit/ui/LayoutAnimation.h"
+#include "shell/ZDSceneNodes.h"
 
 void zdps_playUi(const std::string& layoutFile, const std::string& name, std::function<void()> done) {
   kit::ui::LayoutAnimation* animation = kit::ui::LayoutAnimationManager::getInstance()->getActionByName(layoutFile, name);
@@ -19,20 +20,7 @@ void zdps_playUi(const std::string& layoutFile, const std::string& name, std::fu
 }
 
 void zdps_playArmature(kit::armature::Armature* armature, const std::string& movement, std::function<void()> done) {
-  const kit::armature::AnimationData* data =
-      armature && armature->getAnimation() ? armature->getAnimation()->getAnimationData() : nullptr;
-  if (!data || !data->getMovement(movement)) {
-    if (done) done();
-    return;
-  }
-  // The movement event may come again on a loop; done runs once.
-  auto pending = std::make_shared<std::function<void()>>(std::move(done));
-  qm_armSafePlay(armature, movement, -1, 0, [pending] {
-    if (!*pending) return;
-    auto run = std::move(*pending);
-    *pending = nullptr;
-    run();
-  });
+  qm_armPlayThen(armature, movement, 0, std::move(done));
 }
 
 void zdps_runAction(const QMKitActionReader* reader, kit::Node* node, const std::string& name,

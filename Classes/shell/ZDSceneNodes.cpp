@@ -1,9 +1,13 @@
 #include "shell/ZDSceneNodes.h"
 
+#include <memory>
+#include <utility>
+
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMDebugConfig.h"
 #include "foundation/ui/QMUIWindowManager.h"
 #include "kit/Node.h"
+#include "kit/armature/Armature.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
@@ -36,3 +40,4 @@ void zdsh_setupLoadingLayout(kit::Node* layout, QMUIWindowManager& windows) {
     }
   }
 }
+

@@ -1,12 +1,16 @@
 #pragma once
 // Small helpers of the big scenes: their making, texts of labels or buttons,
 // node maps and the debug switches.
+#include <functional>
 #include <string>
 #include <unordered_map>
 
 class QMUIWindowManager;
 namespace kit {
 class Node;
+namespace armature {
+class Armature;
+}
 }
 
 // Constructs the layer, sets it up and hands it to the autorelease pool;

@@ -86,6 +86,11 @@ void payout(ZDSceneHome* home) {
 }  // namespace
 
 void ZDSceneHome::countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone) {
+  countupOtomo(friendUserId, fieldId, std::move(onDone), nullptr);
+}
+
+void ZDSceneHome::countupOtomo(const std::string& friendUserId, const std::string& fieldId, Callback onDone,
+                               Callback onError) {
   zdsh_showConnecting(widgetNameMap);
   zdsh_defaultHttpRequestArgs args;
   args.method = "POST";
@@ -96,6 +101,12 @@ void ZDSceneHome::countupOtomo(const std::string& friendUserId, const std::strin
   args.params["friend_user_id"] = friendUserId;
   args.params["field_id"] = fieldId;
   args.scene = liveness.token();
+  if (onError) {
+    args.onError = [this, onError](const zdsh_defaultHttpRequestErrorData&) {
+      zdsh_hideConnecting(widgetNameMap);
+      onError();
+    };
+  }
   zdsh_defaultHttpRequest(
       widgetNameMap, args, [this, friendUserId, onDone](const picojson::object& root, const QMStringMap& headers) {
         zdsh_hideConnecting(widgetNameMap);

@@ -72,13 +72,25 @@ void ListView::setItemsMargin(float margin) {
   refreshView();
 }
 
+void ListView::jumpToPercentVertical(float percent) {
+  percentVertical_ = std::clamp(percent, 0.0f, 100.0f);
+  refreshView();
+}
+
 void ListView::refreshView() {
+  float scrolled = 0;
+  if (direction_ == Direction::VERTICAL) {
+    float total = 0;
+    for (Widget* w : items_) total += w->getContentSize().height + margin_;
+    if (!items_.empty()) total -= margin_;
+    scrolled = std::max(0.0f, total - getContentSize().height) * percentVertical_ / 100;
+  }
   float along = 0;
   for (Widget* w : items_) {
     const Size s = w->getContentSize();
     const Vec2 ap = w->getAnchorPointInPoints();
     if (direction_ == Direction::VERTICAL) {
-      float top = getContentSize().height - along;
+      float top = getContentSize().height - along + scrolled;
       w->setPosition(Vec2(ap.x, top - s.height + ap.y));
       along += s.height + margin_;
     } else {
@@ -90,9 +102,10 @@ void ListView::refreshView() {
 
 void ListView::removeChild(Node* child, bool cleanup) {
   auto it = std::find(items_.begin(), items_.end(), child);
-  if (it != items_.end()) items_.erase(it);
+  const bool item = it != items_.end();
+  if (item) items_.erase(it);
   Layout::removeChild(child, cleanup);
-  if (it != items_.end()) refreshView();
+  if (item) refreshView();
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
@@ -111,6 +124,7 @@ void ListView::copySpecialProperties(const Widget* source) {
   if (auto* l = dynamic_cast<const ListView*>(source)) {
     direction_ = l->direction_;
     margin_ = l->margin_;
+    percentVertical_ = l->percentVertical_;
     setItemModel(l->model_ ? l->model_->clone() : nullptr);
     for (Widget* item : l->items_) pushBackCustomItem(item->clone());
   }

@@ -37,6 +37,11 @@ class ListView : public Layout {
   float getItemsMargin() const { return margin_; }
   // Places the items: from the top down (vertical) or from the left.
   void refreshView();
+  // Scrolls a vertical list at once: 0 shows the first item at the top, 100
+  // the last at the bottom (clamped); items no taller than the list do not
+  // move. The share holds for items added or removed later.
+  void jumpToPercentVertical(float percent);
+  float getPercentVertical() const { return percentVertical_; }
   void removeChild(Node* child, bool cleanup = true) override;
   void removeAllChildrenWithCleanup(bool cleanup) override;
 
@@ -51,6 +56,7 @@ class ListView : public Layout {
   std::vector<Widget*> items_;  // children of the list
   Direction direction_ = Direction::VERTICAL;
   float margin_ = 0;
+  float percentVertical_ = 0;
 };
 
 }  // namespace kit::ui

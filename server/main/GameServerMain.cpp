@@ -56,8 +56,9 @@ bool stopRequested(std::string& pending, bool& inputOpen) {
   return false;
 }
 
-// The sample gacha terms of the sample game data (sample/game/MstGacha.csv):
-// gachas "1" and "2" open for years.
+// The sample terms of the sample game data (sample/game/MstGacha.csv,
+// MstFieldCategory.csv): gachas "1" and "2" and the event planet "502" open
+// for years.
 void seedSampleTerms(qmserver::GameServer& server) {
   server.withStore([](qmserver::PlayerStore& store) {
     if (!store.terms().empty()) return;
@@ -65,6 +66,8 @@ void seedSampleTerms(qmserver::GameServer& server) {
     store.setTerm({"gacha", "2", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "星のペットが出やすいガチャ"});
     // Gacha "3", whose item list is empty, had its term and is over.
     store.setTerm({"gacha", "3", "2026-01-01 00:00:00", "2026-06-30 23:59:59", "準備中のガチャ"});
+    // The sample event planet "502" open by its term.
+    store.setTerm({"planet", "502", "2026-01-01 00:00:00", "2036-12-31 23:59:59", "記念の星"});
   });
 }
 

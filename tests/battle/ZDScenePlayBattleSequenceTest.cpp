@@ -120,6 +120,26 @@ TEST_F(ZDScenePlayBattleSequenceTest, TheFirstPassPreparesTheFirstPetWithoutBonu
   EXPECT_EQ(battle->bossStatus["HP"], "900") << "no attack on the first pass";
 }
 
+TEST_F(ZDScenePlayBattleSequenceTest, TheDeepestFloorOfABattleFieldStartsTheBattle) {
+  party({10000}, {7010});
+  Battle* battle = open();
+  ASSERT_NE(battle, nullptr);
+  dig->fieldRow["ボスID"] = "20001";
+  dig->isBattleField = true;
+  dig->field->currentFloor = dig->lastFloorIndex();
+  dig->nextKaisou();
+  advance(1.0);
+  EXPECT_FALSE(dig->isBattleRunning) << "the music fades first";
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_TRUE(dig->isBattleRunning);
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 1);
+  // The dig's touches now reach the battle.
+  qmtest::touchDown(at(battle, 3, 4));
+  advance(0.02);
+  EXPECT_EQ(battle->cursors.size(), 1u);
+  qmtest::touchUp(at(battle, 3, 4));
+}
+
 TEST_F(ZDScenePlayBattleSequenceTest, TheIntroNamesTheBossBeforeTheBattleBegins) {
   Battle* battle = start({10000});
   ASSERT_NE(battle, nullptr);

@@ -175,7 +175,7 @@ TEST_F(ZDSceneHomePageTest, TheBadgesCountMedalsPresentsFriendsAndRewards) {
 
   home->drawGMenuMineBadge();
   EXPECT_EQ(badgeOf("g_home_num_minebadge"), "");
-  home->reachedQuestLevelText = "3";
+  home->newQuestLevel = "3";
   home->drawGMenuMineBadge();
   EXPECT_EQ(badgeOf("g_home_num_minebadge"), "1");
 

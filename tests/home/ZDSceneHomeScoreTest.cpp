@@ -7,11 +7,13 @@ namespace {
 
 // A statue table by mineral: the first copper statue is worth 1,200 points,
 // which lifts the sample's title table from its first title (0) to its
-// second (1,000).
+// second (1,000); and one main quest that asks for nothing, so that it is
+// always deliverable.
 class ZDSceneHomeScoreTest : public HomeSceneTest {
  protected:
   void SetUp() override {
     extraEntries.push_back({"MstSymbol.csv", "id,Score_Lv1,Score_Lv2,Score_Lv3\n100,1200,3000,6000\n101,10,20,30\n"});
+    extraEntries.push_back({"MstQuestMain.csv", "id,QLv,ClearQLv\n100001,0,1\n"});
     HomeSceneTest::SetUp();
     clearStatics();
   }
@@ -87,7 +89,7 @@ TEST_F(ZDSceneHomeScoreTest, TheTitleButtonsOpenTheTitleList) {
 
 TEST_F(ZDSceneHomeScoreTest, TheHomeBadgeAddsUpWhatThePlayerCanCollect) {
   enter();
-  // The sample's first main quest asks for nothing: it is deliverable.
+  // The first main quest asks for nothing: it is deliverable.
   home->drawGMenuHomeBadge();
   EXPECT_EQ(badge(), "1");
 
@@ -118,7 +120,7 @@ TEST_F(ZDSceneHomeScoreTest, AStatueAboveTheOwnedLevelCountsOncePerMineral) {
     const char* owned;
     const char* count;
   } cases[] = {
-      // Each count holds the sample's deliverable first main quest.
+      // Each count holds the deliverable first main quest.
       {R"({"1000":"2000"})", "{}", "2"},                     // copper reaches its first statue
       {R"({"1000":"60000"})", R"({"10001":"1"})", "2"},     // the third is reachable: one, not two
       {R"({"1000":"2000"})", R"({"10001":"1"})", "1"},       // already built

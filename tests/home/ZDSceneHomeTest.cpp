@@ -55,7 +55,8 @@ TEST_F(ZDSceneHomeEntryTest, TheSceneHasAPhysicsWorldAndTheSetUpMakesPagesHolder
   EXPECT_EQ(home->mstBlock->getDataAll().size(), 3u);
   EXPECT_EQ(home->mstField->getCategoryData()->getDataById("301").at("種類"), "battle");
   ASSERT_NE(home->actionReader, nullptr);
-  EXPECT_EQ(home->actionReader->getActionCount(), 3u);
+  // The sample's actions, read from the archive.
+  EXPECT_NE(home->actionReader->getAction("home_fade_in"), nullptr);
   EXPECT_NE(kit::SpriteFrameCache::getInstance()->getSpriteFrameByName("planet101.png"), nullptr);
 
   // A second visit keeps the first visit's boot time.

@@ -201,4 +201,32 @@ TEST_F(WidgetTest, ListViewAppendsCopiesOfItsModelAndLaysThemOut) {
   EXPECT_EQ(list->getChildrenCount(), 1u);
 }
 
+TEST_F(WidgetTest, AVerticalListJumpsToAShareOfWhatDoesNotFit) {
+  ListView* list = ListView::create();
+  list->setContentSize(Size(200, 100));
+  scene->addChild(list);
+  Layout* model = Layout::create();
+  model->setContentSize(Size(200, 50));
+  list->setItemModel(model);
+  list->pushBackDefaultItem();
+  // One item fits: no share moves it.
+  list->jumpToPercentVertical(100);
+  EXPECT_FLOAT_EQ(list->getItem(0)->getPositionY(), 50);
+  // Four items of 50 in a list of 100: 100 points do not fit.
+  for (int i = 0; i < 3; ++i) list->pushBackDefaultItem();
+  struct Case {
+    float percent;
+    float firstY;
+    float lastY;
+  } cases[] = {{0, 50, -100}, {50, 100, -50}, {100, 150, 0}, {-10, 50, -100}, {250, 150, 0}};
+  for (const Case& c : cases) {
+    list->jumpToPercentVertical(c.percent);
+    EXPECT_FLOAT_EQ(list->getItem(0)->getPositionY(), c.firstY) << c.percent;
+    EXPECT_FLOAT_EQ(list->getItem(3)->getPositionY(), c.lastY) << c.percent;
+  }
+  // The share holds when items go.
+  list->removeLastItem();
+  EXPECT_FLOAT_EQ(list->getItem(0)->getPositionY(), 100);
+}
+
 }  // namespace

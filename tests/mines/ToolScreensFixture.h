@@ -64,18 +64,8 @@ class ToolScreensTest : public HomeSceneTest {
     return names;
   }
   // The text of the node's first descendant of the name.
-  static std::string text(kit::Node* node, const std::string& name) {
-    kit::Node* found = find(node, name);
-    auto* label = dynamic_cast<kit::ui::Text*>(found);
-    return label ? label->getString() : "(no text " + name + ")";
-  }
-  static kit::Node* find(kit::Node* node, const std::string& name) {
-    if (!node) return nullptr;
-    if (kit::Node* child = node->getChildByName(name)) return child;
-    for (kit::Node* child : node->getChildren())
-      if (kit::Node* found = find(child, name)) return found;
-    return nullptr;
-  }
+  static std::string text(kit::Node* node, const std::string& name) { return descendantText(node, name); }
+  static kit::Node* find(kit::Node* node, const std::string& name) { return findDescendant(node, name); }
   std::string widgetText(const std::string& name) const {
     auto* label = zdsh_widgetAs<kit::ui::Text>(home->widgetNameMap, name);
     return label ? label->getString() : "(no text " + name + ")";

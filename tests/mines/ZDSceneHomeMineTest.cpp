@@ -173,7 +173,7 @@ TEST_F(ZDSceneHomeMineTest, BattleTabCheck) {
 
 TEST_F(ZDSceneHomeMineTest, UnlockFadePlaysOncePerScene) {
   document(R"({"qlv":20})");
-  home->reachedQuestLevelText = "20";
+  home->newQuestLevel = "20";
   home->drawPlanet("normal");
   EXPECT_EQ(lockedIds(), std::vector<std::string>({"202"}));
   EXPECT_TRUE(planet("202")->getChildByName("new")->isVisible());

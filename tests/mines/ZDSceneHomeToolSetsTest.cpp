@@ -172,7 +172,7 @@ TEST_F(ZDSceneHomeToolConfTest, BattleModeFadesEmptySlotsAndTakesTheHelpersTool)
   helper.leaderToolId = "0";
   helper.leaderToolLv = 3;
   home->drawTooSetForConf("battle", helper);
-  EXPECT_EQ(text(home->pageMap["出発確認"], "g_stso_partyconf_toolset_title"), "s270");
+  EXPECT_EQ(text(home->pageMap["パーティ装備確認"], "g_stso_partyconf_toolset_title"), "s270");
   // Slot 2 is empty: the standard tool, faded, with its master values.
   ASSERT_NE(sprite(2), nullptr);
   EXPECT_EQ(sprite(2)->getOpacity(), 100);
@@ -197,7 +197,7 @@ TEST_F(ZDSceneHomeToolConfTest, NormalModeHidesEmptySlotsAndKeepsTheOwnFourthToo
   PetData helper;
   helper.name = "s261";  // the game's own helper brings no tool
   home->drawTooSetForConf("normal", helper);
-  EXPECT_EQ(text(home->pageMap["出発確認"], "g_stso_partyconf_toolset_title"), "s269");
+  EXPECT_EQ(text(home->pageMap["パーティ装備確認"], "g_stso_partyconf_toolset_title"), "s269");
   EXPECT_EQ(sprite(2), nullptr);
   EXPECT_FALSE(row(2)->getChildByName("content")->getChildByName("img")->isVisible());
   for (const char* name : {"pw", "icon_pw"}) EXPECT_FALSE(row(2)->getChildByName(name)->isVisible()) << name;

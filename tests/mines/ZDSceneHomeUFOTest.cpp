@@ -115,6 +115,12 @@ class ZDSceneHomeUFOTest : public HomeSceneTest {
       tap(widget("g_reward_window_bg"));
       advance(0.5);
     }
+    // Then the panel of the quests the level-up opened, which a touch closes.
+    kit::ui::Widget* opened = home->pageMap["新しいクエスト"];
+    if (opened && opened->isVisible()) {
+      tap(widget("g_home_quest_unlocked_panel"));
+      advance(0.5);
+    }
     return names;
   }
 
@@ -190,6 +196,11 @@ TEST_F(ZDSceneHomeUFOTest, TheDetailListsTheRewardsAndWhatIsHeldAgainstWhatIsAsk
                    "stso_name"),
             (kit::Color4B{255, 255, 255, 255}));
   EXPECT_TRUE(levelUpEnabled());
+  user->increasePlayerItem("1000", -2);
+  home->drawUFODetail();
+  EXPECT_FALSE(levelUpEnabled()) << "one mineral short";
+  user->increasePlayerItem("1000", 1);
+  home->drawUFODetail();
 
   tap(widget("g_stso_ufodetail_btn_close"));
   advance(0.3);
@@ -223,14 +234,14 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   tapUFO();
   tapLevelUp();
   EXPECT_EQ(question(), nullptr) << "the quest closing at 5 is cleared";
-  EXPECT_EQ(user->getCoin(), 50);
+  EXPECT_EQ(user->getCoin(), 90) << "150, less the 100 delivered, with the 40 of the rewards";
   EXPECT_EQ(user->getNumPlayerItem("1000"), 1);
   EXPECT_EQ(user->getNumPlayerItem("1010"), 1);
-  EXPECT_EQ(home->reachedQuestLevelText, "5");
+  EXPECT_EQ(home->newQuestLevel, "5");
   ASSERT_TRUE(openStore()) << "the level-up is saved";
   EXPECT_EQ(store->getInt("qlv"), 5);
   EXPECT_EQ(store->getDictionary("clearedQuestIds").count("100001"), 1u);
-  EXPECT_EQ(store->getInt("coin"), 50);
+  EXPECT_EQ(store->getInt("coin"), 90);
 
   advance(0.3);
   EXPECT_FALSE(detailShown());
@@ -241,9 +252,19 @@ TEST_F(ZDSceneHomeUFOTest, TheLevelUpTakesTheDeliveriesStoresTheLevelAndShowsThe
   EXPECT_FALSE(effect()->isVisible()) << "the effect hides at its end";
   // The score reward is left to the score; the rest are shown in order.
   EXPECT_EQ(takeRewards(), (std::vector<std::string>{"ガチャメダル|x3", "鉄のつるはし|", "40s060|"}));
+  EXPECT_EQ(dynamic_cast<kit::ui::Text*>(widget("g_home_unlocked_quest_qname"))->getString(), "星のかけら\n砂あつめ")
+      << "the normal quests opened at 5, by id";
   EXPECT_EQ(events.back(), "GAME_EVENT_UFO_LEVEL_UP_FINISHED");
+  EXPECT_EQ(user->getNumPlayerItem("5000"), 3);
+  EXPECT_EQ(user->getToolIds(), (std::vector<std::string>{"7020"}));
+  EXPECT_EQ(user->getNumPlayerItem("30"), 0) << "the score reward is no item";
   EXPECT_EQ(homeLevel(), "2");
   EXPECT_EQ(user->getScore(), oldScore + 500);
+  // The next main quest is held too: its mark plays on, loop after loop.
+  EXPECT_TRUE(effect()->isVisible());
+  EXPECT_EQ(effect()->getAnimation()->getCurrentMovementID(), "レベルアップ可");
+  advance(2);
+  EXPECT_TRUE(effect()->isVisible());
 }
 
 TEST_F(ZDSceneHomeUFOTest, TheEventsFrameTheEffectAndTheRedraw) {
@@ -286,6 +307,7 @@ TEST_F(ZDSceneHomeUFOTest, ThePictureCrossFadesOnlyWhenTheNewOneExists) {
   takeRewards();
 
   user->addClearedQuestId("201002");  // nothing closes without asking
+  const size_t pets = user->getUserPetIdsAll().size();
   home->doUFOLevelup("100002");  // to level 20: "199" has no picture
   advance(0.5);
   EXPECT_EQ(picture("preImg"), nullptr);
@@ -293,6 +315,9 @@ TEST_F(ZDSceneHomeUFOTest, ThePictureCrossFadesOnlyWhenTheNewOneExists) {
   advance(1);
   // The field opens by the quest level: it has no reward window.
   EXPECT_EQ(takeRewards(), (std::vector<std::string>{"ほしねずみ|", "銅鉱石[H]|x4"}));
+  EXPECT_EQ(user->getUserPetIdsAll().size(), pets + 1) << "one pet whatever its count";
+  EXPECT_EQ(user->getNumPlayerItem("1001"), 4);
+  EXPECT_EQ(user->getNumPlayerItem("100101"), 0) << "the field is no item";
   EXPECT_EQ(user->getNumPlayerItem("1010"), 0);
   EXPECT_EQ(user->getUserQuestLevel(), 20);
 }
@@ -333,7 +358,7 @@ TEST_F(ZDSceneHomeUFOTest, TheWarningsCancelRearmsTheDetailAndItsOkLevelsUp) {
   tapLevelUp();
   ASSERT_NE(question(), nullptr) << "the button answers again";
   answer(true);
-  EXPECT_EQ(user->getCoin(), 50);
+  EXPECT_EQ(user->getCoin(), 90) << "150, less the 100 delivered, with the 40 of the rewards";
   EXPECT_EQ(user->getUserQuestLevel(), 5);
 }
 

@@ -1,5 +1,8 @@
 #include "foundation/utils/QMUtilsPlayback.h"
 
+#include <memory>
+#include <utility>
+
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMSoundManager.h"
 #include "kit/Sprite.h"
@@ -63,6 +66,21 @@ void qm_armSafePlay(Armature* armature, const std::string& movement, int blendFr
 
 void qm_armSafePlay(Armature* armature, const std::string& movement, std::function<void()> callback) {
   qm_armSafePlay(armature, movement, -1, -1, std::move(callback));
+}
+
+void qm_armPlayThen(Armature* armature, const std::string& movement, int loop, std::function<void()> done) {
+  const kit::armature::AnimationData* data =
+      armature && armature->getAnimation() ? armature->getAnimation()->getAnimationData() : nullptr;
+  if (!data || !data->getMovement(movement)) {
+    if (done) done();
+    return;
+  }
+  auto pending = std::make_shared<std::function<void()>>(std::move(done));
+  qm_armSafePlay(armature, movement, -1, loop, [pending] {
+    std::function<void()> once = std::move(*pending);
+    *pending = nullptr;
+    if (once) once();
+  });
 }
 
 void qm_changeBoneDisplay(Bone* bone, kit::Sprite* sprite) {

@@ -36,6 +36,12 @@ void qm_armSafeStop(kit::armature::Armature* armature);
 void qm_armSafePlay(kit::armature::Armature* armature, const std::string& movement, int blendFrames, int loop,
                     std::function<void()> callback);
 void qm_armSafePlay(kit::armature::Armature* armature, const std::string& movement, std::function<void()> callback);
+// Plays the movement (loop -1 takes its own setting) and runs done once,
+// when it first completes or completes a loop; done runs at once when the
+// armature is null or lacks the movement, so a chain never waits for a
+// movement that cannot play.
+void qm_armPlayThen(kit::armature::Armature* armature, const std::string& movement, int loop,
+                    std::function<void()> done);
 // Shows the sprite's picture in the bone's current display, where the old
 // picture was.
 void qm_changeBoneDisplay(kit::armature::Bone* bone, kit::Sprite* sprite);

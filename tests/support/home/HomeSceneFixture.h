@@ -45,6 +45,20 @@ inline std::string homeLayoutWithPages(const std::filesystem::path& pagesFile) {
   return home.serialize();
 }
 
+// The node's first descendant of the name (depth first); null when none.
+inline kit::Node* findDescendant(kit::Node* node, const std::string& name) {
+  if (!node) return nullptr;
+  if (kit::Node* child = node->getChildByName(name)) return child;
+  for (kit::Node* child : node->getChildren())
+    if (kit::Node* found = findDescendant(child, name)) return found;
+  return nullptr;
+}
+// The text of that descendant; "(no text NAME)" when it is no text widget.
+inline std::string descendantText(kit::Node* node, const std::string& name) {
+  auto* label = dynamic_cast<kit::ui::Text*>(findDescendant(node, name));
+  return label ? label->getString() : "(no text " + name + ")";
+}
+
 class HomeSceneTest : public LoopbackSceneTest {
  protected:
   void SetUp() override {
