@@ -7,6 +7,7 @@ std::unique_ptr<HeadlessErrand> makeMineErrand();    // app/HeadlessMineErrand.c
 std::unique_ptr<HeadlessErrand> makePitErrand();     // app/HeadlessPitErrand.cpp
 std::unique_ptr<HeadlessErrand> makeSymbolErrand();  // app/HeadlessSymbolErrand.cpp
 std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cpp
+std::unique_ptr<HeadlessErrand> makeFriendsErrand();  // app/HeadlessFriendsErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
@@ -14,6 +15,7 @@ std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   errands.push_back(makePitErrand());
   errands.push_back(makeSymbolErrand());
   errands.push_back(makeUFOErrand());
+  errands.push_back(makeFriendsErrand());
   return errands;
 }
 

@@ -518,6 +518,10 @@ class ZDSceneHome : public XTLayer {
   void confirmAcceptFriendRequest(const std::string& requestId);
   void confirmDenyFriendRequest(const std::string& requestId);
   void confirmDenyAllFriendRequests();
+  // The red-OK question (texts by id; no title for ""); onOk once the box
+  // has closed by OK.
+  void askThenDo(const std::string& titleId, const std::string& messageId, const std::string& cancelId,
+                 Callback onOk);
   // The pet and tool lent to friends (Classes/social/ZDSceneHomeFriendPetTool.cpp).
   void showFriendPetAndTool();
   void showFriendPetTool();

@@ -258,25 +258,32 @@ void ZDSceneHome::confirmAcceptFriendRequest(const std::string& requestId) {
                         zdsh_MessageBoxCloseCallback());
     return;
   }
-  zdsh_showMessageBox(widgetNameMap, "", QMStrings::getString("s179"), QMStrings::getString("s024"), true,
-                      QMStrings::getString("s023"),
-                      [this, requestId] { acceptFriendRequest(requestId, afterFriendRequestAnswered()); }, nullptr,
-                      nullptr);
+  askThenDo("", "s179", "s023", [this, requestId] { acceptFriendRequest(requestId, afterFriendRequestAnswered()); });
 }
 
 void ZDSceneHome::confirmDenyFriendRequest(const std::string& requestId) {
-  zdsh_showMessageBox(widgetNameMap, "", QMStrings::getString("s180"), QMStrings::getString("s024"), true,
-                      QMStrings::getString("s023"),
-                      [this, requestId] { denyFriendRequest({requestId}, afterFriendRequestAnswered()); }, nullptr,
-                      nullptr);
+  askThenDo("", "s180", "s023", [this, requestId] { denyFriendRequest({requestId}, afterFriendRequestAnswered()); });
 }
 
 void ZDSceneHome::confirmDenyAllFriendRequests() {
-  zdsh_showMessageBox(widgetNameMap, "", QMStrings::getString("s183"), QMStrings::getString("s024"), true,
-                      QMStrings::getString("s025"), [this] {
-                        std::vector<std::string> ids;
-                        for (const TextMap& record : friendRequestData) ids.push_back(field(record, "id"));
-                        denyFriendRequest(ids, afterFriendRequestAnswered());
-                      },
-                      nullptr, nullptr);
+  askThenDo("", "s183", "s025", [this] {
+    std::vector<std::string> ids;
+    for (const TextMap& record : friendRequestData) ids.push_back(field(record, "id"));
+    denyFriendRequest(ids, afterFriendRequestAnswered());
+  });
+}
+
+// The request starts once the box has gone: an answer that came while the
+// box was still hiding would have its outcome box hidden with it.
+void ZDSceneHome::askThenDo(const std::string& titleId, const std::string& messageId, const std::string& cancelId,
+                            Callback onOk) {
+  zdsh_MessageBoxParameter box;
+  if (!titleId.empty()) box.title = QMStrings::getString(titleId);
+  box.message = QMStrings::getString(messageId);
+  box.okLabel = QMStrings::getString("s024");
+  box.redOk = true;
+  box.cancelLabel = QMStrings::getString(cancelId);
+  zdsh_showMessageBox(widgetNameMap, box, [onOk](bool cancelled) {
+    if (!cancelled && onOk) onOk();
+  });
 }

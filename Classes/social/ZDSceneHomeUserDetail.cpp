@@ -159,17 +159,15 @@ void ZDSceneHome::drawUserDetail(const std::string& userId) {
   zdsh_setBtnEnable(remove, !own);
   qm_setTapCallback(remove, [this, userId] {
     QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BTN_OK");
-    zdsh_showMessageBox(widgetNameMap, "", QMStrings::getString("s132"), QMStrings::getString("s024"), true,
-                        QMStrings::getString("s025"), [this, userId] {
-                          ZDUserData::getInstance()->removeFollow(userId);
-                          ZDUserData::getInstance()->saveInBackground([] {});
-                          syncFollows([this] {
-                            drawRankingList("follow");
-                            zdsh_showMessageBox(widgetNameMap, QMStrings::getString("s133"),
-                                                zdsh_MessageBoxCloseCallback([this](bool) { closeUserDetail(); }));
-                          });
-                        },
-                        nullptr, nullptr);
+    askThenDo("", "s132", "s025", [this, userId] {
+      ZDUserData::getInstance()->removeFollow(userId);
+      ZDUserData::getInstance()->saveInBackground([] {});
+      syncFollows([this] {
+        drawRankingList("follow");
+        zdsh_showMessageBox(widgetNameMap, QMStrings::getString("s133"),
+                            zdsh_MessageBoxCloseCallback([this](bool) { closeUserDetail(); }));
+      });
+    });
   });
 }
 

@@ -126,21 +126,16 @@ void ZDSceneHome::confirmSendFriendRequest(const std::string& userId) {
                         zdsh_MessageBoxCloseCallback());
     return;
   }
-  zdsh_showMessageBox(widgetNameMap, "", text("s304"), text("s024"), true, text("s023"),
-                      [this, userId] { sendFriendRequest(userId, [this] { hideUserSimpleDetail(); }); }, nullptr,
-                      nullptr);
+  askThenDo("", "s304", "s023", [this, userId] { sendFriendRequest(userId, [this] { hideUserSimpleDetail(); }); });
 }
 
 void ZDSceneHome::confirmRemoveFriend(const std::string& userId) {
-  zdsh_showMessageBox(widgetNameMap, text("s001"), text("s306"), text("s024"), true, text("s023"),
-                      [this, userId] {
-                        removeFriend(userId, [this] {
-                          hideUserSimpleDetail();
-                          // Only an open friend list is redrawn: refreshing shows the window.
-                          std::shared_ptr<QMUIWindow> list = getUi("Ui_FriendList");
-                          if (list && list->getVirtualRender() && list->getVirtualRender()->isVisible())
-                            refreshFriendWindow("Ui_FriendList");
-                        });
-                      },
-                      nullptr, nullptr);
+  askThenDo("s001", "s306", "s023", [this, userId] {
+    removeFriend(userId, [this] {
+      hideUserSimpleDetail();
+      // Only an open friend list is redrawn: refreshing shows the window.
+      std::shared_ptr<QMUIWindow> list = getUi("Ui_FriendList");
+      if (list && list->getVirtualRender() && list->getVirtualRender()->isVisible()) refreshFriendWindow("Ui_FriendList");
+    });
+  });
 }

@@ -99,14 +99,16 @@ HeadlessRuns makeRuns() {
   }
   runs.runFolder = folder.path / "run";
   const auto serverOut = folder.path / "server.out";
-  // As the run command does: the sample seed and players, 30 starting crystals.
+  // As the run command does: the sample seed and players, 30 starting crystals,
+  // and a sample player's friend request to the new player.
   auto startServer = [&](int port) {
     const std::string sample = std::string(QM_SOURCE_DIR_PATH) + "/sample";
     return std::make_unique<Program>(
         QM_SERVER_EXE,
         std::vector<std::string>{std::to_string(port), (folder.path / "players.sqlite").string(), sampleKeys(),
                                  "--assets", sample + "/remote", "--starting-dia", "30", "--seed",
-                                 sample + "/server/seed.json", "--players", sample + "/server/SamplePlayers.json"},
+                                 sample + "/server/seed.json", "--players", sample + "/server/SamplePlayers.json",
+                                 "--sample-friends"},
         serverOut);
   };
   auto server = startServer(0);

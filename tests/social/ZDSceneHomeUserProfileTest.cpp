@@ -146,6 +146,9 @@ TEST_F(ZDSceneHomeUserProfileTest, TheRequestAndRemovalDialogs) {
   ASSERT_TRUE(waitUntil([this] { return boxShown(home); }));
   EXPECT_EQ(boxText(home), "s304");
   tap(box(home)->getChildByName<kit::ui::Button>("stso_btn_ok_red"));
+  // The request waits for the question to be gone, so that a quick answer's
+  // box is not hidden with it.
+  EXPECT_FALSE(zdsh_widget(home->widgetNameMap, "g_home_con")->isVisible());
   advance(0.3);
   EXPECT_EQ(nextBox(), "s181");
   advance(0.5);
