@@ -43,7 +43,7 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "terms: gacha 1 2 3", "home page: ホーム", "tap: mines", "tap: tools",
                         "tap: tool slot 1", "tap: tool slot 2", "tool set: [] [7010] [] []", "tap: enhancement",
                         "tap: enhance いつものつるはし[+1]", "tap: ok", "tool levels: 7010 1", "tap: gacha", "gacha select page: 2 gachas",
-                        "gacha detail: medals 50, crystals 30", "tap: rare-up ticket レアアップ券N",
+                        "gacha detail: medals 51, crystals 30" /* 50 at the start, 1 from the UFO */, "tap: rare-up ticket レアアップ券N",
                         "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
                         "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
                         "pets drawn: 10002", "rare-up counters: normal 1, great 0", "tap: draw 11 with crystals",
@@ -71,7 +71,7 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2",
                          "tool set: [7010] [] [] []", "tap: enhancement", "tap: enhance いつものつるはし[+2]",
                          "tap: ok", "tool levels: 7010 2", "tap: gacha",
-                         "gacha select page: 2 gachas", "gacha detail: medals 0, crystals 0",
+                         "gacha select page: 2 gachas", "gacha detail: medals 1, crystals 0",
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
