@@ -6,12 +6,14 @@ namespace qmapp {
 std::unique_ptr<HeadlessErrand> makePitErrand();     // app/HeadlessPitErrand.cpp
 std::unique_ptr<HeadlessErrand> makeSymbolErrand();  // app/HeadlessSymbolErrand.cpp
 std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cpp
+std::unique_ptr<HeadlessErrand> makeQuestErrand();   // app/HeadlessQuestErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
   errands.push_back(makePitErrand());
   errands.push_back(makeSymbolErrand());
   errands.push_back(makeUFOErrand());
+  errands.push_back(makeQuestErrand());
   return errands;
 }
 

@@ -12,9 +12,9 @@ namespace {
 TEST(HeadlessUFORunTest, TheFirstRunLevelsTheUFOUpWithTheNextMainQuest) {
   const HeadlessRuns& runs = headlessRuns();
   ASSERT_EQ(runs.failure, "");
-  expectInOrder(runs.first, {"ufo: quest level 0, UFO level 3, next main quest 100001", "tap: ufo",
-                             "ufo detail: Lv3, asks", "tap: level up",
-                             "ufo: quest level 0, UFO level 3 -> quest level 0, UFO level 3",
+  expectInOrder(runs.first, {"ufo: quest level 0, UFO level 1, next main quest 100001", "tap: ufo",
+                             "ufo detail: Lv1, asks", "tap: level up",
+                             "ufo: quest level 0, UFO level 1 -> quest level 1, UFO level 2",
                              "every global-menu button answered"});
 }
 
