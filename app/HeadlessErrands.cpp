@@ -8,6 +8,7 @@ std::unique_ptr<HeadlessErrand> makePitErrand();     // app/HeadlessPitErrand.cp
 std::unique_ptr<HeadlessErrand> makeSymbolErrand();  // app/HeadlessSymbolErrand.cpp
 std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cpp
 std::unique_ptr<HeadlessErrand> makeFriendsErrand();  // app/HeadlessFriendsErrand.cpp
+std::unique_ptr<HeadlessErrand> makeQuestErrand();   // app/HeadlessQuestErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   errands.push_back(makeSymbolErrand());
   errands.push_back(makeUFOErrand());
   errands.push_back(makeFriendsErrand());
+  errands.push_back(makeQuestErrand());
   return errands;
 }
 
