@@ -264,6 +264,12 @@ class Player {
       if (errands_[errandIndex_]->look(scene, turn)) ++errandIndex_;
       return std::nullopt;
     }
+    // The tour of the global menu starts from the home page.
+    if (menuTaps_ == 0 && scene->currentMenuName != "ホーム") {
+      tap(findByName(layer, "g_home_globalmenu_btn_0"));
+      lastMenuTap_ = time_;
+      return std::nullopt;
+    }
     if (gachaStep_ > 0) return gacha(scene);
     if (!homeReported_) {
       homeReported_ = true;

@@ -106,7 +106,7 @@ HeadlessRuns makeRuns() {
     return std::make_unique<Program>(
         QM_SERVER_EXE,
         std::vector<std::string>{std::to_string(port), (folder.path / "players.sqlite").string(), sampleKeys(),
-                                 "--assets", sample + "/remote", "--starting-dia", "30", "--seed",
+                                 "--assets", sample + "/remote", "--starting-dia", "33", "--seed",
                                  sample + "/server/seed.json", "--players", sample + "/server/SamplePlayers.json",
                                  "--sample-friends"},
         serverOut);

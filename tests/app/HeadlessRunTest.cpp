@@ -71,7 +71,7 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2",
                          "tool set: [7010] [] [] []", "tap: enhancement", "tap: enhance いつものつるはし[+2]",
                          "tap: ok", "tool levels: 7010 2", "tap: gacha",
-                         "gacha select page: 2 gachas", "gacha detail: medals 1, crystals 0",
+                         "gacha select page: 2 gachas", "gacha detail: medals 3, crystals 0",
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
