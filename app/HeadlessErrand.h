@@ -12,7 +12,8 @@
 // thing worth seeing. A dig begun by an errand is played by the host to its
 // end (routes down open columns, the result screen) unless the errand takes
 // the dig's looks itself; the home then comes back and the errand goes on.
-// An errand leaves the home on a page with the global menu.
+// Each errand begins on the home page (the player goes back to it between
+// errands) unless it says it begins on the page the one before left open.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -51,6 +52,10 @@ class HeadlessErrand {
   virtual ~HeadlessErrand() = default;
   // One look at the home; true once the errand is done.
   virtual bool look(ZDSceneHome* home, HeadlessTurn& turn) = 0;
+  // Whether the errand begins on that page of the home (the menu name) as
+  // the errand before left it; otherwise the player first goes back to the
+  // home page.
+  virtual bool startsOn(const std::string& /*menu*/) const { return false; }
   // Each frame of a dig begun by this errand, before the host plays it:
   // true when the errand played this frame itself.
   virtual bool lookAtDig(ZDScenePlay* /*play*/, HeadlessTurn& /*turn*/) { return false; }

@@ -13,11 +13,11 @@ std::unique_ptr<HeadlessErrand> makeQuestErrand();   // app/HeadlessQuestErrand.
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
   errands.push_back(makeMineErrand());
+  errands.push_back(makeQuestErrand());
   errands.push_back(makePitErrand());
   errands.push_back(makeSymbolErrand());
   errands.push_back(makeUFOErrand());
   errands.push_back(makeFriendsErrand());
-  errands.push_back(makeQuestErrand());
   return errands;
 }
 

@@ -257,17 +257,23 @@ class Player {
       return std::nullopt;
     }
     if (!readTerms()) return std::nullopt;
-    if (errandIndex_ < errands_.size()) {
-      if (time_ - lastErrandLook_ < 0.5f) return std::nullopt;
+    if (time_ - lastErrandLook_ < 0.5f) return std::nullopt;
+    // Each errand, and the tour of the global menu after them, starts from
+    // the home page, except one that the errand before left open for it.
+    if (menuTaps_ == 0 && !errandStarted_ && scene->currentMenuName != "ホーム" &&
+        (errandIndex_ >= errands_.size() || !errands_[errandIndex_]->startsOn(scene->currentMenuName))) {
+      tap(findByName(layer, "g_home_globalmenu_btn_0"));
       lastErrandLook_ = time_;
-      HeadlessTurn turn{out_, time_, nameSent_};
-      if (errands_[errandIndex_]->look(scene, turn)) ++errandIndex_;
       return std::nullopt;
     }
-    // The tour of the global menu starts from the home page.
-    if (menuTaps_ == 0 && scene->currentMenuName != "ホーム") {
-      tap(findByName(layer, "g_home_globalmenu_btn_0"));
-      lastMenuTap_ = time_;
+    if (errandIndex_ < errands_.size()) {
+      lastErrandLook_ = time_;
+      errandStarted_ = true;
+      HeadlessTurn turn{out_, time_, nameSent_};
+      if (errands_[errandIndex_]->look(scene, turn)) {
+        ++errandIndex_;
+        errandStarted_ = false;
+      }
       return std::nullopt;
     }
     if (gachaStep_ > 0) return gacha(scene);
@@ -671,6 +677,7 @@ class Player {
   DigState dig_;
   std::vector<std::unique_ptr<HeadlessErrand>> errands_ = makeHomeErrands();
   size_t errandIndex_ = 0;
+  bool errandStarted_ = false;
   float lastErrandLook_ = 0;
   enum class HomeStep { NEWS, PRESENTS, TAKE, TAKEN, SETTINGS, SETTING_PANEL, SETTING_SHOWN, CLOSE_MENU, MENU_BUTTONS };
   HomeStep homeStep_ = HomeStep::NEWS;

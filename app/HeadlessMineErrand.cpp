@@ -135,7 +135,14 @@ class MineErrand : public HeadlessErrand {
   bool lookBack(ZDSceneHome* home, HeadlessTurn& turn) {
     ZDPlayData* play = ZDPlayData::getInstance();
     // A new home, made when the dig handed back.
-    if (home == departedFrom_ || !shown(homeWidget(home, "g_mineselect_frame"))) return false;
+    if (home == departedFrom_) return false;
+    // The delivery prompt after the dig, answered yes, opened the quest page.
+    if (recordPrinted_ && home->currentMenuName == "クエスト" && !home->isMenuSwitching) {
+      if (rewards_ == 0) turn.out << "mine: rewards none new\n";
+      turn.out << "mine: the delivery prompt opened the quest page\n";
+      return true;
+    }
+    if (!shown(homeWidget(home, "g_mineselect_frame"))) return false;
     if (home->getChildByName("field_reward_blocker") || tutorialRunning(home, turn)) return false;
     if (!recordPrinted_) {
       recordPrinted_ = true;
@@ -144,7 +151,16 @@ class MineErrand : public HeadlessErrand {
                << joined(play->toolIds) << " levels " << joined(play->toolLevels) << " pets " << joined(play->petIds)
                << " levels " << joined(play->petLevels) << " grow ranks " << joined(play->petGrowRanks)
                << " new collection items " << (play->newCollectionItems.empty() ? "none" : joined(play->newCollectionItems))
-               << " quest badge " << play->deliverableQuestCount << "\n";
+               << " quest badge " << play->deliverableQuestCount << " -> " << home->numQuestBadge << "\n";
+      quietSince_ = turn.time;
+      return false;
+    }
+    // The profile of the player who lent the helper, closed once read.
+    kit::Node* profileClose = homeWidget(home, "g_usersimpledetail_btn_close");
+    if (shown(profileClose)) {
+      turn.out << "mine: helper's profile " << textOf(homeWidget(home, "g_usersimpledetail_id")) << " "
+               << textOf(homeWidget(home, "g_usersimpledetail_name")) << "\n";
+      tap(profileClose);
       quietSince_ = turn.time;
       return false;
     }

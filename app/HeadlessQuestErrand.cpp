@@ -1,4 +1,5 @@
-// The quest errand: the player opens the quest page from the global menu,
+// The quest errand: on the quest page the delivery prompt after the dig
+// opened (or, without it, from the global menu), the player
 // delivers the first normal quest marked deliverable (taking its reward
 // windows and the new-quests panel away), then on the daily tab claims a
 // finished daily quest and buys the first locked daily slot with crystals
@@ -34,6 +35,9 @@ class QuestErrand : public HeadlessErrand {
   ~QuestErrand() override {
     if (listening_ && QMGameEvent::isInstanceCreated()) QMGameEvent::getInstance()->removeListenerByTag(kTag);
   }
+
+  // The delivery prompt after a dig opens the quest page for it.
+  bool startsOn(const std::string& menu) const override { return menu == "クエスト"; }
 
   bool look(ZDSceneHome* home, HeadlessTurn& turn) override {
     if (!listening_ && QMGameEvent::isInstanceCreated()) {
@@ -88,6 +92,7 @@ class QuestErrand : public HeadlessErrand {
       go(Step::LIST, turn);
       return false;
     }
+    turn.out << "quests: the quest page is open\n";
     go(Step::LIST, turn);
     return false;
   }

@@ -216,8 +216,9 @@ void ZDSceneHome::tapDailyList(const kit::Vec2& point, const DailyListTaps& taps
     });
     return;
   }
-  for (const auto& [id, row] : taps.rows) {
-    if (!qm_hitTestWithScreenPos(row, point)) continue;
+  for (const auto& tapped : taps.rows) {
+    const std::string& id = tapped.first;
+    if (!qm_hitTestWithScreenPos(tapped.second, point)) continue;
     ZDUserData* user = ZDUserData::getInstance();
     if (!user) return;
     const ZDDailyQuestData daily = user->getDailyQuestData();
