@@ -48,10 +48,10 @@ class ZDSceneHomeQuestTest : public QuestScreensTest {
 TEST_F(ZDSceneHomeQuestTest, TheNextMainQuestComesFirstButIsListedOnlyAtTheUFO) {
   enter(std::string("{") + kLevelOne + R"(,"coin":500,"items":{"1010":"5"}})");
   EXPECT_EQ(idsOf(home->questListRows),
-            (std::vector<std::string>{"100002", "201002", "200003", "200002", "200001"}));
+            (std::vector<std::string>{"100002", "201002", "200005", "200003", "200002", "200001"}));
   home->drawQuestPage("normal");
   EXPECT_TRUE(home->deliverableQuestIds.count("100002")) << "counted: five 1010 and 100 coins are held";
-  EXPECT_EQ(listedIds(), (std::vector<std::string>{"201002", "200003", "200002", "200001"}));
+  EXPECT_EQ(listedIds(), (std::vector<std::string>{"201002", "200005", "200003", "200002", "200001"}));
   EXPECT_EQ(text(listedRow("201002"), "title"), "砂の星のおつかい");
   EXPECT_FALSE(widget("g_questlist_message")->isVisible());
 }
@@ -62,9 +62,9 @@ TEST_F(ZDSceneHomeQuestTest, TheFiltersLeaveTheDeliverableUnclearedQuests) {
     bool deliverableOnly, unclearedOnly;
     std::vector<std::string> listed;
   } cases[] = {
-      {false, false, {"201002", "200003", "200002", "200001"}},
+      {false, false, {"201002", "200005", "200003", "200002", "200001"}},
       {true, false, {"201002", "200001"}},
-      {false, true, {"201002", "200003", "200002"}},
+      {false, true, {"201002", "200005", "200003", "200002"}},
       {true, true, {"201002"}},
   };
   enter(R"({"clearedQuestIds":{"100001":"1","200001":"1"},"items":{"1000":"2","1010":"1"}})");
