@@ -30,10 +30,9 @@ void ZDScenePlay::ImplBattle::doTutorialFieldIfNeeded(const std::string& fieldId
 }
 
 void ZDScenePlay::ImplBattle::doActionOverload(ZDScenarioManager* manager) {
-  auto& table = ZDScenePlay::actionsForPlayTutorial;
-  auto put = [&table](const std::string& name, TutorialCommand command) {
-    table.erase(name);
-    table.emplace(name, std::move(command));
+  auto put = [](const std::string& name, TutorialCommand command) {
+    ZDScenePlay::actionsForPlayTutorial.erase(name);
+    ZDScenePlay::actionsForPlayTutorial.emplace(name, std::move(command));
   };
   put("custom_touchFO", [manager](const QMStringMap&) { manager->nextAction(); });
   put("custom_enableDTR", [this, manager](const QMStringMap& p) {
