@@ -90,9 +90,13 @@ void ZDScenePlay::ImplBattle::startBattle(std::function<void()> done) {
   if (nest) {
     nest->addChild(intro);
     nest->setVisible(true);
+  } else {
+    // An armature off the scene never plays: without the nest frame the
+    // entrance plays on the dig itself, or the battle would never begin.
+    scene->addChild(intro);
   }
   qm_playAndSafeStop(kHudLayout, "モンスターネスト");
-  // Held until the movement ends: without the nest frame nothing else holds it.
+  // Held until the movement ends.
   kit::RefPtr<kit::armature::Armature> held(intro);
   playThen(intro, "ボス出現", [this, held, nest, done = std::move(done)]() mutable {
     held->removeFromParent();

@@ -152,6 +152,21 @@ TEST_F(ZDScenePlayBattleSequenceTest, TheIntroNamesTheBossBeforeTheBattleBegins)
   EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 1);
 }
 
+TEST_F(ZDScenePlayBattleSequenceTest, TheEntranceMovementPlaysToItsEndWithoutTheNestFrame) {
+  // The entrance's own movement of one second, in a layout without "g_nest_frame".
+  qmtest::writeFile(tempDir() / "Anim_Play.ExportJson",
+                    R"({"armatures":[{"name":"Anim_Play","bones":[{"name":"boss","parent":"","displays":[]}]}],)"
+                    R"("animations":[{"name":"Anim_Play","movements":[{"name":"ボス出現","frame_count":60,)"
+                    R"("duration_to":0,"loop":false,"bones":{}}]}],"config_file_path":[]})");
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_EQ(w("g_nest_frame"), nullptr);
+  advance(0.5);
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 0) << "the entrance still plays";
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 1);
+}
+
 TEST_F(ZDScenePlayBattleSequenceTest, ARouteWithoutChainsStillPassesTheMaxChainStepAndCountsTheTurn) {
   Battle* battle = start({10000, 10001});
   ASSERT_NE(battle, nullptr);
