@@ -13,18 +13,19 @@ namespace {
 TEST(HeadlessQuestRunTest, ThePlayerDeliversClaimsADailyRewardAndBuysADailySlot) {
   const HeadlessRuns& runs = headlessRuns();
   ASSERT_EQ(runs.failure, "");
-  // In the first run the delivery prompt after the mine's dig (its copper
-  // and iron make "200005" deliverable) opens the quest page; the player delivers a
+  // In the first run the delivery prompt after the mine's dig (the daily
+  // quest "230", reaching the treasure twice, is finished by it) opens the
+  // quest page; the player delivers a
   // normal quest, claims a daily reward and buys the first locked daily
   // slot with 3 of its 33 crystals.
   expectInOrder(runs.first, {"quest badge ", "message: 納品できるクエストがあります。",
                              "mine: the delivery prompt opened the quest page", "quests: the quest page is open",
-                             "quests: quest level 0, listed 201001* 200005* 200001*", "tap: quest ", "quest reward: ",
+                             "quests: quest level 0, listed 201001* 200005", "tap: quest ", "quest reward: ",
                              "quests: delivered ", "tap: daily quests", "daily quests: [100 ", "daily reward: ",
                              "tap: unlock daily slot 3", "daily slot 3 bought, crystals 33 -> 30"});
   // The second opens the quest page from the global menu, delivers a
   // quest the UFO's level-up opened and finds the next slot too dear.
-  expectInOrder(runs.second, {"tap: quests", "quests: quest level 1, listed 201002* 200005*", "quests: delivered 201002",
+  expectInOrder(runs.second, {"tap: quests", "quests: quest level 1, listed 201002* 200005", "quests: delivered 201002",
                               "daily slot 4: 7 crystals, 0 held", "daily quests: too few crystals for a slot"});
 }
 
