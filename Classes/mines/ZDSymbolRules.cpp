@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "ZDGameCommon.h"
-#include "data/ZDFieldObjectIds.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMCSVData.h"
+#include "mines/ZDPitRules.h"
 
 std::vector<std::string> ZDSymbolRules::gridMinerals(const QMCSVData* blockTable) {
-  std::vector<std::string> ids;
-  if (!blockTable) return ids;
-  for (const QMCSVData::Row& row : blockTable->getDataAll()) {
-    const std::string id = qm_mvss(row, "id", "");
-    const int number = qm_stoir(id, 0);
-    if (ZDFieldObjectIds::isKouseki(number) && !ZDFieldObjectIds::isKyoukaSeki(number)) ids.push_back(id);
-  }
+  // The ores the pit digs, in id order.
+  std::vector<std::string> ids = ZDPitRules::pitMineralIds(blockTable);
   std::sort(ids.begin(), ids.end());
   return ids;
 }
