@@ -33,6 +33,8 @@ kit::Node* findByName(kit::Node* node, const std::string& name);
 bool shown(kit::Node* node);
 // The string of a text or bitmap-font label; "" for other nodes.
 std::string textOf(kit::Node* node);
+// The text with its line breaks made spaces, for a line of the run's output.
+std::string oneLine(std::string text);
 // A tap at the node's centre, through the touch dispatch.
 void tap(kit::Node* node);
 // A widget of the home by name: the home's widget map, then its windows'
@@ -40,6 +42,32 @@ void tap(kit::Node* node);
 kit::Node* homeWidget(ZDSceneHome* home, const std::string& name);
 // A page of the home by name (its page map); null when none.
 kit::Node* homePage(ZDSceneHome* home, const std::string& name);
+
+struct HeadlessTurn;
+
+// The steps of the road from the mine page to a departure, which every
+// errand that departs takes the same way.
+// A tutorial's message on the home is printed after prefix and tapped away;
+// true while a tutorial runs.
+bool tapAwayHomeTutorial(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix);
+// The planet of that category on the planet screen tapped through its
+// scroll director, then the screen's OK; false while the planet is not
+// listed.
+bool choosePlanetOf(ZDSceneHome* home, const std::string& categoryId);
+// The row of that field on the field list tapped; null while not listed.
+kit::Node* chooseFieldOf(ZDSceneHome* home, const std::string& fieldId);
+// On the helper choice (its tutorial's messages tapped away first), the
+// visitor tab, then its first row tapped and printed after prefix; false
+// until a row has been tapped.
+bool chooseFirstVisitor(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix);
+// The party-and-tools confirmation's OK; false while it is not up.
+bool confirmPartyAndDepart(ZDSceneHome* home);
+
+// What the field list shows after a dig, one at a time: the profile of the
+// player who lent the helper (printed and closed) or a reward window
+// (printed and tapped away). Which was tapped, or NONE.
+enum class FieldListWindow { NONE, PROFILE, REWARD };
+FieldListWindow tapAwayFieldListWindow(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix);
 
 struct HeadlessTurn {
   std::ostream& out;

@@ -9,6 +9,7 @@ std::unique_ptr<HeadlessErrand> makeSymbolErrand();  // app/HeadlessSymbolErrand
 std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cpp
 std::unique_ptr<HeadlessErrand> makeFriendsErrand();  // app/HeadlessFriendsErrand.cpp
 std::unique_ptr<HeadlessErrand> makeQuestErrand();   // app/HeadlessQuestErrand.cpp
+std::unique_ptr<HeadlessErrand> makeBattleErrand();  // app/HeadlessBattleErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   errands.push_back(makeSymbolErrand());
   errands.push_back(makeUFOErrand());
   errands.push_back(makeFriendsErrand());
+  errands.push_back(makeBattleErrand());
   return errands;
 }
 

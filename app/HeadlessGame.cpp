@@ -63,16 +63,8 @@ class Player {
       if (auto outcome = look()) return *outcome;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    out_ << "failed: no progress within " << options_.timeLimit.count() << " s (scene " << scene_;
-    // What stood on the home's screen, to tell which step waited.
-    if (auto* home = dynamic_cast<ZDSceneHome*>(runningLayer())) {
-      std::set<std::string> pages;
-      for (const auto& [name, page] : home->pageMap)
-        if (shown(page)) pages.insert(name);
-      out_ << ", page " << home->currentMenuName << (home->isMenuSwitching ? " switching" : "") << ", shown:";
-      for (const std::string& name : pages) out_ << " " << name;
-    }
-    out_ << ")\n";
+    out_ << "failed: no progress within " << options_.timeLimit.count() << " s (scene " << scene_ << homeScreen()
+         << ")\n";
     return HeadlessOutcome::FAILED;
   }
 
@@ -342,6 +334,12 @@ class Player {
     auto widget = [scene](const char* name) { return zdsh_widget(scene->widgetNameMap, name); };
     const std::string& menu = scene->currentMenuName;
     lastMenuTap_ = time_;
+    // A player with medals and a ticket meets the gacha's tutorials.
+    if (kit::Node* message = widget("g_msg_frame"); shown(message)) {
+      out_ << "gacha: tutorial " << textOf(findByName(message, "msg")) << "\n";
+      tap(widget("g_msg_frame_touch"));
+      return std::nullopt;
+    }
     switch (gachaStep_) {
       case 1: {  // the select page lists the gachas in term, the last row on top
         auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_gachalist_list"));
@@ -417,8 +415,27 @@ class Player {
   }
 
   std::optional<HeadlessOutcome> fail(const std::string& what) {
-    out_ << "failed: the run did not reach " << what << "\n";
+    out_ << "failed: the run did not reach " << what << " (scene " << scene_ << homeScreen() << ")\n";
     return HeadlessOutcome::FAILED;
+  }
+
+  // What stands on the home's screen, to tell which step waited: the page,
+  // the pages shown and the tutorials running; "" on another scene.
+  static std::string homeScreen() {
+    auto* home = dynamic_cast<ZDSceneHome*>(runningLayer());
+    if (!home) return "";
+    std::set<std::string> pages;
+    for (const auto& [name, page] : home->pageMap)
+      if (shown(page)) pages.insert(name);
+    std::string line = ", page " + home->currentMenuName + (home->isMenuSwitching ? " switching" : "") + ", shown:";
+    for (const std::string& name : pages) line += " " + name;
+    if (!home->runningTutorialKeys.empty()) {
+      line += ", tutorials:";
+      for (const auto& key : home->runningTutorialKeys) line += " " + key;
+    }
+    if (kit::Node* message = homeWidget(home, "g_msg_frame"); shown(message))
+      line += ", tutorial message: " + textOf(findByName(message, "msg"));
+    return line;
   }
 
   // The first visit of the home: the refresh's windows as they come (the

@@ -11,8 +11,6 @@
 #include "app/HeadlessErrand.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
-#include "foundation/ui/QMScrollMotionDirector.h"
-#include "foundation/ui/QMValueNode.h"
 #include "home/ZDSceneHome.h"
 #include "kit/ui/ListView.h"
 
@@ -56,73 +54,35 @@ class MineErrand : public HeadlessErrand {
  private:
   enum class Step { MINE_BUTTON, PLANET, FIELD, HELPER, PARTY, BACK, HOME };
 
-  // A tutorial's message is tapped away; true while a tutorial runs.
-  static bool tutorialRunning(ZDSceneHome* home, HeadlessTurn& turn) {
-    if (kit::Node* message = homeWidget(home, "g_msg_frame"); shown(message)) {
-      turn.out << "mine: tutorial " << textOf(findByName(message, "msg")) << "\n";
-      tap(homeWidget(home, "g_msg_frame_touch"));
-      return true;
-    }
-    return !home->runningTutorialKeys.empty();
-  }
-
   bool choosePlanet(ZDSceneHome* home, HeadlessTurn& turn) {
-    kit::Node* frame = homeWidget(home, "g_mine_planetframe");
-    if (!shown(homeWidget(home, "g_planetselect_frame")) || !frame) return false;
-    auto* director = frame->getChildByName<QMScrollMotionDirector>("smd");
-    for (kit::Node* planet : frame->getChildren()) {
-      if (QMValueNode::getStringFromNode(planet, "categoryId") != kPlanet || !director || !director->onTap) continue;
-      const kit::Size size = planet->getContentSize();
-      director->onTap(planet->convertToWorldSpace(kit::Vec2(size.width / 2, size.height / 2)));
-      turn.out << "mine: planet " << textOf(homeWidget(home, "g_stso_planet_planetname")) << "\n";
-      tap(homeWidget(home, "g_stso_mine_btn_ok"));
-      step_ = Step::FIELD;
-      return false;
-    }
+    if (!choosePlanetOf(home, kPlanet)) return false;
+    turn.out << "mine: planet " << textOf(homeWidget(home, "g_stso_planet_planetname")) << "\n";
+    step_ = Step::FIELD;
     return false;
   }
 
   bool chooseField(ZDSceneHome* home, HeadlessTurn& turn) {
     auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_home_list_mine"));
-    if (!list || !shown(homeWidget(home, "g_mineselect_frame"))) return false;
+    if (!list || !chooseFieldOf(home, kField)) return false;
     std::string rows;
     for (kit::ui::Widget* row : list->getItems())
       rows += (rows.empty() ? "" : ", ") + textOf(row->getChildByName("stso_name"));
-    for (kit::ui::Widget* row : list->getItems()) {
-      if (QMValueNode::getStringFromNode(row, "fieldId") != kField) continue;
-      tap(row);
-      turn.out << "mine: fields " << rows << "; field " << textOf(homeWidget(home, "g_mine_mine_name")) << " ("
-               << textOf(homeWidget(home, "g_stso_mine_timelimit")) << ")\n";
-      heartsBefore_ = ZDUserData::getInstance()->getNumHeart();
-      tap(homeWidget(home, "g_stso_home_btn_go_field"));
-      step_ = Step::HELPER;
-      return false;
-    }
+    turn.out << "mine: fields " << rows << "; field " << textOf(homeWidget(home, "g_mine_mine_name")) << " ("
+             << textOf(homeWidget(home, "g_stso_mine_timelimit")) << ")\n";
+    heartsBefore_ = ZDUserData::getInstance()->getNumHeart();
+    tap(homeWidget(home, "g_stso_home_btn_go_field"));
+    step_ = Step::HELPER;
     return false;
   }
 
   bool chooseHelper(ZDSceneHome* home, HeadlessTurn& turn) {
-    if (!shown(homePage(home, "助っ人選択"))) return false;
-    if (tutorialRunning(home, turn)) return false;
-    if (home->helperTab != "visitor") {
-      tap(homeWidget(home, "g_stso_helper_general"));
-      return false;
-    }
-    auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_helper_list"));
-    auto* director = list ? list->getChildByName<QMScrollMotionDirector>("smd") : nullptr;
-    if (!list || list->getItems().empty() || !director || !director->onTap) return false;
-    kit::ui::Widget* row = list->getItems().front();
-    turn.out << "mine: helper " << textOf(findByName(row, "stso_user_name")) << " with "
-             << textOf(findByName(row, "pet_name")) << " from the visitor tab\n";
-    const kit::Size size = row->getContentSize();
-    director->onTap(row->convertToWorldSpace(kit::Vec2(size.width / 2, size.height / 2)));
+    if (!chooseFirstVisitor(home, turn, "mine: ")) return false;
     step_ = Step::PARTY;
     return false;
   }
 
   bool confirmParty(ZDSceneHome* home, HeadlessTurn& turn) {
-    if (!shown(homePage(home, "パーティ装備確認"))) return false;
-    tap(homeWidget(home, "g_stso_partyconf_btn_confirm"));
+    if (!confirmPartyAndDepart(home)) return false;
     turn.out << "mine: party confirmed, departing with hearts " << heartsBefore_ << " -> "
              << ZDUserData::getInstance()->getNumHeart() << "\n";
     departedFrom_ = home;
@@ -143,7 +103,7 @@ class MineErrand : public HeadlessErrand {
       return true;
     }
     if (!shown(homeWidget(home, "g_mineselect_frame"))) return false;
-    if (home->getChildByName("field_reward_blocker") || tutorialRunning(home, turn)) return false;
+    if (home->getChildByName("field_reward_blocker") || tapAwayHomeTutorial(home, turn, "mine: ")) return false;
     if (!recordPrinted_) {
       recordPrinted_ = true;
       turn.out << "mine: back on the field list of " << textOf(homeWidget(home, "g_stso_mine_planet_name"))
@@ -155,21 +115,9 @@ class MineErrand : public HeadlessErrand {
       quietSince_ = turn.time;
       return false;
     }
-    // The profile of the player who lent the helper, closed once read.
-    kit::Node* profileClose = homeWidget(home, "g_usersimpledetail_btn_close");
-    if (shown(profileClose)) {
-      turn.out << "mine: helper's profile " << textOf(homeWidget(home, "g_usersimpledetail_id")) << " "
-               << textOf(homeWidget(home, "g_usersimpledetail_name")) << "\n";
-      tap(profileClose);
-      quietSince_ = turn.time;
-      return false;
-    }
-    kit::Node* window = homeWidget(home, "g_reward_window");
-    if (shown(window)) {
-      turn.out << "mine: reward " << textOf(findByName(window, "name")) << " " << textOf(findByName(window, "num"))
-               << "\n";
-      ++rewards_;
-      tap(homeWidget(home, "g_reward_window_bg"));
+    if (const FieldListWindow window = tapAwayFieldListWindow(home, turn, "mine: ");
+        window != FieldListWindow::NONE) {
+      if (window == FieldListWindow::REWARD) ++rewards_;
       quietSince_ = turn.time;
       return false;
     }

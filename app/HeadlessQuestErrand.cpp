@@ -24,12 +24,6 @@ namespace {
 const char* const kTag = "HeadlessQuestErrand";
 constexpr float kPatience = 30.0f;
 
-std::string oneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
 class QuestErrand : public HeadlessErrand {
  public:
   ~QuestErrand() override {

@@ -29,6 +29,12 @@ std::string textOf(kit::Node* node) {
   return text ? text->getString() : "";
 }
 
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
 void tap(kit::Node* node) {
   if (!node) return;
   const kit::Size& size = node->getContentSize();

@@ -21,12 +21,6 @@ namespace {
 
 const char* const kTag = "HeadlessUFOErrand";
 
-std::string oneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
 class UFOErrand : public HeadlessErrand {
  public:
   ~UFOErrand() override {

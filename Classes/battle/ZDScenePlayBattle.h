@@ -215,6 +215,8 @@ class ZDScenePlay::ImplBattle {
   // The boss's entrance, then doStartBattle. done is handed on; the battle
   // ends through finishBattle and never calls it.
   void doStartBattle(std::function<void()> done);
+  // Development builds: the per-cell labels of the grid and supply area.
+  void showDebugCellLabels();
   // One turn, from the first fall to the route's destruction, then the next.
   void doMainSequence();
   // Falls and chains until the grid is quiet, then the combo and

@@ -26,6 +26,7 @@
 #include "kit/Ref.h"
 #include "kit/Sprite.h"
 #include "kit/armature/ArmatureDataManager.h"
+#include "kit/ui/Text.h"
 #include "play/ZDFieldObject.h"
 #include "play/ZDPlaySteps.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -161,6 +162,8 @@ void ZDScenePlay::ImplBattle::doStartBattle(std::function<void()>) {
     exit->armature->setVisible(false);
     field.exitDrops[c] = exit;
   }
+
+  if (zdsh_debugSwitch("ボス戦でマス状態を表示する")) showDebugCellLabels();
 
   qm_safeSetVisible(widget("g_Anim_pets"), false);
   const std::pair<int, const char*> labels[] = {{ZDGameCommon::ID_DROP_RED, "g_damage_red"},
@@ -333,6 +336,41 @@ void ZDScenePlay::ImplBattle::openRoute() {
       });
     });
   };
+}
+
+// Development builds: a label over each cell of the grid and its supply
+// area with what the grid and the drop there hold, refreshed five times a
+// second.
+void ZDScenePlay::ImplBattle::showDebugCellLabels() {
+  auto root = scene->uiRoots.find("ScenePlayUi_001");
+  if (root == scene->uiRoots.end() || !root->second) return;
+  kit::Node* holder = kit::Node::create();
+  holder->setName("debugcells");
+  root->second->addChild(holder, 10000);
+  for (int c = 0; c < NUM_COLUMNS; ++c) {
+    for (int s = 0; s < NUM_SLOTS; ++s) {
+      kit::ui::Text* label = kit::ui::Text::create("", ZDGameCommon::FONT_NAME, 18);
+      label->setName("cell_" + qm_itos(c) + "_" + qm_itos(s));
+      label->setContentSize(kit::Size(96, 96));
+      label->setPosition(kit::Vec2(float(c * 96 + 74), float(s * 96 + 205)));
+      holder->addChild(label);
+    }
+  }
+  holder->schedule(
+      [this, holder](float) {
+        for (int c = 0; c < NUM_COLUMNS; ++c) {
+          for (int s = 0; s < NUM_SLOTS; ++s) {
+            auto* label = holder->getChildByName<kit::ui::Text>("cell_" + qm_itos(c) + "_" + qm_itos(s));
+            if (!label) continue;
+            std::string text = qm_itos(field.dropIds[c][s]);
+            if (const DropPtr& drop = field.drops[c][s])
+              text += "\n" + qm_itos(drop->id) + (drop->isFixed ? " F" : " -") + (drop->isActive ? "A" : "-") +
+                      "\n" + qm_itos(drop->col) + "," + qm_itos(drop->row);
+            label->setString(text);
+          }
+        }
+      },
+      0.2f, "debugcell");
 }
 
 void ZDScenePlay::ImplBattle::fallAndChainLoop(std::function<void()> onSettled) {

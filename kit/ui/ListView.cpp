@@ -77,6 +77,11 @@ void ListView::jumpToPercentVertical(float percent) {
   refreshView();
 }
 
+void ListView::setContentSize(const Size& size) {
+  Layout::setContentSize(size);
+  refreshView();
+}
+
 void ListView::refreshView() {
   float scrolled = 0;
   if (direction_ == Direction::VERTICAL) {

@@ -42,6 +42,8 @@ class ListView : public Layout {
   // move. The share holds for items added or removed later.
   void jumpToPercentVertical(float percent);
   float getPercentVertical() const { return percentVertical_; }
+  // A new size lays the items out again from the new top.
+  void setContentSize(const Size& size) override;
   void removeChild(Node* child, bool cleanup = true) override;
   void removeAllChildrenWithCleanup(bool cleanup) override;
 

@@ -23,9 +23,12 @@ TEST(HeadlessQuestRunTest, ThePlayerDeliversClaimsADailyRewardAndBuysADailySlot)
                              "quests: quest level 0, listed 201001* 200005", "tap: quest ", "quest reward: ",
                              "quests: delivered ", "tap: daily quests", "daily quests: [100 ", "daily reward: ",
                              "tap: unlock daily slot 3", "daily slot 3 bought, crystals 33 -> 30"});
-  // The second opens the quest page from the global menu, delivers a
-  // quest the UFO's level-up opened and finds the next slot too dear.
-  expectInOrder(runs.second, {"tap: quests", "quests: quest level 1, listed 201002* 200005", "quests: delivered 201002",
+  // The second opens the quest page from the global menu at the quest
+  // level the first run's main quests reached (their level-ups closed the
+  // "201" quests), delivers one of the quests left (whether the iron
+  // quest "200005" is among them hangs on the digs' yields) and finds the
+  // next slot too dear.
+  expectInOrder(runs.second, {"tap: quests", "quests: quest level 70, listed 200005", " 200004* ", "quests: delivered 20000",
                               "daily slot 4: 7 crystals, 0 held", "daily quests: too few crystals for a slot"});
 }
 

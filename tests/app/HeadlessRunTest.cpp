@@ -41,9 +41,9 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "message: プレゼントを受け取りました",
                         "coins: ", "tap: menu", "tap: settings", "settings: music on, effects on",
                         "terms: gacha 1 2 3", "home page: ホーム", "tap: mines", "tap: tools",
-                        "tap: tool slot 1", "tap: tool slot 2", "tool set: [] [7010] [] []", "tap: enhancement",
+                        "tap: tool slot 1", "tap: tool slot 2", "tool set: [7020] [7010] [] []", "tap: enhancement",
                         "tap: enhance いつものつるはし[+1]", "tap: ok", "tool levels: 7010 1", "tap: gacha", "gacha select page: 2 gachas",
-                        "gacha detail: medals 51, crystals 30" /* 50 at the start, 1 from the UFO */, "tap: rare-up ticket レアアップ券N",
+                        "gacha detail: medals 71, crystals 30" /* 50 at the start, 21 from the main quests */, "tap: rare-up ticket レアアップ券N",
                         "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
                         "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
                         "pets drawn: 10002", "rare-up counters: normal 1, great 0", "tap: draw 11 with crystals",
@@ -69,9 +69,9 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
                          "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2",
-                         "tool set: [7010] [] [] []", "tap: enhancement", "tap: enhance いつものつるはし[+2]",
+                         "tool set: [7010] [7020] [] []", "tap: enhancement", "tap: enhance いつものつるはし[+2]",
                          "tap: ok", "tool levels: 7010 2", "tap: gacha",
-                         "gacha select page: 2 gachas", "gacha detail: medals 3, crystals 0",
+                         "gacha select page: 2 gachas", "gacha detail: medals 21, crystals 0",
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));

@@ -20,11 +20,13 @@ TEST(HeadlessUFORunTest, TheFirstRunLevelsTheUFOUpWithTheFirstMainQuest) {
                              "tutorial: メダルが5枚たまりました。", "every global-menu button answered"});
 }
 
-TEST(HeadlessUFORunTest, TheSecondRunGoesOnFromTheLevelTheFirstLeft) {
+// The first run's road to the battle delivered every main quest.
+TEST(HeadlessUFORunTest, TheSecondRunFindsTheUFOAtItsTopLevel) {
   const HeadlessRuns& runs = headlessRuns();
   ASSERT_EQ(runs.failure, "");
-  expectInOrder(runs.second, {"ufo: quest level 1, UFO level 2, next main quest 100002", "tap: ufo",
-                              "ufo detail: Lv2, asks [鉄鉱石 x", "every global-menu button answered"});
+  expectInOrder(runs.second, {"ufo: quest level 70, UFO level 9, next main quest (none)", "tap: ufo",
+                              "ufo detail: Lv9, asks", "ufo: the next main quest cannot be delivered",
+                              "every global-menu button answered"});
 }
 
 }  // namespace

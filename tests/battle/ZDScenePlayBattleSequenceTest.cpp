@@ -120,6 +120,17 @@ TEST_F(ZDScenePlayBattleSequenceTest, TheFirstPassPreparesTheFirstPetWithoutBonu
   EXPECT_EQ(battle->bossStatus["HP"], "900") << "no attack on the first pass";
 }
 
+// This is the production build, where every development switch reads off:
+// the battle puts no cell labels over the grid.
+TEST_F(ZDScenePlayBattleSequenceTest, AProductionBuildShowsNoCellLabels) {
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  kit::Node* root = dig->uiRoots["ScenePlayUi_001"];
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->getChildByName("debugcells"), nullptr);
+}
+
 TEST_F(ZDScenePlayBattleSequenceTest, TheDeepestFloorOfABattleFieldStartsTheBattle) {
   party({10000}, {7010});
   Battle* battle = open();

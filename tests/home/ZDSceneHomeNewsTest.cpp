@@ -87,6 +87,27 @@ TEST_F(ZDSceneHomeNewsTest, SevenRowsMakeTwoPagesWithOnlyTheDownArrowAtTheFirst)
   EXPECT_TRUE(widget("g_home_news_arrow_down")->isVisible());
 }
 
+// Over one page of rows the list stands taller than its frame: a tap on a
+// row of the first page still takes that row's present.
+TEST_F(ZDSceneHomeNewsTest, OnAListOfTwoPagesTheFirstRowIsTaken) {
+  const int64_t number = seedServerPlayer(0);
+  server->withStore([&](qmserver::PlayerStore& store) {
+    for (int i = 0; i < 7; ++i) {
+      const int64_t id = store.addPresent(number, qmserver::Present{0, "coin", "20", "Coins", 10 + i});
+      ZDSceneHome::appliesData.push_back({{"id", std::to_string(id)}, {"title", "c" + std::to_string(i)}});
+    }
+  });
+  enter();
+  openList("present");
+  ASSERT_EQ(list()->getItems().size(), 7u);
+  tapRow(0);
+  ASSERT_TRUE(waitUntil([&] { return boxShown(home); }));
+  EXPECT_EQ(user->getCoin(), 10);
+  closeBox(home);
+  advance(0.3);
+  EXPECT_EQ(rowTitles(), std::vector<std::string>({"c1", "c2", "c3", "c4", "c5", "c6"}));
+}
+
 TEST_F(ZDSceneHomeNewsTest, EachKindListsItsOwnRecords) {
   ZDSceneHome::newsData = {newsRecord("1", "0"), newsRecord("2", "0", "banner.png"), newsRecord("3", "9"),
                            newsRecord("4", "8")};

@@ -196,6 +196,10 @@ TEST_F(WidgetTest, ListViewAppendsCopiesOfItsModelAndLaysThemOut) {
   list->removeItem(0);
   EXPECT_EQ(list->getItems().size(), 2u);
   EXPECT_FLOAT_EQ(list->getItem(0)->getPositionY(), 250);
+  // A taller list lays its items from its new top.
+  list->setContentSize(Size(200, 600));
+  EXPECT_FLOAT_EQ(list->getItem(0)->getPositionY(), 550);
+  EXPECT_FLOAT_EQ(list->getItem(1)->getPositionY(), 490);
   list->removeAllItems();
   EXPECT_TRUE(list->getItems().empty());
   EXPECT_EQ(list->getChildrenCount(), 1u);

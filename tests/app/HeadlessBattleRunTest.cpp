@@ -1,0 +1,54 @@
+// The run's road to the boss battle: the presents that fill the party, the
+// main quests up to the battle's quest level, the home's battle tutorial,
+// the battle field with a helper, the fight by touches to a win and the
+// capture chance back home.
+#include <gmock/gmock.h>
+
+#include "HeadlessRun.h"
+
+using namespace qmtest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+TEST(HeadlessBattleRunTest, TheFirstRunReachesTheBattleWinsItAndTriesTheCapture) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  ASSERT_EQ(runs.firstStatus, 0) << runs.first;
+  expectInOrder(runs.first,
+                {// The presents left after the first visit: two pets fill the party of three.
+                 "battle: quest level 1, party 10000,0,0", "battle: take the present ほしねずみ",
+                 "battle: take the present ひかりどり", "battle: take the present 調査のコイン",
+                 "battle: presents taken, party 10000,10001,10002",
+                 // The main quests delivered at the UFO, one level-up each.
+                 "ufo: quest level 50, UFO level 8 -> quest level 70, UFO level 9", "battle: quest level 70",
+                 // The mine page's battle tutorial gives a heart; the battle tab, planet and field.
+                 "battle: tutorial ボスがまつフィールドです。", "battle: tutorial finished, hearts 5; tap: battle tab",
+                 "battle: planet 試練の星", "battle: field はじめてのボス",
+                 "battle: tutorial 助っ人をえらんで出発しましょう。", "battle: helper ",
+                 "battle: departing to field 200000", "request: POST /fri/otomo/do -> 200",
+                 "dig: field 200000, floors 3",
+                 // Three pets and the helper against the boss; the tutorial
+                 // limits the first route to column 0.
+                 "battle: begins against boss HP 600 with 4 pets",
+                 "battle: turn 1, pet 0, route column 0 (the tutorial's cells), boss HP 600",
+                 "battle: turn 1, pet 1, route column ", "battle: turn 2, pet 0, ",
+                 "battle: over after ", " turns, boss HP 0, rank ", ", last cleared 200000",
+                 "user data: ", "last cleared 200000", "scene: ZDSceneHome",
+                 // The capture chance of the boss, tried once; either way the field is no longer the last cleared.
+                 "capture: いわもぐらを捕獲するチャンス！（成功率10%）; tap: capture", "capture: 捕獲に",
+                 "last cleared \"\"", "battle: helper's profile ", "home page: ホーム",
+                 "every global-menu button answered"});
+  // Each route is taken by the battle: none is left hanging.
+  EXPECT_THAT(runs.first, Not(HasSubstr(", not confirmed")));
+}
+
+TEST(HeadlessBattleRunTest, TheSecondRunDoesNotGoToTheBattle) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  ASSERT_EQ(runs.secondStatus, 0) << runs.second;
+  EXPECT_THAT(runs.second, Not(HasSubstr("battle: departing")));
+}
+
+}  // namespace
