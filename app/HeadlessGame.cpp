@@ -199,8 +199,10 @@ class Player {
       tap(overlay);
       return;
     }
-    const std::string floorLabel = textOf(findByName(play, "g_result_label_floor"));
-    if (play->resultTapState >= 3 && floorLabel != dig_.shownFloor) {
+    // The floor count (a battle field's result hides it).
+    kit::Node* floorNode = findByName(play, "g_result_label_floor");
+    const std::string floorLabel = shown(floorNode) ? textOf(floorNode) : "";
+    if (play->resultTapState >= 3 && !floorLabel.empty() && floorLabel != dig_.shownFloor) {
       dig_.shownFloor = floorLabel;
       out_ << "result floor: " << floorLabel << "\n";
     }

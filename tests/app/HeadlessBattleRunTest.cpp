@@ -42,6 +42,10 @@ TEST(HeadlessBattleRunTest, TheFirstRunReachesTheBattleWinsItAndTriesTheCapture)
                  "every global-menu button answered"});
   // Each route is taken by the battle: none is left hanging.
   EXPECT_THAT(runs.first, Not(HasSubstr(", not confirmed")));
+  // The battle's result shows no floor count.
+  const size_t over = runs.first.find("battle: over after ");
+  ASSERT_NE(over, std::string::npos);
+  EXPECT_THAT(runs.first.substr(over, runs.first.find("user data: ", over) - over), Not(HasSubstr("result floor")));
 }
 
 TEST(HeadlessBattleRunTest, TheSecondRunDoesNotGoToTheBattle) {
