@@ -91,15 +91,7 @@ class BattleErrand : public HeadlessErrand {
       turn.out << "battle: begins against boss HP " << battle->bossStatus["HP"] << " with " << battle->numPets
                << " pets\n";
     }
-    if (kit::Node* frame = findByName(play, "g_msg_frame"); shown(frame)) {
-      if (!messageTapped_ && frame->getOpacity() == 255) {
-        messageTapped_ = true;
-        turn.out << "battle tutorial: " << oneLine(textOf(findByName(frame, "msg"))) << "\n";
-        tap(findByName(frame, "g_msg_frame_touch"));
-      }
-      return true;
-    }
-    messageTapped_ = false;
+    if (tapAwayDigMessage(play, turn.out, messageTapped_)) return true;
     // Should the party fall, the player declines the continue (it keeps its
     // crystals) and the battle is lost.
     if (kit::Node* offer = findByName(play, "g_failrecover_frame"); shown(offer)) {

@@ -37,6 +37,10 @@ std::string textOf(kit::Node* node);
 std::string oneLine(std::string text);
 // A tap at the node's centre, through the touch dispatch.
 void tap(kit::Node* node);
+// A tutorial's message on the dig, printed and tapped away once each time it
+// shows, after its fade-in; tapped keeps that state between frames. True
+// while a message shows.
+bool tapAwayDigMessage(ZDScenePlay* play, std::ostream& out, bool& tapped);
 // A widget of the home by name: the home's widget map, then its windows'
 // nodes, then a search of the scene; null when none.
 kit::Node* homeWidget(ZDSceneHome* home, const std::string& name);
@@ -54,8 +58,8 @@ bool tapAwayHomeTutorial(ZDSceneHome* home, HeadlessTurn& turn, const std::strin
 // scroll director, then the screen's OK; false while the planet is not
 // listed.
 bool choosePlanetOf(ZDSceneHome* home, const std::string& categoryId);
-// The row of that field on the field list tapped; null while not listed.
-kit::Node* chooseFieldOf(ZDSceneHome* home, const std::string& fieldId);
+// The row of that field on the field list tapped; false while not listed.
+bool chooseFieldOf(ZDSceneHome* home, const std::string& fieldId);
 // On the helper choice (its tutorial's messages tapped away first), the
 // visitor tab, then its first row tapped and printed after prefix; false
 // until a row has been tapped.

@@ -106,7 +106,7 @@ class Player {
       dig_.startShown = true;
       out_ << "start display: " << textOf(findByName(start, "g_start_label")) << "\n";
     }
-    tutorialMessage(play);
+    tapAwayDigMessage(play, out_, messageTapped_);
     if (play->isFinished) {
       results(play);
       return;
@@ -124,21 +124,6 @@ class Player {
     dig_.floorDug = play->currentFloor();
     ++dig_.routesTraced;
     traceRoute(play);
-  }
-
-  // A tutorial's message is read and tapped away, once each time it shows.
-  void tutorialMessage(ZDScenePlay* play) {
-    kit::Node* frame = findByName(play, "g_msg_frame");
-    if (!shown(frame)) {
-      messageTapped_ = false;
-      return;
-    }
-    if (messageTapped_ || frame->getOpacity() < 255) return;  // still fading in
-    messageTapped_ = true;
-    std::string text = textOf(findByName(frame, "msg"));
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    out_ << "tutorial: " << text << "\n";
-    tap(findByName(frame, "g_msg_frame_touch"));
   }
 
   // A player's route on the current floor: from the entry cell (the top of
@@ -337,11 +322,8 @@ class Player {
     const std::string& menu = scene->currentMenuName;
     lastMenuTap_ = time_;
     // A player with medals and a ticket meets the gacha's tutorials.
-    if (kit::Node* message = widget("g_msg_frame"); shown(message)) {
-      out_ << "gacha: tutorial " << textOf(findByName(message, "msg")) << "\n";
-      tap(widget("g_msg_frame_touch"));
-      return std::nullopt;
-    }
+    HeadlessTurn turn{out_, time_, nameSent_};
+    if (tapAwayHomeTutorial(scene, turn, "gacha: ")) return std::nullopt;
     switch (gachaStep_) {
       case 1: {  // the select page lists the gachas in term, the last row on top
         auto* list = dynamic_cast<kit::ui::ListView*>(widget("g_gachalist_list"));

@@ -43,15 +43,15 @@ bool choosePlanetOf(ZDSceneHome* home, const std::string& categoryId) {
   return false;
 }
 
-kit::Node* chooseFieldOf(ZDSceneHome* home, const std::string& fieldId) {
+bool chooseFieldOf(ZDSceneHome* home, const std::string& fieldId) {
   auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_home_list_mine"));
-  if (!list || !shown(homeWidget(home, "g_mineselect_frame"))) return nullptr;
+  if (!list || !shown(homeWidget(home, "g_mineselect_frame"))) return false;
   for (kit::ui::Widget* row : list->getItems()) {
     if (QMValueNode::getStringFromNode(row, "fieldId") != fieldId) continue;
     tap(row);
-    return row;
+    return true;
   }
-  return nullptr;
+  return false;
 }
 
 bool chooseFirstVisitor(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix) {

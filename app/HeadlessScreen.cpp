@@ -1,11 +1,14 @@
 // What the headless player reads from and does to the screen.
 #include "app/HeadlessErrand.h"
 
+#include <ostream>
+
 #include "home/ZDSceneHome.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
+#include "play/ZDScenePlay.h"
 
 namespace qmapp {
 
@@ -42,6 +45,19 @@ void tap(kit::Node* node) {
   kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
   touches->touchBegan(p, 0);
   touches->touchEnded(p, 0);
+}
+
+bool tapAwayDigMessage(ZDScenePlay* play, std::ostream& out, bool& tapped) {
+  kit::Node* frame = findByName(play, "g_msg_frame");
+  if (!shown(frame)) {
+    tapped = false;
+    return false;
+  }
+  if (tapped || frame->getOpacity() < 255) return true;  // read already, or still fading in
+  tapped = true;
+  out << "tutorial: " << oneLine(textOf(findByName(frame, "msg"))) << "\n";
+  tap(findByName(frame, "g_msg_frame_touch"));
+  return true;
 }
 
 kit::Node* homeWidget(ZDSceneHome* home, const std::string& name) {
