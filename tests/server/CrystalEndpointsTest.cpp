@@ -76,6 +76,10 @@ TEST_F(CrystalTest, ASpendingSentAgainUnderItsKeyIsTakenOnce) {
   EXPECT_THAT(dec(q, "modefy", 4, "555").list(), ElementsAre("0", "0", "4", "6"));
   // Another key is another spending.
   EXPECT_THAT(dec(p, "modefy", 4, "556").list(), ElementsAre("0", "1", "4", "2"));
+  // A repeat after that: the first answer's result, sequence and count,
+  // with the crystals the player holds now.
+  EXPECT_THAT(dec(p, "modefy", 4, "555", 0).list(), ElementsAre("0", "0", "4", "2"));
+  EXPECT_EQ(player(p.uuid).dia, 2);
 }
 
 TEST_F(CrystalTest, ADroppedSpendingAnswerIsCarriedOutOnceAndTheResendCatchesUp) {
