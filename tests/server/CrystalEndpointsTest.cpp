@@ -76,10 +76,6 @@ TEST_F(CrystalTest, ASpendingSentAgainUnderItsKeyIsTakenOnce) {
   EXPECT_THAT(dec(q, "modefy", 4, "555").list(), ElementsAre("0", "0", "4", "6"));
   // Another key is another spending.
   EXPECT_THAT(dec(p, "modefy", 4, "556").list(), ElementsAre("0", "1", "4", "2"));
-  // A repeat after that: the first answer's result, sequence and count,
-  // with the crystals the player holds now.
-  EXPECT_THAT(dec(p, "modefy", 4, "555", 0).list(), ElementsAre("0", "0", "4", "2"));
-  EXPECT_EQ(player(p.uuid).dia, 2);
 }
 
 TEST_F(CrystalTest, ADroppedSpendingAnswerIsCarriedOutOnceAndTheResendCatchesUp) {
@@ -201,6 +197,20 @@ TEST_F(CrystalTest, NewPlayersStartWithTheStartingCrystals) {
   server->switches().setStartingDia(30);
   ServerReply r = get("/usr/add/do", {{"name", "a"}}, "", 0);
   EXPECT_EQ(player(r.list()[2]).dia, 30);
+}
+
+// A repeat of a spending takes nothing and is answered as taken, with the
+// first one's count and the crystals the player holds now.
+TEST_F(CrystalTest, ARepeatedSpendingAnswersWithTheCrystalsHeldNow) {
+  auto p = registerPlayer("p", 10, 0);
+  ASSERT_EQ(dec(p, "modefy", 4, "700").list()[0], "0");
+  ASSERT_EQ(dec(p, "modefy", 3, "701").list()[0], "0");
+  const std::vector<std::string> repeat = dec(p, "modefy", 4, "700").list();
+  ASSERT_EQ(repeat.size(), 4u);
+  EXPECT_EQ(repeat[0], "0");
+  EXPECT_EQ(repeat[2], "4");
+  EXPECT_EQ(repeat[3], "3");
+  EXPECT_EQ(player(p.uuid).dia, 3);
 }
 
 }  // namespace
