@@ -212,6 +212,10 @@ bool GameServer::start(std::string* error) {
       return;
     }
     std::string body;
+    // A declared length (within the limit, see above) is taken at once, so
+    // the body is not copied as it grows.
+    if (const auto declared = parseInteger(req.get_header_value("Content-Length")))
+      body.reserve(static_cast<size_t>(*declared));
     bool tooLarge = false;
     const bool read = content([&](const char* data, size_t length) {
       if (length > kMaxBodyBytes - body.size()) {
