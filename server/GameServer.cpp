@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -96,7 +97,46 @@ struct GameServer::Impl {
   bool running = false;
   int listenSocket = -1;
   std::unique_ptr<AssetFolder> assets;
+  // The room of the large bodies in hand (see kBodyBudgetBytes).
+  std::mutex bodyMutex;
+  std::condition_variable bodyRoom;
+  size_t bodyBytes = 0;
 };
+
+namespace {
+
+// Holds room for a large body while it is read and answered.
+class BodyRoom {
+ public:
+  BodyRoom(std::mutex& mutex, std::condition_variable& room, size_t& inHand, size_t bytes)
+      : mutex_(mutex), room_(room), inHand_(inHand), bytes_(bytes > kSmallBodyBytes ? bytes : 0) {
+    if (bytes_ == 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = room_.wait_for(lock, std::chrono::seconds(kBodyWaitSeconds),
+                           [&] { return inHand_ + bytes_ <= kBodyBudgetBytes; });
+    if (held_) inHand_ += bytes_;
+  }
+  ~BodyRoom() {
+    if (bytes_ == 0 || !held_) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      inHand_ -= bytes_;
+    }
+    room_.notify_all();
+  }
+  BodyRoom(const BodyRoom&) = delete;
+  BodyRoom& operator=(const BodyRoom&) = delete;
+  bool granted() const { return bytes_ == 0 || held_; }
+
+ private:
+  std::mutex& mutex_;
+  std::condition_variable& room_;
+  size_t& inHand_;
+  size_t bytes_;
+  bool held_ = false;
+};
+
+}  // namespace
 
 GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
@@ -211,11 +251,18 @@ bool GameServer::start(std::string* error) {
       refuseUnreadBody(res, 415);
       return;
     }
+    // A declared length is within the limit (see above); a body of unknown
+    // length may reach it.
+    const auto declared = parseInteger(req.get_header_value("Content-Length"));
+    const size_t length = declared ? static_cast<size_t>(*declared) : kMaxBodyBytes;
+    const BodyRoom room(impl_->bodyMutex, impl_->bodyRoom, impl_->bodyBytes, length);
+    if (!room.granted()) {
+      refuseUnreadBody(res, 503);
+      return;
+    }
     std::string body;
-    // A declared length (within the limit, see above) is taken at once, so
-    // the body is not copied as it grows.
-    if (const auto declared = parseInteger(req.get_header_value("Content-Length")))
-      body.reserve(static_cast<size_t>(*declared));
+    // Taken at once, so the body is not copied as it grows.
+    if (declared) body.reserve(length);
     bool tooLarge = false;
     const bool read = content([&](const char* data, size_t length) {
       if (length > kMaxBodyBytes - body.size()) {

@@ -53,6 +53,14 @@ struct ServerOptions {
 // percent-encoded, is some 40% larger than the document). A body declared
 // larger is refused (413) before any of it is read.
 constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;
+// Bodies larger than kSmallBodyBytes are read and checked only while the
+// bodies in hand stay within kBodyBudgetBytes in all (a request waits up to
+// kBodyWaitSeconds for room, then is answered 503): reading, decoding and
+// checking the signature of a body takes some times its size, so many large
+// bodies at once, signed or not, cost no more than a few.
+constexpr size_t kSmallBodyBytes = 64 * 1024;
+constexpr size_t kBodyBudgetBytes = 4 * kMaxBodyBytes;
+constexpr int kBodyWaitSeconds = 5;
 // A client that sends nothing for this long is let go, as is a kept
 // connection that does not begin its next request in time.
 constexpr time_t kReadTimeoutSeconds = 1;

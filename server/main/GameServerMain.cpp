@@ -12,6 +12,7 @@
 // Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
 // SIGTERM, or when a line "stop" arrives on standard input.
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -122,6 +123,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Large blocks (request bodies and their copies) go back to the system
+  // once freed; with the allocator's sliding threshold each of the many
+  // worker threads' arenas would keep the largest bodies it ever held.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   qmserver::GameServer server(options);
   std::string error;
   if (!server.start(&error)) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -82,8 +83,17 @@ class ServerLimitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = makeTempDir("qmlimits");
+    // The sanitizer keeps freed memory aside (its quarantine) and would count
+    // it in the peak; the server here keeps little, so the peak is its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=8").c_str(), 1);
     server = std::make_unique<ServerProcess>(
         std::vector<std::string>{"0", (dir / "players.sqlite").string(), testKeyFile()});
+    if (asan)
+      setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
     port = portOf(server->firstLine());
     ASSERT_GT(port, 0);
   }
@@ -146,11 +156,12 @@ TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
     EXPECT_THAT(answers[i], ::testing::StartsWith("HTTP/1.1 413 ")) << answers[i];
   }
   const long afterLarge = server->statusKb("VmHWM");
-  // Bodies within the limit that are not signed cost no more than reading
-  // them: 403, four at once.
+  // Bodies at the limit that are not signed, sixteen at once: each is
+  // refused (403), or finds no room in time (503), and only a few are in
+  // hand at once.
   const std::string form = "d=" + std::string(qmserver::kMaxBodyBytes - 2, 'a');
   std::vector<std::thread> unsigned_;
-  std::vector<std::string> refused(4);
+  std::vector<std::string> refused(16);
   for (size_t i = 0; i < refused.size(); ++i) {
     unsigned_.emplace_back([&, i] {
       Socket s(port);
@@ -162,14 +173,16 @@ TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
     });
   }
   for (std::thread& t : unsigned_) t.join();
-  for (const std::string& r : refused) EXPECT_THAT(r, ::testing::StartsWith("HTTP/1.1 403 ")) << r;
+  for (const std::string& r : refused)
+    EXPECT_THAT(r, ::testing::AnyOf(::testing::StartsWith("HTTP/1.1 403 "), ::testing::StartsWith("HTTP/1.1 503 ")))
+        << r;
 
   const long after = server->statusKb("VmHWM");
   std::cout << "peak memory: " << before / 1024 << " MB before, " << afterLarge / 1024
             << " MB after four such bodies at once (" << seconds << " s), " << after / 1024
-            << " MB after four unsigned bodies at the limit at once\n";
-  EXPECT_LT(afterLarge - before, 64 * 1024) << "kB more at the peak";
-  EXPECT_LT(after - before, 200 * 1024) << "kB more at the peak";
+            << " MB after sixteen unsigned bodies at the limit at once\n";
+  EXPECT_LT(afterLarge - before, 32 * 1024) << "kB more at the peak";
+  EXPECT_LT(after - before, 100 * 1024) << "kB more at the peak";
   // The server still answers.
   EXPECT_EQ(SigningClient(port).get("/usr/appver/do", {}, "", -1).status, 200);
 }
