@@ -169,7 +169,7 @@ TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                           std::to_string(form.size()) + "\r\n") +
                  form))
-        refused[i] = s.receive(5000);
+        refused[i] = s.receive((qmserver::kBodyWaitSeconds + 10) * 1000);
     });
   }
   for (std::thread& t : unsigned_) t.join();
