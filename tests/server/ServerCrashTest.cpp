@@ -175,6 +175,7 @@ void resend(const SigningClient& c, Client& p) {
   p.unansweredReceipts.clear();
 }
 
+// 50 kills, or QM_KILL_LOOP_KILLS for a longer loop.
 int killCount() {
   const char* n = std::getenv("QM_KILL_LOOP_KILLS");
   return n && std::atoi(n) > 0 ? std::atoi(n) : 50;
