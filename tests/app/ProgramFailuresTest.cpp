@@ -128,8 +128,16 @@ TEST_F(ProgramFailuresTest, HelpExplainsTheOptionsAndExitCodesAndRunsNothing) {
   }
 }
 
-TEST_F(ProgramFailuresTest, WrongArgumentsAreNamed) {
+TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSayingWhatFailed) {
+  ASSERT_NE(serverPort(), 0);
+  auto writeAt = [](const char* name, std::string content) {
+    return [name, content](const fs::path& tmp) { writeFile(tmp / name, content); };
+  };
+  const std::string newPlayer = "no saved player found in {tmp}/run: registering a new one";
+  const std::string tooLong = "名前は2文字以上8文字以内で入力してください";
+  const std::string badCharacter = "名前に使えない文字が含まれています";
   const Row rows[] = {
+      // Wrong arguments, named.
       {"an unknown option", kGame, gameArgs({{"--colour", "red"}}), nullptr, 2, {"unknown argument '--colour'"}},
       {"an option without its value", kGame, {"--run"}, nullptr, 2, {"--run needs a value"}},
       {"a required option left out", kGame, {"--run", "{tmp}/run", "--package", kPackage}, nullptr, 2,
@@ -138,6 +146,8 @@ TEST_F(ProgramFailuresTest, WrongArgumentsAreNamed) {
        {"--seconds takes a whole number from 1 to 86400, not 'soon'"}},
       {"a server off the loopback", kGame, gameArgs({{"--server", "http://10.0.0.1:80"}}), nullptr, 2,
        {"loopback address", "'http://10.0.0.1:80'"}},
+      {"a name of two lines", kGame, gameArgs({{"--name", "ほり\nお"}}), nullptr, 2,
+       {"--name cannot hold a control character"}},
       {"no server arguments", kServer, {}, nullptr, 2, {"PORT is missing"}},
       {"a port out of range", kServer, {"70000", "{tmp}/db", sampleKeys()}, nullptr, 2,
        {"PORT takes a number from 0 to 65535, not '70000'"}},
@@ -145,19 +155,9 @@ TEST_F(ProgramFailuresTest, WrongArgumentsAreNamed) {
        {"unknown option '--colour'"}},
       {"crystals that are no number", kServer, {"0", "{tmp}/db", sampleKeys(), "--starting-dia", "many"}, nullptr, 2,
        {"--starting-dia takes a whole number"}},
-      {"a name of two lines", kGame, gameArgs({{"--name", "ほり\nお"}}), nullptr, 2,
-       {"--name cannot hold a control character"}},
       {"an unknown run option", kRun, {"--fast"}, nullptr, 2, {"unknown option '--fast'"}},
       {"three run arguments", kRun, {"a", "b", "c"}, nullptr, 2, {"at most two arguments"}},
-  };
-  for (const Row& row : rows) check(row);
-}
-
-TEST_F(ProgramFailuresTest, WhatTheRunNeedsIsCheckedBeforeTheGameStarts) {
-  auto writeAt = [](const char* name, std::string content) {
-    return [name, content](const fs::path& tmp) { writeFile(tmp / name, content); };
-  };
-  const Row rows[] = {
+      // What the run needs, checked before the game starts.
       {"a missing package folder", kGame, gameArgs({{"--package", "{tmp}/nowhere"}}), nullptr, 3,
        {"the package folder {tmp}/nowhere is not a folder"}},
       {"an empty package folder", kGame, gameArgs({{"--package", "{tmp}/package"}}),
@@ -183,42 +183,31 @@ TEST_F(ProgramFailuresTest, WhatTheRunNeedsIsCheckedBeforeTheGameStarts) {
        {"the run folder {tmp}/file cannot be created"}},
       {"a run folder under a file", kGame, gameArgs({{"--run", "{tmp}/file/run"}}), writeAt("file", "x"), 6,
        {"the run folder {tmp}/file/run cannot be created"}},
-      {"a server that does not answer", kGame, gameArgs({{"--server", "http://127.0.0.1:1"}}), nullptr, 5,
-       {"request: GET /usr/appver/do -> -1", "failed: the server at http://127.0.0.1:1 does not answer"}, 30},
+      {"a run folder the run command cannot create", kRun, {"ほりお", "{tmp}/file/run"}, writeAt("file", "x"), 6,
+       {"the run folder {tmp}/file/run cannot be created"}},
       {"a database that is not SQLite", kServer, {"0", "{tmp}/db", sampleKeys()}, writeAt("db", std::string(200, 'x')),
        1, {"qm_server: could not start with the database {tmp}/db"}},
       {"a server key file that is no JSON", kServer, {"0", "{tmp}/db", "{tmp}/keys.json"}, writeAt("keys.json", "keys"),
        1, {"qm_server: could not start", "key file"}},
+      // Found by the game.
+      {"a server that does not answer", kGame, gameArgs({{"--server", "http://127.0.0.1:1"}}), nullptr, 5,
+       {"request: GET /usr/appver/do -> -1", "failed: the server at http://127.0.0.1:1 does not answer"}, 30},
+      {"a name of 200 characters", kGame, gameArgs({{"--name", std::string(200, 'a')}}), nullptr, 7,
+       {newPlayer, tooLong, "failed: the title refused the name"}, 40},
+      {"an empty name", kGame, gameArgs({{"--name", ""}}), nullptr, 7,
+       {newPlayer, tooLong, "failed: the title refused the name \"\""}, 40},
+      {"a name with a quote", kGame, gameArgs({{"--name", "ほり\"お"}}), nullptr, 7,
+       {newPlayer, badCharacter, "failed: the title refused the name"}, 40},
+      // The store writes beside its file first: a folder in that place
+      // makes every save fail while the run folder itself stays writable.
+      {"user data that cannot be saved", kGame, gameArgs({{"--seconds", "15"}, {"--name", "テスト"}}),
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "run" / "ODUD.new");
+         writeFile(tmp / "run" / "ODUD.new" / "in-the-way", "x");
+       },
+       8, {"save failed: {tmp}/run/ODUD", "of the user data to {tmp}/run/ODUD did not happen"}, 40},
   };
   for (const Row& row : rows) check(row);
-}
-
-TEST_F(ProgramFailuresTest, ANameTheTitleRefusesEndsTheRunWithTheGamesMessage) {
-  ASSERT_NE(serverPort(), 0);
-  const std::string tooLong = "名前は2文字以上8文字以内で入力してください";
-  const std::string badCharacter = "名前に使えない文字が含まれています";
-  const Row rows[] = {
-      {"200 characters", kGame, gameArgs({{"--name", std::string(200, 'a')}}), nullptr, 7, {tooLong}, 40},
-      {"an empty name", kGame, gameArgs({{"--name", ""}}), nullptr, 7, {tooLong}, 40},
-      {"a quote", kGame, gameArgs({{"--name", "ほり\"お"}}), nullptr, 7, {badCharacter}, 40},
-  };
-  for (Row row : rows) {
-    row.lines.insert(row.lines.begin(), "no saved player found in {tmp}/run: registering a new one");
-    row.lines.push_back("failed: the title refused the name");
-    check(row);
-  }
-}
-
-TEST_F(ProgramFailuresTest, AUserDataFileThatCannotBeWrittenMakesTheRunFailNamingIt) {
-  ASSERT_NE(serverPort(), 0);
-  // The store writes beside its file first: a folder in that place makes
-  // every save fail while the run folder itself stays writable.
-  check({"saves that fail", kGame, gameArgs({{"--seconds", "15"}, {"--name", "テスト"}}),
-         [](const fs::path& tmp) {
-           fs::create_directories(tmp / "run" / "ODUD.new");
-           writeFile(tmp / "run" / "ODUD.new" / "in-the-way", "x");
-         },
-         8, {"save failed: {tmp}/run/ODUD", "of the user data to {tmp}/run/ODUD did not happen"}, 40});
 }
 
 TEST_F(ProgramFailuresTest, TheGameSendsEachLineAsItHappens) {
