@@ -18,6 +18,12 @@
 // uses a rare-up ticket and draws 11 pets with medals and 11 with crystals,
 // tapping through the presentations. The run ends once every global-menu
 // button has answered.
+//
+// A run that cannot go on ends at once with a line "failed: ..." that says
+// what failed and what to do: the server's address when a request had no
+// answer, the game's own message when the title refused the name, the user
+// file when a save of the user data failed (such a run is not a success,
+// whatever else it reached).
 #include <chrono>
 #include <ostream>
 #include <string>

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -44,12 +45,12 @@ std::vector<std::string> gameArgs(const std::vector<std::pair<std::string, std::
   std::vector<std::pair<std::string, std::string>> options = {
       {"--run", "{tmp}/run"}, {"--package", kPackage}, {"--server", "http://127.0.0.1:{port}"},
       {"--keys", sampleKeys()}, {"--seconds", "60"}};
-  for (const auto& [key, value] : changes) {
-    auto it = std::find_if(options.begin(), options.end(), [&key](const auto& o) { return o.first == key; });
+  for (const auto& change : changes) {
+    auto it = std::find_if(options.begin(), options.end(), [&change](const auto& o) { return o.first == change.first; });
     if (it == options.end()) {
-      options.emplace_back(key, value);
+      options.push_back(change);
     } else {
-      it->second = value;
+      it->second = change.second;
     }
   }
   std::vector<std::string> args;
