@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -64,6 +65,7 @@ class Player {
 
   HeadlessOutcome run() {
     const HeadlessOutcome outcome = play();
+    printSaveFailures();
     if (failedSaves_ == 0) return outcome;
     out_ << "failed: " << failedSaves_ << (failedSaves_ == 1 ? " save" : " saves") << " of the user data to "
          << failedSaveFile_ << " did not happen, so this run is not kept: make its folder writable (or free disk "
@@ -80,10 +82,11 @@ class Player {
     unanswered_ = status < 0;
   }
 
-  // The user-data store could not write its file.
+  // The user-data store could not write its file; told on the thread of
+  // the save, printed on the main one.
   void saveFailed(const std::string& file) {
-    if (failedSaves_++ == 0) failedSaveFile_ = file;
-    out_ << "save failed: " << file << "\n";
+    std::lock_guard<std::mutex> lock(saveFailuresMutex_);
+    saveFailures_.push_back(file);
   }
 
  private:
@@ -100,8 +103,21 @@ class Player {
     return HeadlessOutcome::FAILED;
   }
 
+  void printSaveFailures() {
+    std::vector<std::string> files;
+    {
+      std::lock_guard<std::mutex> lock(saveFailuresMutex_);
+      files.swap(saveFailures_);
+    }
+    for (const std::string& file : files) {
+      if (failedSaves_++ == 0) failedSaveFile_ = file;
+      out_ << "save failed: " << file << "\n";
+    }
+  }
+
   // One frame's look at the screen; an outcome ends the run.
   std::optional<HeadlessOutcome> look() {
+    printSaveFailures();
     kit::Node* layer = runningLayer();
     if (!layer) return std::nullopt;
     if (layer->getName() != scene_) {
@@ -758,6 +774,8 @@ class Player {
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
   bool unanswered_ = false;  // the last request had no answer
+  std::mutex saveFailuresMutex_;
+  std::vector<std::string> saveFailures_;  // told, not yet printed
   int failedSaves_ = 0;
   std::string failedSaveFile_;
 };
