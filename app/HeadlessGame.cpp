@@ -78,6 +78,13 @@ class Player {
       sceneSince_ = time_;
       dig_ = DigState();
       out_ << "scene: " << scene_ << "\n";
+      // The game starts over from its splash only when it cannot go on (its
+      // game data is older than the server's minimum): the run ends there.
+      if (scene_ == "ZDSceneSplashScreen" && splashSeen_) {
+        out_ << "failed: the game went back to its start\n";
+        return HeadlessOutcome::FAILED;
+      }
+      if (scene_ == "ZDSceneSplashScreen") splashSeen_ = true;
     }
     if (auto outcome = messageBoxes(layer)) return outcome;
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
@@ -695,6 +702,7 @@ class Player {
   int toolStep_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
+  bool splashSeen_ = false;
 };
 
 }  // namespace

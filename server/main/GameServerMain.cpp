@@ -1,13 +1,14 @@
 // The loopback game server as a program for the run command:
 //
 //   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] [--starting-dia N]
-//             [--test-mode] [--sample-friends]
+//             [--min-gamedata-version VERSION] [--test-mode] [--sample-friends]
 //
 // PORT 0 picks a free port. A database without terms gets the sample gacha
 // terms; --seed reads the news and presents of a seed file (see
 // docs/loopback-server.md); --players seeds an empty database with the
 // players of a seed file (see GameServer.h); --starting-dia gives each newly
-// registered player N free crystals; with --sample-friends the database's
+// registered player N free crystals; --min-gamedata-version makes the sync
+// answers ask for game data of at least VERSION; with --sample-friends the database's
 // first player sends a friend request to each newly registered player.
 // Once serving it prints one line
 // "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
@@ -29,7 +30,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] "
-               "[--starting-dia N] [--test-mode] [--sample-friends]\n");
+               "[--starting-dia N] [--min-gamedata-version VERSION] [--test-mode] [--sample-friends]\n");
   return 2;
 }
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   options.keyFile = argv[3];
   long long startingDia = 0;
   bool sampleFriends = false;
+  std::string minGamedataVersion;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--test-mode") == 0) {
       options.testMode = true;
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
       startingDia = std::strtoll(argv[++i], &end, 10);
       if (*argv[i] == '\0' || *end != '\0' || startingDia < 0 || startingDia > 99999) return usage();
+    } else if (std::strcmp(argv[i], "--min-gamedata-version") == 0 && i + 1 < argc) {
+      minGamedataVersion = argv[++i];
+      if (minGamedataVersion.empty()) return usage();
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       options.seedFile = argv[++i];
     } else if (std::strcmp(argv[i], "--players") == 0 && i + 1 < argc) {
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   server.switches().setStartingDia(startingDia);
+  if (!minGamedataVersion.empty()) server.switches().setMinimumVersions("", minGamedataVersion);
   seedSampleTerms(server);
   if (sampleFriends) server.switches().setSampleRequester(sampleRequester(server));
   std::cout << "listening " << server.host() << std::endl;
