@@ -23,6 +23,7 @@
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
 #include "kit/ui/ListView.h"
+#include "platform/HostAnalytics.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
@@ -727,8 +728,11 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
     out << "request: " << method << " " << endpoint << " -> " << status << "\n";
   });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
-  ZDScenePlay::setTimingReporter([&out](const std::string& category, int64_t, const std::string& name,
-                                        const std::string&) { out << "timing: " << category << " " << name << "\n"; });
+  // The load times the game reports to the analytics plugin.
+  qmhost::Analytics::setListener([&out](const qmhost::Analytics::Record& record) {
+    if (record.kind == qmhost::Analytics::Kind::TIMING)
+      out << "timing: " << record.category << " " << record.name << " " << record.value << " ms\n";
+  });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return ZDSceneHome::scene(); });
 
   // A phone screen of 1080 x 1920, as the glue reports it.
@@ -738,6 +742,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   Player player(options, out);
   const HeadlessOutcome outcome = player.run();
   zdsh_setHttpObserver({});
+  qmhost::Analytics::setListener({});
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "data/ZDMstPet.h"
 #include "server/GameServer.h"
 #include "social/ZDGachaDraw.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 #include "GachaSceneFixture.h"
 
 namespace qmtest {
@@ -33,6 +34,7 @@ TEST_F(ZDSceneHomeGachaDrawTest, AMedalElevenDrawWith50MedalsLeavesNoneAndDimsBo
   user->increasePlayerItem("5000", 50);
   user->getData()->setString("gacha_seed", "1234");
   home = enterHome();
+  AnalyticsRecorder analytics;
   openDetail(home, "1");
   const std::vector<ZDGachaPet> expected =
       zdgacha_drawPets(*home->mstGacha, *home->mstPet->getData(), "1", 100, 11, 1234);
@@ -40,6 +42,8 @@ TEST_F(ZDSceneHomeGachaDrawTest, AMedalElevenDrawWith50MedalsLeavesNoneAndDimsBo
   advance(0.3);
   acceptDraw(home);
   EXPECT_EQ(events, std::vector<std::string>{"GAME_EVENT_GACHA_BEGAN"});
+  EXPECT_EQ(analytics.screens().front(), "ガチャ詳細");
+  EXPECT_EQ(analytics.events(), std::vector<std::string>{"ガチャ/1/medal:50/1"});
   EXPECT_EQ(user->getNumPlayerItem("5000"), 0);
   ASSERT_EQ(petCount(), 11u);
   EXPECT_EQ(user->getGachaSeed(), now());
