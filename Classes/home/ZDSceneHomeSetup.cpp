@@ -60,6 +60,8 @@ bool ZDSceneHome::init() {
   auto step = [](const char* name) { kit::log("home set-up: %s", name); };
   step("boot time");
   if (bootTimestamp == -1) bootTimestamp = qm_getTimestamp();
+  step("texture purge");
+  zdsh_purgeUnusedTexturesIfSet(true);
   step("masters");
   createMasters();
   step("window manager");
@@ -245,9 +247,14 @@ void ZDSceneHome::repairKakuseiData() {
 }
 
 void ZDSceneHome::addSpriteSheets() {
+  // The pixel-art sheets keep their hard edges: the first frame of each
+  // switches its whole picture to nearest-neighbour filtering.
   zdsh_addSpriteFrames("tex01.plist", "tex01.png");
+  zdsh_setAliasTextureOfSpriteFrame("fobj100.png");
   zdsh_addSpriteFrames("tex02.plist", "tex02.png");
+  zdsh_setAliasTextureOfSpriteFrame("planet101.png");
   zdsh_addSpriteFrames("tex05.plist", "tex05.png");
+  zdsh_setAliasTextureOfSpriteFrame("img_bg_h_grass.png");
   if (!debugSwitch("UIデータ読み込み時にテクスチャを読み込む") &&
       !debugSwitch("Animationデータ読み込み時にテクスチャを読み込む")) {
     zdsh_addSpriteFrames("tex_Home.plist", "tex_Home.png");
