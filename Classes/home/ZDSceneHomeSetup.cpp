@@ -505,12 +505,19 @@ void ZDSceneHome::afterRegistration() {
 void ZDSceneHome::newsStep() {
   if (debugSwitch("ニュースを取得しない") || isNewsShown) return;
   getNewsAndDraw("news", [this] {
-    if (!runningTutorialKeys.empty()) return;
-    if (!debugSwitch("起動時に名声ランクを表示しない")) {
-      drawRankingList("friend");
-      showWidget(page("名声ランキング"), "名声ランキング出現");
+    auto ranking = [this] {
+      if (!debugSwitch("起動時に名声ランクを表示しない")) {
+        drawRankingList("friend");
+        showWidget(page("名声ランキング"), "名声ランキング出現");
+      }
+      updateScoreAndCheckNewTitle(true);
+    };
+    if (runningTutorialKeys.empty()) {
+      ranking();
+    } else if (heldNewsWindows) {
+      // The refresh's windows wait for the tutorial: the ranking comes after them.
+      afterHeldNewsWindows.push_back(ranking);
     }
-    updateScoreAndCheckNewTitle(true);
   });
 }
 

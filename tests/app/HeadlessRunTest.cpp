@@ -32,7 +32,11 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
                         "scene: ZDSceneBridge", "scene: ZDSceneHome",
                         // The refresh: no backup for a new player, nothing to confirm, the sync.
-                        "request: POST /usr/sync/do -> 200", "login bonus window: 1日連続ログイン中！",
+                        "request: POST /usr/sync/do -> 200",
+                        // The first visit's tutorial, then the refresh's windows it held back.
+                        "home: tutorial ようこそ、ホームへ！ ここがあなたの家です。",
+                        "home: tutorial 下のメニューから採掘やペット、 クエストに出かけましょう。",
+                        "login bonus window: 1日連続ログイン中！",
                         "reward: [毎日のボーナス] コイン x100",
                         "PR: はじめての採掘を応援します。", "ranking: テスト", "news page: [ようこそ]",
                         // A present taken from the server, then the settings.
@@ -75,6 +79,8 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
+  // The first visit's tutorial ran once, on the first run.
+  EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("home: tutorial")));
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(runs.second.substr(0, runs.second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 }
