@@ -31,9 +31,9 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "result floor: B3/3", "result experience: 126pt, shown 126",
                         "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
                         "scene: ZDSceneBridge", "scene: ZDSceneHome",
-                        // The refresh: no backup for a new player, nothing to confirm, the sync.
-                        "request: POST /usr/sync/do -> 200",
-                        // The first visit's tutorial, then the refresh's windows it held back.
+                        // The first visit's tutorial (the refresh's sync is
+                        // answered before, while or after it), then the
+                        // refresh's windows it held back.
                         "home: tutorial ようこそ、ホームへ！ ここがあなたの家です。",
                         "home: tutorial 下のメニューから採掘やペット、 クエストに出かけましょう。",
                         "login bonus window: 1日連続ログイン中！",
@@ -54,6 +54,8 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
                         "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: 10002",
                         "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
+  // The refresh: no backup for a new player, nothing to confirm, the sync.
+  expectInOrder(runs.first, {"scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: "});
   EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
   {
     std::smatch coins;
