@@ -495,7 +495,16 @@ class Player {
     };
     kit::Node* prOk = scene->windowNodeNameMap.count("g_homepr_btn_ok") ? scene->windowNodeNameMap["g_homepr_btn_ok"]
                                                                       : nullptr;
-    if (shown(page("連ログ"))) {
+    // The first visit's tutorial comes first: each message is read once it
+    // has faded in, and tapped away; the refresh's windows wait for its end.
+    if (kit::Node* message = widget("g_msg_frame"); shown(message)) {
+      if (message->getOpacity() == 255) {
+        out_ << "home: tutorial " << oneLine(textOf(findByName(message, "msg"))) << "\n";
+        act(widget("g_msg_frame_touch"));
+      }
+    } else if (!scene->runningTutorialKeys.empty() && homeStep_ == HomeStep::NEWS) {
+      // between two of the tutorial's messages
+    } else if (shown(page("連ログ"))) {
       out_ << "login bonus window: " << textOf(widget("g_renzoku_label")) << "\n";
       act(widget("g_stso_renzoku_btn_ok"));
     } else if (shown(widget("g_reward_window"))) {

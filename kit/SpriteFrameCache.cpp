@@ -148,6 +148,20 @@ void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
   frames_.erase(it);
 }
 
+void SpriteFrameCache::removeUnusedSpriteFrames() {
+  bool removed = false;
+  for (auto it = frames_.begin(); it != frames_.end();) {
+    if (it->second->getReferenceCount() == 1) {
+      it->second->release();
+      it = frames_.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  if (removed) loadedFiles_.clear();
+}
+
 void SpriteFrameCache::removeSpriteFrames() {
   for (auto& [name, f] : frames_) f->release();
   frames_.clear();

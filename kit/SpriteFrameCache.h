@@ -52,6 +52,9 @@ class SpriteFrameCache {
   size_t getSpriteFrameCount() const { return frames_.size(); }
   void removeSpriteFrameByName(const std::string& name);
   void removeSpriteFrames();
+  // Drops the frames that only the cache still holds (so their textures can
+  // go too); sheets read before are read again by the next add.
+  void removeUnusedSpriteFrames();
 
  private:
   std::map<std::string, SpriteFrame*> frames_;  // retained

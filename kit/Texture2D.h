@@ -18,11 +18,18 @@ class Texture2D : public Ref {
   static Texture2D* create(const std::string& name, const Size& size);
   const std::string& getName() const { return name_; }
   const Size& getContentSize() const { return size_; }
+  // The filter of the picture when it is drawn scaled: smoothed
+  // (anti-aliased, the default) or nearest-neighbour (aliased, for pixel
+  // art that must keep its hard edges).
+  void setAliasTexParameters() { antiAliased_ = false; }
+  void setAntiAliasTexParameters() { antiAliased_ = true; }
+  bool isAntiAliased() const { return antiAliased_; }
 
  private:
   Texture2D(const std::string& name, const Size& size) : name_(name), size_(size) {}
   std::string name_;
   Size size_;
+  bool antiAliased_ = true;
 };
 
 enum class BlendFactor {

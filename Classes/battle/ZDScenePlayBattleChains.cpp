@@ -214,7 +214,7 @@ kit::armature::Armature* ZDScenePlay::ImplBattle::getLightningBallObject(bool& i
     return ball;
   }
   kit::armature::Armature* ball = createNewLightningArmature();
-  if (kit::ui::Widget* area = widget("g_battle_effect")) area->addChild(ball);
+  scene->holder("g_battle_effect")->addChild(ball);
   isNew = true;
   return ball;
 }

@@ -679,6 +679,13 @@ class ZDSceneHome : public XTLayer {
   bool friendListDirty = true;
   std::vector<ZDScenarioManager*> tutorialManagers;
   std::unordered_set<std::string> runningTutorialKeys;
+  // The windows of a refresh road that a running tutorial held back; they
+  // come when the last running tutorial ends.
+  Callback heldNewsWindows;
+  // What comes after those windows once they have come (the start-up
+  // ranking).
+  std::vector<Callback> afterHeldNewsWindows;
+  void releaseHeldNewsWindows();
 
   // The life of this visit: requests and delayed callbacks hold its tokens,
   // so what arrives after the home was replaced touches nothing of it.
@@ -740,6 +747,9 @@ class ZDSceneHome : public XTLayer {
   // "g_frame_tutorial") and a highlight frame with its hole.
   using TutorialCommands = std::unordered_map<std::string, std::function<void(const QMStringMap&)>>;
   bool startTutorial(const std::string& flag, const std::string& script, bool tracked);
+  // A tracked tutorial's end: its key leaves runningTutorialKeys, and the
+  // news windows held back come when it was the last.
+  void endTrackedTutorial(const std::string& flag);
   TutorialCommands makeTutorialCommands(ZDScenarioManager* manager);
   void setTutorialTouchArea(const kit::Rect& hole);
   void highlightTutorialNode(kit::Node* node, float padding, bool fill);
@@ -755,7 +765,9 @@ class ZDSceneHome : public XTLayer {
   // The steps of the refresh road.
   zdsh_getNewsRemoteOption makeNewsRemoteOption();
   void applyNewsAnswer(int road, const std::string& mode, zdsh_NewsRemoteData answer, Callback then);
-  void endNewsRoad(const zdsh_NewsRemoteData& answer, Callback then);
+  // The end of a road: its data, the news page when showPage, then `then`.
+  void endNewsRoad(const zdsh_NewsRemoteData& answer, bool showPage, Callback then);
+  void showNewsPage(bool firstShowing);
   void newsRoadFailed(const std::string& mode, const zdsh_NewsRemoteData& answer, Callback then);
   void showClockWarning();
   // The quest screens' pieces: the shown name of a reward or delivery item

@@ -15,9 +15,8 @@
 #include "foundation/bridges/QMAlertDialog.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/ui/QMUIWindow.h"
-#include "kit/ui/EditBox.h"
 #include "kit/ui/ListView.h"
-#include "kit/ui/Text.h"
+#include "kit/ui/TextField.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneNodes.h"
 #include "shell/ZDServerDefaultRequest.h"
@@ -51,10 +50,10 @@ Rows debugItemRows(const QMCSVData* playerItems, const QMCSVData* blocks) {
   return rows;
 }
 
+// What the developer typed into the row's amount field; "" without one.
 std::string amountText(kit::Node* field) {
-  if (auto* text = dynamic_cast<kit::ui::Text*>(field)) return text->getString();
-  if (auto* box = dynamic_cast<kit::ui::EditBox*>(field)) return box->getText();
-  return "";
+  auto* input = dynamic_cast<kit::ui::TextField*>(field);
+  return input ? input->getString() : "";
 }
 
 // One request row per list row whose amount reads as a number other than 0.

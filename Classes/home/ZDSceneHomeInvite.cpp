@@ -18,7 +18,6 @@
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperResources.h"
-#include "shell/ZDSceneHelperRewards.h"
 #include "shell/ZDSceneNodes.h"
 
 namespace {
@@ -111,16 +110,12 @@ void shareSucceeded(ZDSceneHome* home) {
   grantReward(home, reward);
   ZDUserData::getInstance()->getData()->setString(kLastRewardDay, today);
   ZDUserData::getInstance()->saveInBackground([] {});
-  // A crystal reward reaches the player through the server: no row to show.
-  std::function<void()> showReward;
-  if (reward.type != "dia") {
-    // The box lives in the home's tree, so its close cannot outlive the home.
-    showReward = [home, reward] {
-      zdsh_drawRewardsWindow(home->widgetNameMap, reward.picture, reward.name, qm_itos(reward.num),
-                             QMStrings::getString("s004"), false, [] {});
-    };
-  }
-  zdsh_showMessageBox(home->widgetNameMap, QMStrings::getString("s316"), showReward);
+  // The rewards list of the presents, with one row (a crystal reward, which
+  // the server grants, has no picture or name on the device). The box lives
+  // in the home's tree, so its close cannot outlive the home.
+  zdsh_showMessageBox(home->widgetNameMap, QMStrings::getString("s316"), [home, reward] {
+    home->drawRewards({{reward.picture, reward.name, qm_itos(reward.num)}}, 0, nullptr);
+  });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "kit/ActionInterval.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ListView.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
@@ -214,8 +215,9 @@ void ZDSceneHome::drawNewsDetail(const TextMap& record, std::function<void(const
   if (!panel) return;
   zdsh_setNodeText(panel->getChildByName("title"), field(record, "title"));
 
-  if (auto* scroll = panel->getChildByName<kit::ui::Widget>("sv")) {
-    qm_safeRemoveChildByName(scroll, "body", true);
+  if (auto* scroll = panel->getChildByName<kit::ui::ScrollView>("sv")) {
+    kit::ui::Layout* inner = scroll->getInnerContainer();
+    qm_safeRemoveChildByName(inner, "body", true);
     kit::ui::Text* body = kit::ui::Text::create(field(record, "body"), ZDGameCommon::FONT_NAME, 20);
     body->setName("body");
     body->setTextColor(ZDGameCommon::COLOR_TEXT_DARK_BROWN_1);
@@ -227,9 +229,12 @@ void ZDSceneHome::drawNewsDetail(const TextMap& record, std::function<void(const
     const float height = std::max(lines * 20.0f * 1.2f, view.height);
     body->setContentSize(kit::Size(view.width - 40, height));
     body->setAnchorPoint(kit::Vec2(0, 0));
-    // The text starts at the top of the view.
-    body->setPosition(kit::Vec2(20, view.height - height));
-    scroll->addChild(body);
+    body->setPosition(kit::Vec2(20, 0));
+    inner->addChild(body);
+    // The inner container takes the body's size, its top at the view's top,
+    // so a long body scrolls and the text starts at the top.
+    scroll->setInnerContainerSize(body->getContentSize());
+    inner->setPosition(kit::Vec2(0, view.height - height));
   }
 
   const std::string id = field(record, "id");

@@ -2,11 +2,13 @@
 // the confirmation of presents taken earlier, the sync request with the
 // helper pet and tool the player offers, then the answer applied to the
 // user data and the home's static data, the news drawn, and for the news
-// kind (no tutorial running) the login window, the PRs, the rare-up
-// warnings and the news page. Every road carries its own answer; an answer
-// of a road older than one already applied is dropped, so the later road
-// wins.
+// kind the login window, the PRs, the rare-up warnings and the news page
+// (held back while a tutorial runs, until it ends). Every road carries its
+// own answer; an answer of a road older than one already applied is
+// dropped, so the later road wins.
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "ZDGameCommon.h"
 #include "data/ZDDataHelperRecords.h"
@@ -198,44 +200,90 @@ void ZDSceneHome::applyNewsAnswer(int road, const std::string& mode, zdsh_NewsRe
   }
   user->saveInBackground([] {});
 
-  auto end = whileAlive([this, answer, then] { endNewsRoad(answer, then); });
-  auto warnings = whileAlive([this, news, end] {
-    if (!news || !runningTutorialKeys.empty()) {
-      end();
+  // The windows come one after another; while a tutorial runs they wait
+  // for its end. The road's own end (its data and `then`) does not wait: a
+  // window held back ends the road at once, and the news page comes last
+  // among the held windows. So the answer may come before, while or after a
+  // tutorial runs and the player still meets every window once, in order.
+  auto ended = std::make_shared<bool>(false);
+  const bool firstShowing = !isNewsShown;
+  auto gate = [this, answer, then, ended](Callback next) -> Callback {
+    return whileAlive([this, answer, then, ended, next] {
+      if (runningTutorialKeys.empty()) {
+        next();
+        return;
+      }
+      heldNewsWindows = next;
+      if (!*ended) {
+        *ended = true;
+        endNewsRoad(answer, false, then);
+      }
+    });
+  };
+  auto last = gate([this, answer, then, ended, firstShowing] {
+    if (!*ended) {
+      *ended = true;
+      endNewsRoad(answer, true, then);
+    } else {
+      // Held back: the page, then what waited for it.
+      showNewsPage(firstShowing);
+      std::vector<Callback> after = std::move(afterHeldNewsWindows);
+      afterHeldNewsWindows.clear();
+      for (const Callback& next : after) next();
+    }
+  });
+  // The warnings read the terms held before this answer (its own replace
+  // them when the road ends).
+  auto warnings = gate([this, news, last, terms = termData["gacha"]] {
+    if (!news) {
+      last();
       return;
     }
     std::vector<std::string> candidates;
-    for (const auto& [id, term] : termData["gacha"]) {
+    for (const auto& [id, term] : terms) {
       (void)term;
       const std::string ticket = mstGacha && mstGacha->getData() ? mstGacha->getData()->getVal(id, "上昇券識別番号") : "";
       ZDUserData* owner = ZDUserData::getInstance();
       if (owner->getQuantityGachaRareUpNormal(id, ticket) + owner->getQuantityGachaRareUpGreat(id, ticket) > 0)
         candidates.push_back(id);
     }
-    showRareUpWarning(0, candidates, end);
+    showRareUpWarning(0, candidates, last);
   });
-  auto prs = whileAlive([this, news, warnings] {
-    if (news && runningTutorialKeys.empty()) {
+  auto prs = gate([this, news, warnings] {
+    if (news) {
       showHomePRs(0, warnings);
     } else {
       warnings();
     }
   });
-  if (news && runningTutorialKeys.empty() && !zdsh_debugSwitch("起動時に連ログを表示しない")) {
-    showRenzokuLogin(answer.login, rewards, prs);
-  } else {
-    prs();
-  }
+  auto login = gate([this, news, days = answer.login, rewards, prs] {
+    if (news && !zdsh_debugSwitch("起動時に連ログを表示しない")) {
+      showRenzokuLogin(days, rewards, prs);
+    } else {
+      prs();
+    }
+  });
+  login();
 }
 
-void ZDSceneHome::endNewsRoad(const zdsh_NewsRemoteData& answer, Callback then) {
+void ZDSceneHome::showNewsPage(bool firstShowing) {
+  if (!(firstShowing && zdsh_debugSwitch("起動時にニュースを表示しない"))) showWidget(page("ニュース"), "ニュース出現");
+}
+
+void ZDSceneHome::releaseHeldNewsWindows() {
+  if (!runningTutorialKeys.empty() || !heldNewsWindows) return;
+  Callback windows = std::move(heldNewsWindows);
+  heldNewsWindows = nullptr;
+  windows();
+}
+
+void ZDSceneHome::endNewsRoad(const zdsh_NewsRemoteData& answer, bool showPage, Callback then) {
   drawBadgeNumPresent();
   drawGMenuHomeBadge();
   termData = answer.term;
   updateFollowData(answer.follow);
   drawHomeRankingIcon();
-  if (runningTutorialKeys.empty() && !(!isNewsShown && zdsh_debugSwitch("起動時にニュースを表示しない")))
-    showWidget(page("ニュース"), "ニュース出現");
+  if (showPage) showNewsPage(!isNewsShown);
   isNewsShown = true;
   zdsh_drawStatusbar(widgetNameMap);
   sendEvent("GAME_EVENT_NEWS_DATA_RECEIVED");

@@ -61,6 +61,8 @@ bool ZDSceneHome::init() {
   auto step = [](const char* name) { kit::log("home set-up: %s", name); };
   step("boot time");
   if (bootTimestamp == -1) bootTimestamp = qm_getTimestamp();
+  step("texture purge");
+  zdsh_purgeUnusedTexturesIfSet(true);
   step("masters");
   createMasters();
   step("window manager");
@@ -245,9 +247,14 @@ void ZDSceneHome::repairKakuseiData() {
 }
 
 void ZDSceneHome::addSpriteSheets() {
+  // The pixel-art sheets keep their hard edges: the first frame of each
+  // switches its whole picture to nearest-neighbour filtering.
   zdsh_addSpriteFrames("tex01.plist", "tex01.png");
+  zdsh_setAliasTextureOfSpriteFrame("fobj100.png");
   zdsh_addSpriteFrames("tex02.plist", "tex02.png");
+  zdsh_setAliasTextureOfSpriteFrame("planet101.png");
   zdsh_addSpriteFrames("tex05.plist", "tex05.png");
+  zdsh_setAliasTextureOfSpriteFrame("img_bg_h_grass.png");
   if (!debugSwitch("UIデータ読み込み時にテクスチャを読み込む") &&
       !debugSwitch("Animationデータ読み込み時にテクスチャを読み込む")) {
     zdsh_addSpriteFrames("tex_Home.plist", "tex_Home.png");
@@ -498,12 +505,19 @@ void ZDSceneHome::afterRegistration() {
 void ZDSceneHome::newsStep() {
   if (debugSwitch("ニュースを取得しない") || isNewsShown) return;
   getNewsAndDraw("news", [this] {
-    if (!runningTutorialKeys.empty()) return;
-    if (!debugSwitch("起動時に名声ランクを表示しない")) {
-      drawRankingList("friend");
-      showWidget(page("名声ランキング"), "名声ランキング出現");
+    auto ranking = [this] {
+      if (!debugSwitch("起動時に名声ランクを表示しない")) {
+        drawRankingList("friend");
+        showWidget(page("名声ランキング"), "名声ランキング出現");
+      }
+      updateScoreAndCheckNewTitle(true);
+    };
+    if (runningTutorialKeys.empty()) {
+      ranking();
+    } else if (heldNewsWindows) {
+      // The refresh's windows wait for the tutorial: the ranking comes after them.
+      afterHeldNewsWindows.push_back(ranking);
     }
-    updateScoreAndCheckNewTitle(true);
   });
 }
 

@@ -28,7 +28,6 @@
 #include "kit/Touch.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
-#include "shell/ZDSceneHelperResources.h"
 #include "shell/ZDSceneHelperWidgets.h"
 #include "shell/ZDSceneNodes.h"
 
@@ -73,12 +72,9 @@ void ZDSceneHome::setupTutorial() {
     for (const auto& [name, event] : kPageEvents)
       if (page == name) QMGameEvent::getInstance()->sendEvent(event);
   });
-  // The first visit's tutorial holds the news back until it has run; game
-  // data without its script has no such tutorial, so nothing is held (else
-  // whether the news shows would hang on which comes first, the sync's answer
-  // or the home page's show).
-  if (flagged("tutorial_field_clear_100001") && !flagged("tutorial_home_01_finished") &&
-      zdsh_isFileExists("ScenarioHome_01.xml")) {
+  // The first visit's tutorial is running from here on, so the news
+  // refresh holds its windows back until the script has ended.
+  if (flagged("tutorial_field_clear_100001") && !flagged("tutorial_home_01_finished")) {
     runningTutorialKeys.insert("tutorial_home_01_finished");
     bus->addListener("GAME_EVENT_SHOW_HOME_FINISHED", "tutorial_home_01_finished", [this](void*) {
       QMGameEvent::getInstance()->removeListenerByTag("tutorial_home_01_finished");
@@ -136,17 +132,22 @@ bool ZDSceneHome::startTutorial(const std::string& flag, const std::string& scri
   // A script that could not be loaded ends at once: the tutorial counts as
   // started but shows nothing.
   if (manager->getFormat().empty()) {
-    if (tracked) runningTutorialKeys.erase(flag);
+    if (tracked) endTrackedTutorial(flag);
     return true;
   }
   if (tracked) {
     manager->run([this, flag, token = liveness.token()] {
-      if (token.alive()) runningTutorialKeys.erase(flag);
+      if (token.alive()) endTrackedTutorial(flag);
     });
   } else {
     manager->run([] {});
   }
   return true;
+}
+
+void ZDSceneHome::endTrackedTutorial(const std::string& flag) {
+  runningTutorialKeys.erase(flag);
+  releaseHeldNewsWindows();
 }
 
 // --- what starts each tutorial

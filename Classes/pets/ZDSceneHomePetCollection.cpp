@@ -13,7 +13,6 @@
 #include "foundation/scenario/QMKitActionReader.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
-#include "foundation/services/QMGameParameter.h"
 #include "foundation/services/QMSoundManager.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/ui/QMPositionSwitchingMotionDirector.h"
@@ -25,7 +24,6 @@
 #include "kit/ParticleSystem.h"
 #include "kit/Sprite.h"
 #include "kit/SpriteFrameCache.h"
-#include "kit/Texture2D.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
@@ -242,8 +240,7 @@ void ZDSceneHome::drawPetCollectionList(kit::ui::Widget* container, const std::s
   director->jumpTo(k / ZDPetCollection::PER_PAGE);
   zdpet_setPagerIndex(marker, k / ZDPetCollection::PER_PAGE);
 
-  const QMGameParameter* tuning = QMGameParameter::getInstance();
-  if (tuning && tuning->getBool("未使用テクスチャを都度消去する", 0)) kit::TextureCache::getInstance()->removeUnusedTextures();
+  zdsh_purgeUnusedTexturesIfSet(false);
 }
 
 void ZDSceneHome::revealNewPetInCollection(kit::Sprite* thumb) {

@@ -61,8 +61,8 @@ void ZDSceneHome::drawPetFeedQualityButtons(const std::string& quality) {
   for (const auto& tab : tabs) {
     kit::ui::Widget* button = zdsh_widget(widgetNameMap, tab.first);
     if (!button) continue;
-    button->setTouchEnabled(quality != tab.second);  // turning touches off clears the highlight
     button->setHighlighted(quality == tab.second);
+    button->setTouchEnabled(quality != tab.second);
   }
 }
 

@@ -118,6 +118,8 @@ void ZDSceneHome::drawPetList(kit::ui::Widget* container, std::vector<std::strin
   };
 
   zdpet_placePager(zdsh_widget(widgetNameMap, pagerName), pages, QMSimplePagerIcon::VERTICAL);
+  // The grid drawn, the pictures of the grid before may go.
+  zdsh_purgeUnusedTexturesIfSet(false);
 }
 
 void ZDSceneHome::drawPetList(kit::ui::Widget* container, const std::string& pagerName, const kit::Vec2& position,

@@ -115,6 +115,17 @@ void ZDScenePlay::setStamina(int value) { maskedStamina = qm_xorInt(value); }
 
 kit::ui::Widget* ZDScenePlay::widget(const std::string& name) const { return zdsh_widget(widgetMap, name); }
 
+kit::Node* ZDScenePlay::holder(const std::string& name) {
+  if (kit::ui::Widget* found = widget(name)) return found;
+  const std::string stand = "missing_" + name;
+  if (kit::Node* kept = getChildByName(stand)) return kept;
+  kit::Node* node = kit::Node::create();
+  node->setName(stand);
+  node->setVisible(false);
+  addChild(node);
+  return node;
+}
+
 kit::ui::Widget* ZDScenePlay::loadLayout(const std::string& name, bool shadowed) {
   kit::ui::Widget* root = zdsh_loadWidget(name + ".ExportJson");
   if (!root) return nullptr;
@@ -130,12 +141,14 @@ bool ZDScenePlay::init() {
   if (!XTLayer::init()) return false;
   const int64_t startedAt = kit::clock::nowMillis();
 
+  zdsh_purgeUnusedTexturesIfSet(true);
   {
     std::random_device device("default");
     rng.seed(device());
   }
 
   zdsh_addSpriteFrames("tex01.plist", "tex01.png");
+  zdsh_setAliasTextureOfSpriteFrame("fobj100.png");
   if (!zdsh_debugSwitch("UIデータ読み込み時にテクスチャを読み込む") &&
       !zdsh_debugSwitch("Animationデータ読み込み時にテクスチャを読み込む"))
     zdsh_addSpriteFrames("tex_Play.plist", "tex_Play.png");
@@ -274,7 +287,7 @@ void ZDScenePlay::setupArmatures() {
   auto* armatures = kit::armature::ArmatureDataManager::getInstance();
   armatures->addArmatureFileInfo("Anim_Player.ExportJson");
   playerArmature = kit::armature::Armature::create("Anim_Player");
-  if (kit::ui::Widget* holder = widget("g_Anim_player")) holder->addChild(playerArmature);
+  holder("g_Anim_player")->addChild(playerArmature);
   qm_armSafePlay(playerArmature, "アイドリング", {});
   armatures->addArmatureFileInfo("Effect_Skill.ExportJson");
   skillArmature = kit::armature::Armature::create("Effect_Skill");
@@ -418,12 +431,12 @@ void ZDScenePlay::setupFinishLine() {
 }
 
 void ZDScenePlay::setupPools(const std::string& fieldId) {
-  kit::ui::Widget* atPlayer = widget("g_Anim_player");
-  kit::ui::Widget* dispObjects = widget("g_dispfobj");
-  kit::ui::Widget* dispEffects = widget("g_disp_effects");
+  kit::Node* atPlayer = holder("g_Anim_player");
+  kit::Node* dispObjects = holder("g_dispfobj");
+  kit::Node* dispEffects = holder("g_disp_effects");
   auto hiddenUnder = [](kit::Node* parent, kit::Node* node, int z) {
     node->setVisible(false);
-    if (parent) parent->addChild(node, z);
+    parent->addChild(node, z);
   };
   for (int i = 0; i < 5; ++i) {
     kit::ParticleSystem* sparkle = zdsh_createParticle("Kirakira01.plist");

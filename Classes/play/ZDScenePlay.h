@@ -430,6 +430,10 @@ class ZDScenePlay : public XTLayer {
 
   kit::ui::Widget* loadLayout(const std::string& name, bool shadowed);
   kit::ui::Widget* widget(const std::string& name) const;
+  // The layout widget that holds what the scene draws there; for a layout
+  // without it a hidden node of the layer, so that what the scene keeps and
+  // reuses stays in the scene graph (and alive) all the same.
+  kit::Node* holder(const std::string& name);
   void completePlayData();
   void setupArmatures();
   void setupPartyIcons();

@@ -37,9 +37,9 @@ void playItemEffect(kit::Node* holder, const std::string& movement) {
 
 void ZDScenePlay::doItem(ZDFieldObject* item, std::function<void()> done) {
   qm_armSafePlay(playerArmature, "歩き", {});
-  kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_Anim_player");
+  kit::Node* atPlayer = holder("g_Anim_player");
   dispObjectNode = kit::Node::create();
-  if (holder) holder->addChild(dispObjectNode);
+  atPlayer->addChild(dispObjectNode);
   kit::Sprite* img = kit::Sprite::createWithSpriteFrameName("fobj" + std::to_string(item->objectId) + ".png");
   if (!img) img = kit::Sprite::create();
   img->setName("img");
@@ -54,7 +54,7 @@ void ZDScenePlay::doItem(ZDFieldObject* item, std::function<void()> done) {
   const int routeIndex = routeStep;
   qm_delay(
       0.5f,
-      [this, item, holder, routeIndex, done] {
+      [this, item, atPlayer, routeIndex, done] {
         const ZDMstItem* items = fieldMasters->itemMaster.get();
         const int id = item->objectId;
         auto hideDrawable = [item] { qm_safeSetVisible(item->getDrawable(), false); };
@@ -69,7 +69,7 @@ void ZDScenePlay::doItem(ZDFieldObject* item, std::function<void()> done) {
           const int v = getStaminaRecoveryValueTotal(item, routeIndex, applied);
           staminaRecoveryWithAnimation(v, {});
           advance({"130", "250"});
-          playItemEffect(holder, "スタミナ");
+          playItemEffect(atPlayer, "スタミナ");
           std::vector<int> values{v, getStamina()};
           send("GAME_EVENT_ITEM_STAMINA_RECOVERY", &values);
         }
@@ -80,7 +80,7 @@ void ZDScenePlay::doItem(ZDFieldObject* item, std::function<void()> done) {
           hideDrawable();
           drawSkillGauge();
           advance({"140", "260"});
-          playItemEffect(holder, "スキル");
+          playItemEffect(atPlayer, "スキル");
           std::vector<int> values{v, skillPoints};
           send("GAME_EVENT_ITEM_SKILL_POINT_UP", &values);
         }
@@ -89,7 +89,7 @@ void ZDScenePlay::doItem(ZDFieldObject* item, std::function<void()> done) {
           timeLimit += getTimeExtensionValueTotal(item, routeIndex, applied);
           drawTimerTime();
           hideDrawable();
-          playItemEffect(holder, "タイマー");
+          playItemEffect(atPlayer, "タイマー");
           send("GAME_EVENT_ITEM_TIME_EXTENSION");
         }
         qm_armSafePlay(playerArmature, "アイテム取得", {});
@@ -105,7 +105,7 @@ void ZDScenePlay::doTreasureOpen(std::function<void()> done) {
   ZDFieldObject* chest = routeObjects.empty() ? nullptr : routeObjects.back();
   const int chestId = chest ? chest->objectId : 800;
   kit::Node* node = kit::Node::create();
-  if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(node, 0);
+  holder("g_dispfobj")->addChild(node, 0);
   auto effect = [node, w] {
     kit::armature::Armature* armature = kit::armature::Armature::create("Effect_Disp_Block");
     armature->setVisible(false);

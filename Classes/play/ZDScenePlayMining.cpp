@@ -22,6 +22,7 @@
 #include "kit/ActionInterval.h"
 #include "kit/ui/TextBMFont.h"
 #include "kit/Sprite.h"
+#include "kit/armature/Armature.h"
 #include "play/ZDCursor.h"
 #include "play/ZDPlaySteps.h"
 #include "play/ZDScenePlay.h"
@@ -191,7 +192,7 @@ void ZDScenePlay::startDig(ZDFieldObject* cell, StaminaZeroHandler onStaminaZero
     return;
 
   dispObjectNode = kit::Node::create();
-  if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(dispObjectNode, 0);
+  holder("g_dispfobj")->addChild(dispObjectNode, 0);
   hpGauge = nullptr;
   addImgToTargetDispFoFrame(cell->objectId, "img");
   kit::Node* img = dispObjectNode->getChildByName("img");
@@ -244,9 +245,16 @@ void ZDScenePlay::doDig(ZDFieldObject* cell, int k, StaminaZeroHandler onStamina
   const std::string tool = qm_mvss(toolRow, "id", "");
   const char* motion = zddh_isPlayerItemSpoon(tool) ? "スプーン" : zddh_isPlayerItemFork(tool) ? "フォーク" : "ツルハシ";
   qm_armSafePlay(playerArmature, motion, {});
+  // The stroke's movement lasts one stroke, whatever the dig speed.
+  const float seconds = getSecPerDig();
+  kit::armature::ArmatureAnimation* animation = playerArmature ? playerArmature->getAnimation() : nullptr;
+  const kit::armature::AnimationData* data = animation ? animation->getAnimationData() : nullptr;
+  if (const kit::armature::MovementData* movement = data ? data->getMovement(motion) : nullptr)
+    animation->setSpeedScale(float(movement->frameCount) / 60.0f / seconds);
   qm_delay(
-      getSecPerDig(),
+      seconds,
       [this, cell, k, strokes, damage, onStaminaZero, done, onTimeOver] {
+        if (playerArmature) playerArmature->getAnimation()->setSpeedScale(1.0f);
         std::vector<int> ids;
         setStamina(std::max(0, getStamina() - getRequiredStaminaPerDig(cell, routeStep, k, ids)));
         drawStamina();

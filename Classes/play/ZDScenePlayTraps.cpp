@@ -71,7 +71,7 @@ void ZDScenePlay::doTrap(ZDFieldObject* trap, StaminaZeroHandler onStaminaZero, 
   zdsh_drawPlayerTool(playerArmature, tool);
 
   dispObjectNode = kit::Node::create();
-  if (kit::ui::Widget* holder = zdsh_widget(widgetMap, "g_dispfobj")) holder->addChild(dispObjectNode, 0);
+  holder("g_dispfobj")->addChild(dispObjectNode, 0);
   addImgToTargetDispFoFrame(trap->objectId, "img");
   kit::Node* node = dispObjectNode;
   kit::Node* img = node->getChildByName("img");

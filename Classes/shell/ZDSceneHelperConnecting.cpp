@@ -103,8 +103,7 @@ void zdsh_drawGlobalMenu(const WidgetNameMap& map, const std::string& currentMen
     auto* button = zdsh_widgetAs<kit::ui::Button>(map, "g_home_globalmenu_btn_" + qm_itos(i));
     if (!button) continue;
     const bool current = currentMenu == kGlobalMenuNames[i];
-    // Taking touches away ends a pressed look, so the highlight comes last.
-    button->setTouchEnabled(!current);
     button->setHighlighted(current);
+    button->setTouchEnabled(!current);
   }
 }

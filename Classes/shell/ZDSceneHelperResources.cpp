@@ -115,6 +115,19 @@ void zdsh_addSpriteFrames(const std::string& plistFile, const std::string& textu
                                          zdsh_getTexture2DFromArchive(textureFile));
 }
 
+void zdsh_setAliasTextureOfSpriteFrame(const std::string& frameName) {
+  kit::SpriteFrame* frame = kit::SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+  if (frame && frame->getTexture()) frame->getTexture()->setAliasTexParameters();
+}
+
+bool zdsh_purgeUnusedTexturesIfSet(bool withFrames) {
+  const QMGameParameter* tuning = QMGameParameter::getInstance();
+  if (!tuning || !tuning->getBool("未使用テクスチャを都度消去する", 0)) return false;
+  if (withFrames) kit::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+  kit::TextureCache::getInstance()->removeUnusedTextures();
+  return true;
+}
+
 kit::ui::Widget* zdsh_loadWidget(const std::string& layoutFile) {
   if (useLooseFiles()) return kit::ui::GUIReader::getInstance()->widgetFromJsonFile(layoutFile);
   return QMGUIReader::getInstance()->widgetFromZipJsonFile(

@@ -32,6 +32,13 @@ std::string zdsh_getStringDataFromArchive(const std::string& file);
 kit::Texture2D* zdsh_getTexture2DFromArchive(const std::string& file);
 // Adds the sprite sheet's frames with its picture.
 void zdsh_addSpriteFrames(const std::string& plistFile, const std::string& textureFile);
+// Switches the picture of the sprite frame of that name (and so its whole
+// sheet) to nearest-neighbour filtering; nothing when the frame is missing.
+void zdsh_setAliasTextureOfSpriteFrame(const std::string& frameName);
+// When the tuning switch "未使用テクスチャを都度消去する" is set, drops the
+// sprite frames (withFrames) and then the textures that nothing uses any
+// more; true when it did.
+bool zdsh_purgeUnusedTexturesIfSet(bool withFrames);
 // The root widget of a JSON layout (".ExportJson"); null when it cannot be read.
 kit::ui::Widget* zdsh_loadWidget(const std::string& layoutFile);
 // The node of a binary layout (".csb"), read by the binary layout loader.

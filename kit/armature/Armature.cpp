@@ -240,11 +240,13 @@ void ArmatureAnimation::reachFrames(double from, double to) {
   }
 }
 
+void ArmatureAnimation::setSpeedScale(float scale) { speedScale_ = scale > 0 && std::isfinite(scale) ? scale : 1.0f; }
+
 void ArmatureAnimation::update(float dt) {
   if (!playing_ || paused_ || !movement_) return;
   RefPtr<Armature> keep(armature_);
   const unsigned generation = generation_;
-  double frames = double(dt) * kFramesPerSecond;
+  double frames = double(dt) * kFramesPerSecond * double(speedScale_);
   if (blendLeft_ > 0) {
     double used = std::min(blendLeft_, frames);
     blendLeft_ -= used;

@@ -109,6 +109,12 @@ class ArmatureAnimation : public Ref {
   const std::string& getCurrentMovementID() const { return movementName_; }
   int getCurrentFrameIndex() const;
 
+  // The rate at which movements play: 1 is the data's own 60 frames a
+  // second, 2 twice as fast; a rate that is not above 0 (or not a number)
+  // is taken as 1.
+  void setSpeedScale(float scale);
+  float getSpeedScale() const { return speedScale_; }
+
   void setMovementEventCallFunc(MovementEventCallback cb) { movementCallback_ = std::move(cb); }
   void setFrameEventCallFunc(FrameEventCallback cb) { frameCallback_ = std::move(cb); }
   const MovementEventCallback& getMovementEventCallFunc() const { return movementCallback_; }
@@ -128,6 +134,7 @@ class ArmatureAnimation : public Ref {
   bool playing_ = false, paused_ = false, complete_ = false, loop_ = false;
   double blendLeft_ = 0;
   double position_ = 0;  // frames since the movement started
+  float speedScale_ = 1.0f;
   unsigned generation_ = 0;
   MovementEventCallback movementCallback_;
   FrameEventCallback frameCallback_;

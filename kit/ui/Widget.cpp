@@ -43,7 +43,10 @@ void Widget::setTouchEnabled(bool enabled) {
     dispatcher->removeEventListener(listener_);
     listener_->release();
     listener_ = nullptr;
-    highlighted_ = false;
+    // The press can no longer end: its look goes; a highlight set by the
+    // caller stays.
+    if (pressLook_) highlighted_ = false;
+    pressLook_ = false;
   }
 }
 
@@ -82,6 +85,7 @@ bool Widget::onTouchBegan(Touch* touch) {
   touchBegan_ = p;
   touchMove_ = p;
   highlighted_ = true;
+  pressLook_ = true;
   report(TouchEventType::BEGAN);
   return true;
 }
@@ -89,18 +93,21 @@ bool Widget::onTouchBegan(Touch* touch) {
 void Widget::onTouchMoved(Touch* touch) {
   touchMove_ = touch->getLocation();
   highlighted_ = hitTest(touchMove_);
+  pressLook_ = true;
   report(TouchEventType::MOVED);
 }
 
 void Widget::onTouchEnded(Touch* touch) {
   touchEnd_ = touch->getLocation();
   highlighted_ = false;
+  pressLook_ = false;
   report(TouchEventType::ENDED);
 }
 
 void Widget::onTouchCancelled(Touch* touch) {
   touchEnd_ = touch->getLocation();
   highlighted_ = false;
+  pressLook_ = false;
   report(TouchEventType::CANCELED);
 }
 

@@ -35,8 +35,13 @@ class Widget : public Node, public Flippable {
   void setEnabled(bool enabled) { enabled_ = enabled; }
   bool isEnabled() const { return enabled_; }
   bool isHighlighted() const { return highlighted_; }
-  // The pressed look, also set by touches on the widget.
-  void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+  // The highlighted look, also worn while a touch presses the widget. It is
+  // a state of its own: turning touches off leaves a highlight set here
+  // alone, and ends only the look of a press in progress.
+  void setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    pressLook_ = false;
+  }
   // The normal look (true) or the greyed-out look (false).
   void setBright(bool bright) { bright_ = bright; }
   bool isBright() const { return bright_; }
@@ -99,6 +104,7 @@ class Widget : public Node, public Flippable {
   bool swallow_ = true;
   bool enabled_ = true;
   bool highlighted_ = false;
+  bool pressLook_ = false;  // the highlight is a touch's pressed look
   bool bright_ = true;
   bool flippedX_ = false, flippedY_ = false;
   EventListenerTouchOneByOne* listener_ = nullptr;  // retained while touch-enabled

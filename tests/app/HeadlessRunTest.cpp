@@ -31,8 +31,12 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "result floor: B3/3", "result experience: 126pt, shown 126",
                         "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
                         "scene: ZDSceneBridge", "scene: ZDSceneHome",
-                        // The refresh: no backup for a new player, nothing to confirm, the sync.
-                        "request: POST /usr/sync/do -> 200", "login bonus window: 1日連続ログイン中！",
+                        // The first visit's tutorial (the refresh's sync is
+                        // answered before, while or after it), then the
+                        // refresh's windows it held back.
+                        "home: tutorial ようこそ、ホームへ！ ここがあなたの家です。",
+                        "home: tutorial 下のメニューから採掘やペット、 クエストに出かけましょう。",
+                        "login bonus window: 1日連続ログイン中！",
                         "reward: [毎日のボーナス] コイン x100",
                         "PR: はじめての採掘を応援します。", "ranking: テスト", "news page: [ようこそ]",
                         // A present taken from the server, then the settings.
@@ -50,6 +54,8 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
                         "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: 10002",
                         "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
+  // The refresh: no backup for a new player, nothing to confirm, the sync.
+  expectInOrder(runs.first, {"scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: "});
   EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
   {
     std::smatch coins;
@@ -83,6 +89,8 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "every global-menu button answered"});
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("no saved player found")));
+  // The first visit's tutorial ran once, on the first run.
+  EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("home: tutorial")));
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(runs.second.substr(0, runs.second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 }

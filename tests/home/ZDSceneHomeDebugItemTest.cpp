@@ -4,6 +4,7 @@
 #include "foundation/ui/QMUIWindow.h"
 #include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
+#include "kit/ui/TextField.h"
 #include "platform/HostJavaSide.h"
 #include "server/PlayerStore.h"
 #include "shell/ZDSceneNodes.h"
@@ -24,7 +25,7 @@ class ZDSceneHomeDebugItemTest : public HomeSceneTest {
                               R"({"class":"Layout","name":"window","size":[540,960],"children":[)"
                               R"({"class":"ListView","name":"g_debug_itemupdate_list","size":[500,600],)"
                               R"("children":[{"class":"Layout","name":"model_list_item","size":[500,40],"children":[)"
-                              R"({"class":"Text","name":"name"},{"class":"Text","name":"num"}]}]},)"
+                              R"({"class":"Text","name":"name"},{"class":"TextField","name":"num"}]}]},)"
                               R"({"class":"Button","name":"g_debug_itemupdate_btn_ok","position":[100,100],"size":[80,60]},)"
                               R"({"class":"Button","name":"g_debug_itemupdate_btn_cancel","position":[300,100],"size":[80,60]}]}]}})")},
         // A thank-you item without a "type" column, and a ticket with one.
@@ -48,7 +49,10 @@ class ZDSceneHomeDebugItemTest : public HomeSceneTest {
     return static_cast<kit::ui::Text*>(list()->getItems().at(row)->getChildByName(name))->getString();
   }
   void setAmount(size_t row, const std::string& amount) {
-    static_cast<kit::ui::Text*>(list()->getItems().at(row)->getChildByName("num"))->setString(amount);
+    // Typed into the row's amount field.
+    auto* field = dynamic_cast<kit::ui::TextField*>(list()->getItems().at(row)->getChildByName("num"));
+    ASSERT_NE(field, nullptr);
+    field->setString(amount);
   }
   kit::ui::Widget* button(const char* name) {
     return dynamic_cast<kit::ui::Widget*>(zdsh_findNode(home->windowNodeNameMap, name));

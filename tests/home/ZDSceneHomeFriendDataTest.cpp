@@ -3,6 +3,7 @@
 #include "kit/ui/ListView.h"
 #include "kit/ui/TextBMFont.h"
 #include "HomeSceneFixture.h"
+#include "tests/support/TouchInput.h"
 
 namespace qmtest {
 namespace {
@@ -223,6 +224,42 @@ TEST_F(ZDSceneHomeFriendDataTest, FollowsLeftOutOfTheAnswerAreRemovedAndTheRestR
   ASSERT_NE(large, nullptr);
   EXPECT_TRUE(large->isVisible());
   EXPECT_EQ(large->getChildByName<kit::ui::Text>("label")->getString(), "s140");
+}
+
+TEST_F(ZDSceneHomeFriendDataTest, ATapOnARankingRowDoesNotReachTheHomePageBelow) {
+  enter();
+  user->addFollow("7");
+  home->updateFollowData({{"7", {{"n", "seven"}, {"s", "100"}, {"u", "2026-12-01 00:00:00"}, {"p", "10000"}}}});
+  home->drawRankingList("follow");
+  home->showWidget(home->pageMap["名声ランキング"], "名声ランキング出現");
+  advance(0.5);
+  ASSERT_FALSE(list()->getItems().empty());
+  kit::ui::Widget* row = list()->getItems().front();
+  // Something on the home page's strip right under the row answers taps.
+  kit::ui::Widget* strip = home->widgetNameMap["g_home_frame_contents"];
+  ASSERT_NE(strip, nullptr);
+  kit::ui::Widget* below = kit::ui::Widget::create();
+  below->setAnchorPoint(kit::Vec2(0.5f, 0.5f));
+  below->setContentSize(kit::Size(200, 40));
+  const kit::Size rowSize = row->getContentSize();
+  below->setPosition(strip->convertToNodeSpace(row->convertToWorldSpace(kit::Vec2(rowSize.width / 2, rowSize.height / 2))));
+  strip->addChild(below);
+  int homeTaps = 0;
+  home->tapHandlers["test_below"] = {below, [&homeTaps] { ++homeTaps; }};
+
+  const kit::Vec2 at = row->convertToWorldSpace(kit::Vec2(rowSize.width / 2, rowSize.height / 2));
+  tap(row);
+  advance(0.5);
+  EXPECT_TRUE(home->pageMap["ユーザ詳細"]->isVisible()) << "the row answered";
+  EXPECT_EQ(homeTaps, 0) << "the home page below answered too";
+  // Without the ranking over it the home page answers there.
+  home->pageMap["ユーザ詳細"]->setVisible(false);
+  home->pageMap["名声ランキング"]->setVisible(false);
+  qmtest::touchDown(at);
+  qmtest::touchUp(at);
+  advance(0.5);
+  EXPECT_EQ(homeTaps, 1);
+  home->tapHandlers.erase("test_below");
 }
 
 }  // namespace

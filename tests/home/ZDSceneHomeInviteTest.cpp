@@ -180,6 +180,9 @@ TEST_F(ZDSceneHomeInviteTest, ASuccessfulShareGrantsTheRewardOncePerServerDay) {
 }
 
 TEST_F(ZDSceneHomeInviteTest, CoinsAreAddedAndCrystalsOnlyRecordTheDay) {
+  // The reward row is the presents' rewards list, which announces itself.
+  int rewardEvents = 0;
+  QMGameEvent::getInstance()->addListener("GAME_EVENT_GET_REWARD", "InviteTest", [&rewardEvents](void*) { ++rewardEvents; });
   ZDSceneHome::inviteData = {{"num", "7"}, {"type", "coin"}};
   const int coins = userData()->getCoin();
   openAndConfirm();
@@ -188,6 +191,7 @@ TEST_F(ZDSceneHomeInviteTest, CoinsAreAddedAndCrystalsOnlyRecordTheDay) {
   closeBox(home);
   EXPECT_TRUE(rewardWindow()->isVisible());
   EXPECT_EQ(rewardNum(), "x7");
+  EXPECT_EQ(rewardEvents, 1);
   rewardWindow()->setVisible(false);
 
   ZDSceneHome::serverTimestamp = kDay2;
@@ -200,8 +204,13 @@ TEST_F(ZDSceneHomeInviteTest, CoinsAreAddedAndCrystalsOnlyRecordTheDay) {
   EXPECT_EQ(lastDay(), day(kDay2));
   ASSERT_TRUE(boxShown(home));
   closeBox(home);
-  // No empty reward row for a grant the device did not make.
-  EXPECT_FALSE(rewardWindow()->isVisible());
+  // The list shows the crystals' row without picture or name.
+  EXPECT_TRUE(rewardWindow()->isVisible());
+  EXPECT_EQ(rewardNum(), "x50");
+  EXPECT_EQ(static_cast<kit::ui::Text*>(home->widgetNameMap["g_reward_window_panel"]->getChildByName("name"))->getString(),
+            "");
+  EXPECT_EQ(rewardEvents, 2);
+  QMGameEvent::getInstance()->removeListenerByTag("InviteTest");
 }
 
 TEST_F(ZDSceneHomeInviteTest, AFailedShareKeepsTheWindowOpenAndGrantsNothing) {

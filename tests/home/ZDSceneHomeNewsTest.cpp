@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "kit/ui/ListView.h"
+#include "kit/ui/ScrollView.h"
 #include "HomeSceneFixture.h"
 
 namespace qmtest {
@@ -125,6 +126,34 @@ TEST_F(ZDSceneHomeNewsTest, EachKindListsItsOwnRecords) {
   EXPECT_EQ(rowTitles(), std::vector<std::string>({"Gift", "52_item_5000_3", "t3"}));
 }
 
+TEST_F(ZDSceneHomeNewsTest, TheDetailBodySizesTheScrollViewsInnerContainerFromItsTop) {
+  enter();
+  auto* scroll = detail()->getChildByName<kit::ui::ScrollView>("sv");
+  ASSERT_NE(scroll, nullptr);
+  const kit::Size view = scroll->getContentSize();
+  std::string thirty = "1";
+  for (int i = 2; i <= 30; ++i) thirty += "\n" + std::to_string(i);
+  // Lines of 20 points at 1.2 lines apart; never shorter than the view.
+  const struct {
+    std::string body;
+    float height;
+  } cases[] = {{"one line", view.height}, {thirty, 30 * 24.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    TextMap record = newsRecord("1", "0");
+    record["body"] = c.body;
+    home->drawNewsDetail(record, nullptr, nullptr);
+    kit::ui::Layout* inner = scroll->getInnerContainer();
+    kit::Node* body = inner->getChildByName("body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(inner->getChildren().size(), 1u) << "the body before is gone";
+    EXPECT_FLOAT_EQ(body->getContentSize().height, c.height);
+    EXPECT_EQ(body->getPosition(), kit::Vec2(20, 0));
+    EXPECT_FLOAT_EQ(scroll->getInnerContainerSize().height, c.height);
+    EXPECT_FLOAT_EQ(inner->getPositionY(), view.height - c.height) << "the text starts at the top";
+  }
+}
+
 TEST_F(ZDSceneHomeNewsTest, ConfirmingAPlainNewsMarksItReadAndStopsItsBlink) {
   ZDSceneHome::newsData = {newsRecord("1", "0")};
   enter();
@@ -135,7 +164,9 @@ TEST_F(ZDSceneHomeNewsTest, ConfirmingAPlainNewsMarksItReadAndStopsItsBlink) {
   tapRow(0);
   ASSERT_TRUE(home->pageMap["ニュース詳細"]->isVisible());
   EXPECT_EQ(textOf(detail()->getChildByName("title")), "t1");
-  EXPECT_EQ(textOf(detail()->getChildByName("sv")->getChildByName("body")), "line 1\nline 2");
+  auto* scroll = detail()->getChildByName<kit::ui::ScrollView>("sv");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(textOf(scroll->getInnerContainer()->getChildByName("body")), "line 1\nline 2");
   EXPECT_FALSE(detail()->getChildByName("stso_btn_close")->isVisible());
   auto* confirm = detail()->getChildByName<kit::ui::Button>("stso_btn_confirm");
   EXPECT_EQ(confirm->getTitleText(), "s030");

@@ -13,6 +13,8 @@
 #include "platform/HostJavaSide.h"
 #include "tests/support/foundation/AnalyticsRecorder.h"
 #include "HomeSceneFixture.h"
+#include "tests/support/TexturePurgeProbe.h"
+#include "tests/support/foundation/TuningSupport.h"
 
 namespace qmtest {
 namespace {
@@ -465,7 +467,7 @@ TEST_F(ZDSceneHomeSetUpTest, TheSetUpRunsItsStepsInTheirOrderAndEachLeavesItsWor
     if (text.rfind("timing 読み込み", 0) == 0) timing = line;
   }
   EXPECT_EQ(steps, (std::vector<std::string>{
-                       "boot time", "masters", "window manager", "debug switches", "awakening repair", "season",
+                       "boot time", "texture purge", "masters", "window manager", "debug switches", "awakening repair", "season",
                        "sprite sheets", "home layout", "window holders", "page fix-ups", "common layout", "armatures",
                        "list models", "action reader", "touch events", "sounds", "quest level", "pet pictures",
                        "heart recovery", "status bar", "purchase events", "badges", "feature hooks", "tutorials"}));
@@ -480,6 +482,34 @@ TEST_F(ZDSceneHomeSetUpTest, TheSetUpRunsItsStepsInTheirOrderAndEachLeavesItsWor
   const std::vector<std::string> tags = QMGameEvent::getInstance()->getTagNames();
   EXPECT_TRUE(contains(tags, "ZDSceneHome"));
   EXPECT_TRUE(contains(tags, "tutorial_tool_finished")) << "the tutorials' listeners come last";
+}
+
+TEST_F(ZDSceneHomeSetUpTest, ThePurgeSwitchDropsWhatNothingUsesAndThePixelSheetsAreNotSmoothed) {
+  registerPlayer();
+  for (const TexturePurgeCase& c : scenePurgeCases()) {
+    SCOPED_TRACE(c.tuningRows);
+    // The home before is gone first, as the bridge scene sees to in the game
+    // (with the switch its end empties the caches).
+    kit::Director::getInstance()->replaceScene(kit::Scene::create());
+    frames(2);
+    useTuningRows(tempDir(), c.tuningRows);
+    TexturePurgeProbe probe;
+    frames(1);
+    ZDSceneHome* home = enterHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(TexturePurgeProbe::left(), c.left);
+    // The three sheets of pixel art are drawn with nearest-neighbour
+    // filtering; the home's own sheet stays smoothed.
+    for (const char* frame : {"fobj100.png", "planet101.png", "img_bg_h_grass.png"}) {
+      kit::SpriteFrame* found = kit::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame);
+      ASSERT_NE(found, nullptr) << frame;
+      EXPECT_FALSE(found->getTexture()->isAntiAliased()) << frame;
+    }
+    kit::SpriteFrame* own = kit::SpriteFrameCache::getInstance()->getSpriteFrameByName("img_home_icon.png");
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->getTexture()->isAntiAliased());
+  }
+  dropTuning(tempDir());
 }
 
 TEST_F(ZDSceneHomeSetUpTest, TheSnowDecorationCoversTheSeasonDaysInclusive) {

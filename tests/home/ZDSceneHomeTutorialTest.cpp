@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HomeSceneFixture.h"
+#include "server/ServerSwitches.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/scenario/ZDScenarioManager.h"
@@ -23,8 +24,8 @@ class ZDSceneHomeTutorialTest : public HomeSceneTest {
   void SetUp() override {
     // Scripts of the cases beside the sample's tutorial scripts.
     extraEntries = {
-        // The sample data has no home tutorial script (the headless run
-        // goes through the home without one); this one waits for a tap.
+        // A short home tutorial in place of the sample's: one message that
+        // waits for a tap.
         {"ScenarioHome_01.xml", "<custom_showMessage x=\"20\" y=\"600\" val=\"ようこそ\\nホームです\"/>\n"
                                 "<custom_setFlag name=\"tutorial_home_01_finished\"/>\n"},
         {"TestHole.xml", "<custom_setTouchArea x=\"100\" y=\"300\" w=\"60\" h=\"60\"/>\n"
@@ -272,6 +273,64 @@ TEST_F(ZDSceneHomeTutorialTest, TheHomeTutorialIsTrackedFromSetUpAndStartsWhenTh
   // The next showing of the home starts nothing.
   QMGameEvent::getInstance()->sendEvent("GAME_EVENT_SHOW_MENU_FINISHED", const_cast<char*>("ホーム"));
   EXPECT_EQ(home->tutorialManagers.size(), 1u);
+}
+
+// The first visit's tutorial holds the refresh's windows back and its end
+// lets them come. The sync's answer comes before the player reads the
+// tutorial's message, while it is up or after the tutorial ended: each time
+// the news page and the start-up ranking come after the tutorial, never
+// during it.
+TEST_F(ZDSceneHomeTutorialTest, TheFirstHomeTutorialHoldsTheNewsWindowsUntilItEnds) {
+  seedServerPlayer(5);
+  newsOnEntry = true;
+  // The server's clock is the device's (a tutorial checks them against each other).
+  const int64_t now = qm_getTimestamp();
+  server->setClock([now] { return now; });
+  const int answerDelays[] = {0, 150, 800};  // milliseconds of real time
+  for (int round = 0; round < 12; ++round) {
+    const int delay = answerDelays[round % 3];
+    SCOPED_TRACE("round " + std::to_string(round) + ", answer after " + std::to_string(delay) + " ms");
+    kit::Director::getInstance()->replaceScene(kit::Scene::create());
+    frames(2);
+    user->setFlag("tutorial_field_clear_100001", true);
+    user->setFlag("tutorial_home_01_finished", false);
+    user->saveInBackground([] {});
+    server->switches().setDelayMillis(delay);
+    server->switches().set(qmserver::Fault::Delay, {"/usr/sync/do", 1});
+    const int64_t syncs = server->requestCount("/usr/sync/do");
+    ZDSceneHome* home = enterHome();
+    ASSERT_TRUE(home);
+    auto shown = [home](const char* page) { return home->pageMap[page] && home->pageMap[page]->isVisible(); };
+    auto widget = [home](const char* name) { return zdsh_widget(home->widgetNameMap, name); };
+    bool newsDuringTutorial = false;
+    int readFor = 0;  // frames the message has been read
+    int sinceTap = 0;
+    // The player reads the message a second, taps it away, then takes the
+    // windows as they come until the news page.
+    ASSERT_TRUE(waitUntil([&] {
+      const bool tutorial = home->runningTutorialKeys.count("tutorial_home_01_finished") > 0;
+      if (tutorial && (shown("ニュース") || shown("名声ランキング"))) newsDuringTutorial = true;
+      kit::ui::Widget* message = widget("g_msg_frame");
+      if (message && message->isVisible() && message->getOpacity() == 255 && ++readFor == 60) {
+        tap(widget("g_msg_frame_touch"));
+      } else if (!tutorial && ++sinceTap % 30 == 0) {  // a window, half a second after the last
+        if (widget("g_reward_window") && widget("g_reward_window")->isVisible()) {
+          tap(widget("g_reward_window_bg"));
+        } else if (shown("連ログ")) {
+          tap(widget("g_stso_renzoku_btn_ok"));
+        }
+      }
+      return !tutorial && shown("ニュース") && shown("名声ランキング");
+    })) << "read " << readFor << ", tutorial " << home->runningTutorialKeys.size() << ", held "
+        << bool(home->heldNewsWindows) << ", shown " << home->isNewsShown << ", syncs "
+        << server->requestCount("/usr/sync/do") - syncs << ", login " << shown("連ログ") << ", box " << boxText(home);
+    EXPECT_FALSE(newsDuringTutorial);
+    EXPECT_TRUE(user->isFlag("tutorial_home_01_finished"));
+    EXPECT_EQ(server->requestCount("/usr/sync/do"), syncs + 1);
+    EXPECT_FALSE(home->heldNewsWindows) << "nothing is left held";
+    EXPECT_TRUE(home->isNewsShown);
+  }
+  server->switches().setDelayMillis(0);
 }
 
 TEST_F(ZDSceneHomeTutorialTest, PageSwitchesRepostTheirPageEvents) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,53 @@ TEST_F(WidgetTest, TouchOnAWidgetReportsItsEventsAndPositions) {
   touchDown(Vec2(10, 20));
   qmtest::touchCancel(Vec2(11, 20));
   EXPECT_EQ(log.back(), "b:3");
+}
+
+TEST_F(WidgetTest, TouchAndHighlightAreSeparateStates) {
+  struct Case {
+    const char* what;
+    std::function<void(Button*)> steps;
+    bool highlighted;
+  };
+  const Case cases[] = {
+      {"highlighted, then touches off", [](Button* b) {
+         b->setHighlighted(true);
+         b->setTouchEnabled(false);
+       }, true},
+      {"touches off, then highlighted", [](Button* b) {
+         b->setTouchEnabled(false);
+         b->setHighlighted(true);
+       }, true},
+      {"touches off and on again", [](Button* b) {
+         b->setHighlighted(true);
+         b->setTouchEnabled(false);
+         b->setTouchEnabled(true);
+       }, true},
+      // A press that can no longer end takes its pressed look with it.
+      {"touches off during a press", [](Button* b) {
+         touchDown(Vec2(10, 10));
+         b->setTouchEnabled(false);
+       }, false},
+      // The current tab of a screen: the tap that chose it highlights it and
+      // takes its touches away.
+      {"highlighted and touches off by its own tap", [](Button* b) {
+         b->addTouchEventListener([b](Ref*, Widget::TouchEventType t) {
+           if (t != Widget::TouchEventType::ENDED) return;
+           b->setHighlighted(true);
+           b->setTouchEnabled(false);
+         });
+         touchDown(Vec2(10, 10));
+         touchUp(Vec2(10, 10));
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Button* b = button(Vec2(0, 0), "b");
+    c.steps(b);
+    EXPECT_EQ(b->isHighlighted(), c.highlighted);
+    b->removeFromParent();
+    qmtest::touchCancel(Vec2(10, 10));
+  }
 }
 
 TEST_F(WidgetTest, FrontMostTouchEnabledWidgetUnderTheFingerTakesTheTouch) {

@@ -169,14 +169,19 @@ TEST_F(ZDSceneHomeQuestTest, TheTabsSwitchAndTheCurrentOneCannotBeTapped) {
   home->setQuestListButtonState("normal");
   auto* normal = zdsh_widgetAs<kit::ui::Button>(home->widgetNameMap, "g_stso_home_btn_quest_normal_3");
   auto* daily = zdsh_widgetAs<kit::ui::Button>(home->widgetNameMap, "g_stso_home_btn_quest_daily_3");
+  // The current tab is highlighted and takes no touches.
   EXPECT_FALSE(normal->isTouchEnabled());
+  EXPECT_TRUE(normal->isHighlighted());
   EXPECT_TRUE(daily->isTouchEnabled());
+  EXPECT_FALSE(daily->isHighlighted());
   tap(daily);
   advance(0.5);
   EXPECT_EQ(home->currentQuestTab, "daily");
   EXPECT_EQ(list("g_home_dailylist_list")->getItems().size(), 6u);
   EXPECT_FALSE(daily->isTouchEnabled());
+  EXPECT_TRUE(daily->isHighlighted());
   EXPECT_TRUE(normal->isTouchEnabled());
+  EXPECT_FALSE(normal->isHighlighted());
   home->setQuestListButtonState("other");
   EXPECT_TRUE(daily->isTouchEnabled());
 }

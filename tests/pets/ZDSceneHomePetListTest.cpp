@@ -6,7 +6,10 @@
 #include "PetScreensFixture.h"
 #include "ZDGameCommon.h"
 #include "foundation/ui/QMSimplePagerIcon.h"
+#include "kit/Sprite.h"
+#include "tests/support/TexturePurgeProbe.h"
 #include "tests/support/foundation/AnalyticsRecorder.h"
+#include "tests/support/foundation/TuningSupport.h"
 
 namespace {
 
@@ -58,6 +61,27 @@ TEST_F(ZDSceneHomePetListTest, PagesAndPagerDotsAtTheirBounds) {
     EXPECT_EQ(dots ? dots->getCount() : 0, c.dots) << c.pets;
     EXPECT_FALSE(widget(home, "g_petlist_pager")->isVisible());
   }
+}
+
+TEST_F(ZDSceneHomePetListTest, WithThePurgeSwitchADrawnGridDropsTheTexturesNothingUses) {
+  ownPets(3);
+  ZDSceneHome* home = enterHome();
+  ASSERT_TRUE(home);
+  qmtest::useTuningRows(tempDir(), "未使用テクスチャを都度消去する,1\n");
+  qmtest::TexturePurgeProbe probe;
+  frames(1);
+  home->drawPetListPage();
+  ASSERT_TRUE(grid(home, "ペット画面"));
+  // Only textures go: a sprite frame keeps its picture.
+  EXPECT_EQ(qmtest::TexturePurgeProbe::left(), "used framed frame");
+  // The grid's own thumbnails are in use and stay.
+  kit::Node* thumb = grid(home, "ペット画面")->getChildByName("texFrame")->getChildByName("page0")->getChildByName("1");
+  auto* sprite = thumb ? thumb->getChildByName<kit::Sprite>("thumb") : nullptr;
+  ASSERT_TRUE(sprite);
+  if (kit::Texture2D* picture = sprite->getTexture()) {
+    EXPECT_EQ(kit::TextureCache::getInstance()->getTextureForKey(picture->getName()), picture);
+  }
+  qmtest::dropTuning(tempDir());
 }
 
 TEST_F(ZDSceneHomePetListTest, TheGridOrdersMarksAndReportsTaps) {

@@ -4,7 +4,11 @@
 // into the game-data archive, the masters read as plain files from
 // tests/fixtures/play behind the temporary folder (a test overrides a table by
 // writing it there), and a hand-over record for a field.
+#include <picojson.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +74,7 @@ class ScenePlayTest : public SceneUiTest {
     for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson",
                              "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_015.ExportJson"}) {
       const auto file = fixturesDir() / "play" / "ui" / name;
-      if (std::filesystem::exists(file)) entries.push_back({name, readFile(file)});
+      if (std::filesystem::exists(file)) entries.push_back({name, withoutWidgets(readFile(file), leftOutWidgets)});
     }
     for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) {
       const auto own = tempDir() / name;
@@ -84,6 +88,26 @@ class ScenePlayTest : public SceneUiTest {
     kit::Director::getInstance()->replaceScene(playScene);
     frames(1);
     return play();
+  }
+
+  // The layout text without the widgets of those names (and their children).
+  static std::string withoutWidgets(const std::string& layout, const std::vector<std::string>& names) {
+    if (names.empty()) return layout;
+    picojson::value root;
+    EXPECT_TRUE(picojson::parse(root, layout).empty());
+    std::function<void(picojson::value&)> strip = [&](picojson::value& widget) {
+      if (!widget.is<picojson::object>() || !widget.contains("children")) return;
+      picojson::array& children = widget.get<picojson::object>()["children"].get<picojson::array>();
+      children.erase(std::remove_if(children.begin(), children.end(),
+                                    [&](const picojson::value& child) {
+                                      return child.contains("name") &&
+                                             std::count(names.begin(), names.end(), child.get("name").to_str()) > 0;
+                                    }),
+                     children.end());
+      for (picojson::value& child : children) strip(child);
+    };
+    if (root.contains("widget")) strip(root.get<picojson::object>()["widget"]);
+    return root.serialize();
   }
 
   ZDScenePlay* play() const {
@@ -124,6 +148,8 @@ class ScenePlayTest : public SceneUiTest {
   }
 
   kit::Scene* playScene = nullptr;
+  // Widgets that the packed play layouts leave out, set before open().
+  std::vector<std::string> leftOutWidgets;
 };
 
 }  // namespace qmtest

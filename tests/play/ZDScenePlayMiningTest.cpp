@@ -7,6 +7,7 @@
 
 #include "ScenePlayFixture.h"
 #include "foundation/services/QMGameEvent.h"
+#include "kit/armature/Armature.h"
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDCursor.h"
 #include "tests/support/TouchInput.h"
@@ -22,12 +23,13 @@ class ZDScenePlayMiningTest : public qmtest::ScenePlayTest {
  protected:
   // Ten floors of sand (durability 25: three strokes of power 10, one
   // stamina each) with a copper ore at column 0, row 1.
-  void openSand(const std::string& extraTuning = "") {
+  void openSand(const std::string& extraTuning = "", int digMillis = 100) {
     std::string map;
     for (int row = 0; row < 50; ++row) map += row == 1 ? "100,301,301,301,301\n" : "301,301,301,301,301\n";
     writeFile(tempDir() / "ObjectMap100101.csv", map);
     writeFile(tempDir() / "MstBlock.csv", "id,名前,耐久度,スタミナ消費\n100,銅鉱石,10,1\n301,砂,25,1\n");
-    tuning("基本ディグ時間[ms],100\n基本ディグ速度値,100\n階層移動_速度[ms],300\n最大スキルポイント,100\n" + extraTuning);
+    tuning("基本ディグ時間[ms]," + std::to_string(digMillis) +
+           "\n基本ディグ速度値,100\n階層移動_速度[ms],300\n最大スキルポイント,100\n" + extraTuning);
     for (const char* name : {"GAME_EVENT_STAMINA_ZERO", "GAME_EVENT_FINISH_NEXT_KAISOU", "GAME_EVENT_KOUSEKI_DESTROYED",
                              "GAME_EVENT_JUST_DIG_HIGH_QUALITY", "GAME_EVENT_JUST_DIG_PERFECT_QUALITY"})
       QMGameEvent::getInstance()->addListener(name, "Test", [this, name](void*) { events.push_back(name); });
@@ -94,6 +96,39 @@ TEST_F(ZDScenePlayMiningTest, ARouteIsDugAndTheDigGoesDownOneFloor) {
   EXPECT_EQ(dig->routeObjects.size(), 6u);
   EXPECT_TRUE(dig->isMining);
 }
+
+// The pickaxe movement is 30 frames (half a second at its own speed).
+struct StrokeCase {
+  int digMillis;
+  float scale;  // (30 / 60) / seconds per stroke
+};
+
+class ZDScenePlayStrokeSpeedTest : public ZDScenePlayMiningTest, public ::testing::WithParamInterface<StrokeCase> {};
+
+TEST_P(ZDScenePlayStrokeSpeedTest, TheStrokeMovementLastsOneStroke) {
+  const StrokeCase& c = GetParam();
+  openSand("", c.digMillis);
+  kit::armature::ArmatureAnimation* animation = dig->playerArmature->getAnimation();
+  EXPECT_FLOAT_EQ(animation->getSpeedScale(), 1.0f);
+  traceColumn(1);
+  for (int frame = 0; frame < 120 && animation->getCurrentMovementID() != "ツルハシ"; ++frame) frames(1);
+  ASSERT_EQ(animation->getCurrentMovementID(), "ツルハシ");
+  EXPECT_FLOAT_EQ(animation->getSpeedScale(), c.scale);
+  // Half a stroke later the movement is half played.
+  const int start = animation->getCurrentFrameIndex();
+  frames(c.digMillis * 60 / 1000 / 2);
+  EXPECT_NEAR(animation->getCurrentFrameIndex() - start, 15, 2);
+  // After the route the movement plays at its own speed again.
+  for (int frame = 0; frame < 1200 && dig->currentFloor() == 0; ++frame) frames(1);
+  ASSERT_EQ(dig->currentFloor(), 1);
+  EXPECT_FLOAT_EQ(animation->getSpeedScale(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(DigSpeeds, ZDScenePlayStrokeSpeedTest,
+                         ::testing::Values(StrokeCase{100, 5.0f}, StrokeCase{800, 0.625f}),
+                         [](const ::testing::TestParamInfo<StrokeCase>& info) {
+                           return std::to_string(info.param.digMillis) + "ms";
+                         });
 
 TEST_F(ZDScenePlayMiningTest, StaminaRunningOutMidCellStopsUntilTheResume) {
   openSand();

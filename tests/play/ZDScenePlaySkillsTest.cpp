@@ -196,6 +196,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FloorCase{"AnAbsoluteStartAlreadyPassed", "1602", 3, 0, 1, {"", ""}}),
     [](const ::testing::TestParamInfo<FloorCase>& info) { return info.param.name; });
 
+// A layout without the holders of the player, the dug object and the
+// effects: what the dig keeps of them must outlive the first frames (under
+// AddressSanitizer a node freed by the autorelease pool and used later
+// fails here).
+TEST_F(ZDScenePlaySkillsTest, ADigAndASkillRunOverALayoutWithoutTheirHolders) {
+  leftOutWidgets = {"g_Anim_player", "g_dispfobj", "g_disp_effects"};
+  openField();
+  ASSERT_EQ(zdsh_widget(dig->widgetMap, "g_dispfobj"), nullptr);
+  advance(0.5);
+  ASSERT_TRUE(use("2500", 1.2));
+  EXPECT_EQ(gained("2000"), 1);
+  advance(1.0);
+  ASSERT_FALSE(dig->isBusy);
+  // Column 4 is sand all the way down: its route is dug to the next floor.
+  touchDown(at(4, 0));
+  touchMove(at(4, 5));
+  touchUp(at(4, 5));
+  ASSERT_TRUE(dig->isMining);
+  for (int frame = 0; frame < 600 && dig->currentFloor() == 0; ++frame) frames(1);
+  EXPECT_EQ(dig->currentFloor(), 1);
+  advance(1.0);
+  EXPECT_FALSE(dig->isMining);
+}
+
 TEST_F(ZDScenePlaySkillsTest, UsesAccumulateOverSkillsAndAPeekKeepsThem) {
   openField();
   use("2900");

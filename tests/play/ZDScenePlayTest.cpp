@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScenePlayFixture.h"
+#include "tests/support/TexturePurgeProbe.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
 #include "jni/NativeBridge.h"
@@ -113,6 +114,30 @@ TEST_F(ZDScenePlayTest, SetsUpTheFixtureFieldAndOpensAfterTheStartDisplay) {
   const auto plays = audio()->calls(kit::SimpleAudioEngine::Call::PlayMusic);
   ASSERT_FALSE(plays.empty());
   EXPECT_TRUE(plays.back().loop);
+}
+
+TEST_F(ZDScenePlayTest, ThePurgeSwitchDropsWhatNothingUsesAndThePixelSheetIsNotSmoothed) {
+  for (const qmtest::TexturePurgeCase& c : qmtest::scenePurgeCases()) {
+    SCOPED_TRACE(c.tuningRows);
+    // The dig before is gone first (with the switch its end empties the caches).
+    kit::Director::getInstance()->replaceScene(kit::Scene::create());
+    frames(2);
+    tuning(c.tuningRows);
+    qmtest::TexturePurgeProbe probe;
+    // The field objects' sheet, probed by its first frame.
+    addPictures({"fobj100.png"});
+    frames(1);
+    ZDScenePlay* dig = open();
+    ASSERT_NE(dig, nullptr);
+    EXPECT_EQ(qmtest::TexturePurgeProbe::left(), c.left);
+    // Purged along with what nothing used, the frame is found only without the switch.
+    kit::SpriteFrame* objects = kit::SpriteFrameCache::getInstance()->getSpriteFrameByName("fobj100.png");
+    EXPECT_EQ(objects != nullptr, std::string(c.tuningRows).empty());
+    if (objects) {
+      EXPECT_FALSE(objects->getTexture()->isAntiAliased());
+    }
+    kit::SpriteFrameCache::getInstance()->removeSpriteFrameByName("fobj100.png");
+  }
 }
 
 TEST_F(ZDScenePlayTest, GoesHomeThroughTheBridgeAndLeavesNoListener) {
