@@ -104,6 +104,7 @@ void QMUserDataLocal::refreshCaches() {
 void QMUserDataLocal::loadInBackground(Callback callback) {
   lastLoadSucceeded_ = false;
   document_.clear();
+  memberTexts_.clear();
   refreshCaches();
 
   std::string defaults;
@@ -144,7 +145,7 @@ bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& t
 
 void QMUserDataLocal::saveInBackground(Callback callback) {
   if (checkSignature()) {
-    const std::string text = qm_serializeJSON(document_);
+    const std::string text = serializedDocument();
     const std::string newPath = userFilePath_ + ".new";
     bool ok = writeNewFile(newPath, text);
     if (ok && exists(userFilePath_)) {
@@ -163,6 +164,18 @@ void QMUserDataLocal::saveInBackground(Callback callback) {
     }
   }
   if (callback) callback();
+}
+
+std::string QMUserDataLocal::serializedDocument() {
+  std::string text = "{";
+  for (const auto& [key, value] : document_) {
+    auto kept = memberTexts_.find(key);
+    if (kept == memberTexts_.end()) kept = memberTexts_.emplace(key, qm_serializeJSONMember(key, value)).first;
+    if (text.size() > 1) text += ',';
+    text += kept->second;
+  }
+  text += '}';
+  return text;
 }
 
 unsigned char* QMUserDataLocal::getFileData(size_t* size) {
@@ -216,26 +229,31 @@ const IQMUserData::StringMap& QMUserDataLocal::getDictionary(const std::string& 
 }
 
 void QMUserDataLocal::setInt(const std::string& key, int value) {
+  changed(key);
   document_[key] = picojson::value(static_cast<int64_t>(value));
   updateSignature();
 }
 
 void QMUserDataLocal::setInt64(const std::string& key, int64_t value) {
+  changed(key);
   document_[key] = picojson::value(std::to_string(value));
   updateSignature();
 }
 
 void QMUserDataLocal::setString(const std::string& key, const std::string& value) {
+  changed(key);
   document_[key] = picojson::value(value);
   updateSignature();
 }
 
 void QMUserDataLocal::setBool(const std::string& key, bool value) {
+  changed(key);
   document_[key] = picojson::value(value);
   updateSignature();
 }
 
 void QMUserDataLocal::setArray(const std::string& key, const StringList& value) {
+  changed(key);
   document_[key] = qm_makeJSONStringArray(value);
   // Assigned in place: references handed out before stay valid.
   listCache_[key] = value;
@@ -243,6 +261,7 @@ void QMUserDataLocal::setArray(const std::string& key, const StringList& value) 
 }
 
 void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& value) {
+  changed(key);
   document_[key] = qm_makeJSONStringObject(value);
   dictionaryCache_[key] = value;
   updateSignature();
@@ -250,5 +269,6 @@ void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& val
 
 void QMUserDataLocal::setRawData(const picojson::object& document) {
   document_ = document;
+  memberTexts_.clear();
   refreshCaches();
 }
