@@ -65,7 +65,7 @@ void QMCSVData::build(const std::string& content) {
           row = &rows.emplace_back(columns, width);
           row->appendCell(text, length);
           // A later row of the same id takes the entry over.
-          idIndex.insert_or_assign(std::string(text, length), static_cast<int>(rows.size() - 1));
+          idIndex.insert_or_assign(std::string(text, length), RowPlace{static_cast<int>(rows.size() - 1), nullptr, 0});
         } else if (row && column < width) {
           row->appendCell(text, length);
         }
@@ -78,15 +78,22 @@ void QMCSVData::build(const std::string& content) {
         inHeader = false;
         row = nullptr;
       });
+  // The rows are in place: their cells do not move any more.
+  for (auto& [id, place] : idIndex) {
+    place.cells = rows[static_cast<size_t>(place.row)].cellData();
+    place.cellCount = rows[static_cast<size_t>(place.row)].cellCount();
+  }
 }
 
 const QMCSVData::Row& QMCSVData::getDataById(const std::string& id) const {
   auto it = idIndex.find(id);
-  return it == idIndex.end() ? emptyRow() : rows[it->second];
+  return it == idIndex.end() ? emptyRow() : rows[static_cast<size_t>(it->second.row)];
 }
 
 std::string QMCSVData::getVal(const std::string& id, const std::string& column) const {
-  const Row& row = getDataById(id);
-  auto it = row.find(column);
-  return it == row.end() ? std::string() : it->second;
+  auto it = idIndex.find(id);
+  if (it == idIndex.end() || !columns) return std::string();
+  const int c = columns->find(column);
+  if (c < 0 || static_cast<size_t>(c) >= it->second.cellCount) return std::string();
+  return it->second.cells[c];
 }

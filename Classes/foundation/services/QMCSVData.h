@@ -57,8 +57,14 @@ class QMCSVData {
   void build(const std::string& content);
 
   std::string fileName;
+  // Where an id's row is, and its cells, which getVal reads straight.
+  struct RowPlace {
+    int row;
+    const std::string* cells;
+    size_t cellCount;
+  };
   std::shared_ptr<const QMTableColumns> columns;
-  std::unordered_map<std::string, int> idIndex;
+  std::unordered_map<std::string, RowPlace> idIndex;
   std::vector<Row> rows;
 
   static std::string zipFilename;

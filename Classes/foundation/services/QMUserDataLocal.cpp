@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/QMUtils.h"
 #include "foundation/bridges/QMCrypto.h"
@@ -145,7 +146,7 @@ bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& t
 
 void QMUserDataLocal::saveInBackground(Callback callback) {
   if (checkSignature()) {
-    const std::string text = serializedDocument();
+    const std::string& text = serializedDocument();
     const std::string newPath = userFilePath_ + ".new";
     bool ok = writeNewFile(newPath, text);
     if (ok && exists(userFilePath_)) {
@@ -166,13 +167,25 @@ void QMUserDataLocal::saveInBackground(Callback callback) {
   if (callback) callback();
 }
 
-std::string QMUserDataLocal::serializedDocument() {
-  std::string text = "{";
+const std::string& QMUserDataLocal::serializedDocument() {
+  // The members' texts, then one copy of them into the text kept for the
+  // saves: no growing copies, and no new buffer of the document's size.
+  std::vector<const std::string*> texts;
+  texts.reserve(document_.size());
+  size_t size = 2 + document_.size();
   for (const auto& [key, value] : document_) {
     auto kept = memberTexts_.find(key);
     if (kept == memberTexts_.end()) kept = memberTexts_.emplace(key, qm_serializeJSONMember(key, value)).first;
+    texts.push_back(&kept->second);
+    size += kept->second.size();
+  }
+  std::string& text = documentText_;
+  text.clear();
+  text.reserve(size);
+  text += '{';
+  for (const std::string* member : texts) {
     if (text.size() > 1) text += ',';
-    text += kept->second;
+    text += *member;
   }
   text += '}';
   return text;

@@ -22,7 +22,6 @@ int QMTableRow::cellColumn(const std::string& key) const {
   if (!columns_) return -1;
   const int column = columns_->find(key);
   if (column < 0 || static_cast<size_t>(column) >= cells_.size()) return -1;
-  if (static_cast<size_t>(column) < erased_.size() && erased_[static_cast<size_t>(column)]) return -1;
   return column;
 }
 
@@ -33,9 +32,7 @@ QMTableRow::value_type QMTableRow::entryAt(size_t place) const {
 }
 
 size_t QMTableRow::nextPlace(size_t place) const {
-  while (place < cells_.size() &&
-         (!columns_->isFirstOfName(place) || (place < erased_.size() && erased_[place])))
-    ++place;
+  while (place < cells_.size() && !columns_->isFirstOfName(place)) ++place;
   return place;
 }
 
@@ -55,13 +52,7 @@ const std::string& QMTableRow::at(const std::string& key) const {
 
 std::string& QMTableRow::operator[](const std::string& key) {
   const int column = columns_ ? columns_->find(key) : -1;
-  if (column >= 0 && static_cast<size_t>(column) < cells_.size()) {
-    if (static_cast<size_t>(column) < erased_.size() && erased_[static_cast<size_t>(column)]) {
-      erased_[static_cast<size_t>(column)] = false;
-      cells_[static_cast<size_t>(column)].clear();
-    }
-    return cells_[static_cast<size_t>(column)];
-  }
+  if (column >= 0 && static_cast<size_t>(column) < cells_.size()) return cells_[static_cast<size_t>(column)];
   for (auto& extra : extras_)
     if (extra.first == key) return extra.second;
   extras_.emplace_back(key, std::string());
@@ -69,11 +60,14 @@ std::string& QMTableRow::operator[](const std::string& key) {
 }
 
 size_t QMTableRow::erase(const std::string& key) {
-  const int column = cellColumn(key);
-  if (column >= 0) {
-    if (erased_.empty()) erased_.assign(cells_.size(), false);
-    erased_[static_cast<size_t>(column)] = true;
-    cells_[static_cast<size_t>(column)].clear();
+  if (cellColumn(key) >= 0) {
+    // Rare (rows copied out and edited): the row takes its entries over.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [k, v] : *this)
+      if (k != key) entries.emplace_back(k, v);
+    columns_.reset();
+    cells_.clear();
+    extras_ = std::move(entries);
     return 1;
   }
   auto it = std::find_if(extras_.begin(), extras_.end(), [&](const auto& e) { return e.first == key; });
@@ -86,7 +80,6 @@ size_t QMTableRow::size() const { return static_cast<size_t>(std::distance(begin
 
 void QMTableRow::clear() {
   cells_.clear();
-  erased_.clear();
   extras_.clear();
 }
 

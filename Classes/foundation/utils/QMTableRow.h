@@ -89,6 +89,12 @@ class QMTableRow {
 
   // Adds the next column's cell (the loader's way of filling a row).
   void appendCell(const char* text, size_t length) { cells_.emplace_back(text, length); }
+  // The cells in column order (one for each of the first cellCount()
+  // columns): what a table reads a cell out of without going through the
+  // row. Entries set by operator[] past them are not among them.
+  const std::string* cellData() const { return cells_.data(); }
+  size_t cellCount() const { return cells_.size(); }
+  const std::shared_ptr<const QMTableColumns>& columns() const { return columns_; }
 
   const_iterator begin() const { return const_iterator(this, nextPlace(0)); }
   const_iterator end() const { return const_iterator(this, cells_.size() + extras_.size()); }
@@ -109,7 +115,8 @@ class QMTableRow {
     for (; first != last; ++first)
       if (!contains(first->first)) (*this)[first->first] = first->second;
   }
-  // Removes the key's entry (a cell becomes absent); 1 when there was one.
+  // Removes the key's entry; 1 when there was one. Removing a cell makes
+  // the row one of its own entries, no longer of its table's columns.
   size_t erase(const std::string& key);
 
   size_t size() const;
@@ -129,7 +136,5 @@ class QMTableRow {
 
   std::shared_ptr<const QMTableColumns> columns_;
   std::vector<std::string> cells_;
-  // A cell removed by erase; empty while none was.
-  std::vector<bool> erased_;
   std::vector<std::pair<std::string, std::string>> extras_;
 };
