@@ -2,11 +2,17 @@
 // read of the same entry (one read of its bytes at their known offset,
 // decrypt, inflate into the buffer handed out, CRC-32), beside reading the
 // same bytes as a plain file and beside zlib's inflate of them alone.
+//
+// Then the archive's size: the first entry, the last entry and a missing
+// name read out of archives of 10, 1,000 and 10,000 small entries, each
+// beside the same read in the archive of 10.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -172,6 +178,75 @@ void BM_DecryptOnly(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
 }
+
+// --- archives of many entries ------------------------------------------------------------
+
+constexpr int kEntryCounts[] = {10, 1000, 10000};
+
+std::string entryName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "data/Mst%05d.csv", i);
+  return name;
+}
+
+// An archive of `count` small password-protected entries, made on first use.
+struct ManyEntries {
+  explicit ManyEntries(int count) : count(count) {
+    std::vector<qmtest::ZipEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      entries.push_back({entryName(i), "id,value\r\n" + std::to_string(100000 + i) + "," + std::to_string(i * 7) + "\r\n"});
+    zip = (inputs().dir / ("many" + std::to_string(count) + ".zip")).string();
+    qmtest::makeZip(zip, entries, qmtest::ZipOptions(kPassword));
+  }
+  int count;
+  std::string zip;
+};
+
+ManyEntries& manyEntries(int count) {
+  static std::vector<std::unique_ptr<ManyEntries>> made;
+  for (auto& m : made)
+    if (m->count == count) return *m;
+  made.push_back(std::make_unique<ManyEntries>(count));
+  return *made.back();
+}
+
+// Reads the entry again and again through the file utilities, as the game
+// does; a missing name must fail every time.
+void readOutOf(benchmark::State& state, int count, const std::string& name, bool present) {
+  const std::string zip = manyEntries(count).zip;
+  auto* fu = kit::FileUtils::getInstance();
+  std::string text;
+  for (auto _ : state) {
+    const bool ok = fu->readFileFromZip(zip, name, kPassword, text);
+    if (ok != present) state.SkipWithError(present ? "entry not read" : "missing name read");
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+std::string sizeCaseName(const char* what, int count) {
+  return std::string("BM_ArchiveEntries_") + what + "/" + std::to_string(count);
+}
+
+bool registerArchiveSizes() {
+  for (int count : kEntryCounts) {
+    benchmark::RegisterBenchmark(sizeCaseName("first", count).c_str(), [count](benchmark::State& state) {
+      readOutOf(state, count, entryName(0), true);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(sizeCaseName("last", count).c_str(), [count](benchmark::State& state) {
+      readOutOf(state, count, entryName(count - 1), true);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(sizeCaseName("missing", count).c_str(), [count](benchmark::State& state) {
+      readOutOf(state, count, "data/MstMissing.csv", false);
+    })->Unit(benchmark::kMicrosecond);
+  }
+  for (const char* what : {"first", "last", "missing"})
+    for (int count : {1000, 10000})
+      qmbench::measureAgainst(sizeCaseName(what, count).c_str(), sizeCaseName(what, 10).c_str(), 1.5);
+  return true;
+}
+
+[[maybe_unused]] const bool kSizeCases = registerArchiveSizes();
 
 }  // namespace
 

@@ -1,13 +1,15 @@
 // A CSV table of 10,000 rows x 20 columns: the table's load (teardown
 // included), its build alone and its lookups, each beside the bare operation
 // it is measured against:
-// - the loader's split and the table's load beside a bare line split of the
-//   same bytes;
+// - the table's load beside a bare cell split of the same file (each cell a
+//   text of its own) and beside a bare line split; the loader's split beside
+//   the line split of the bytes in memory;
 // - the table's build and lookups beside a flat table (the header indexed
 //   once, cells row-major, the id index reserved once).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -38,22 +40,29 @@ std::string tableText() {
   return s;
 }
 
+// A lookup: the row's and the column's place in the key lists.
 struct Lookup {
-  std::string id, column;
+  uint16_t row;
+  uint8_t column;
 };
 
 struct TableInputs {
   std::filesystem::path dir = qmtest::makeTempDir("qmbench-csv");
   std::string text = tableText();
   std::string path = (dir / "MstBench.csv").string();
+  std::vector<std::string> ids, columns;
+  // kLookups keys drawn at random, each used once per iteration: the rows
+  // are visited in no order a cache could follow.
   std::vector<Lookup> lookups;
   TableInputs() {
     qmtest::writeFile(path, text);
     QMCSVData::setZipInfo("", "");
+    for (int r = 0; r < kRows; ++r) ids.push_back(std::to_string(100000 + r));
+    for (int c = 1; c < kColumns; ++c) columns.push_back("col" + std::to_string(c));
     std::mt19937 gen(11);
-    lookups.reserve(4096);
-    for (int i = 0; i < 4096; ++i)
-      lookups.push_back({std::to_string(100000 + gen() % kRows), "col" + std::to_string(1 + gen() % (kColumns - 1))});
+    lookups.reserve(kLookups);
+    for (int i = 0; i < kLookups; ++i)
+      lookups.push_back({static_cast<uint16_t>(gen() % kRows), static_cast<uint8_t>(gen() % (kColumns - 1))});
   }
   ~TableInputs() {
     std::error_code ec;
@@ -64,6 +73,13 @@ struct TableInputs {
 TableInputs& inputs() {
   static TableInputs in;
   return in;
+}
+
+// The inputs, with tables read from plain files (benchmarks of other files
+// point the tables at their archives): what every benchmark here calls first.
+TableInputs& prepared() {
+  QMCSVData::setZipInfo("", "");
+  return inputs();
 }
 
 // The bare operation the table is measured against: one vector of cells in
@@ -135,6 +151,7 @@ std::vector<std::string> bareLineSplit(const std::string& text) {
 }
 
 void BM_CSVDataLoad(benchmark::State& state) {
+  prepared();
   for (auto _ : state) {
     QMCSVData table(inputs().path);
     if (table.getDataAll().size() != static_cast<size_t>(kRows)) state.SkipWithError("load failed");
@@ -145,13 +162,41 @@ void BM_CSVDataLoad(benchmark::State& state) {
 
 // The file read and split into lines.
 void BM_BareReadAndLineSplit(benchmark::State& state) {
+  prepared();
   for (auto _ : state) {
     const std::vector<std::string> lines = bareLineSplit(readTableFile());
     benchmark::DoNotOptimize(lines.data());
   }
 }
 
+// Every cell into a text of its own, in one vector reserved once: the floor
+// of any table that keeps its cells.
+std::vector<std::string> bareCellSplit(const std::string& text) {
+  std::vector<std::string> cells;
+  cells.reserve(static_cast<size_t>(kRows + 1) * kColumns);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ',' || c == '\n') {
+      const size_t end = (c == '\n' && i > start && text[i - 1] == '\r') ? i - 1 : i;
+      cells.emplace_back(text, start, end - start);
+      start = i + 1;
+    }
+  }
+  return cells;
+}
+
+// The file read and split into cells, teardown included.
+void BM_BareReadAndCellSplit(benchmark::State& state) {
+  prepared();
+  for (auto _ : state) {
+    const std::vector<std::string> cells = bareCellSplit(readTableFile());
+    benchmark::DoNotOptimize(cells.data());
+  }
+}
+
 void BM_CSVLoaderParse(benchmark::State& state) {
+  prepared();
   const std::string& text = inputs().text;
   for (auto _ : state) {
     QMCSVLoader loader;
@@ -163,6 +208,7 @@ void BM_CSVLoaderParse(benchmark::State& state) {
 
 // The text in memory split into lines.
 void BM_BareLineSplit(benchmark::State& state) {
+  prepared();
   const std::string& text = inputs().text;
   for (auto _ : state) {
     const std::vector<std::string> lines = bareLineSplit(text);
@@ -173,6 +219,7 @@ void BM_BareLineSplit(benchmark::State& state) {
 
 // The load without its teardown: the table is destroyed off the clock.
 void BM_CSVDataBuild(benchmark::State& state) {
+  prepared();
   for (auto _ : state) {
     auto* table = new QMCSVData(inputs().path);
     benchmark::DoNotOptimize(table);
@@ -183,6 +230,7 @@ void BM_CSVDataBuild(benchmark::State& state) {
 }
 
 void BM_FlatTableBuild(benchmark::State& state) {
+  prepared();
   for (auto _ : state) {
     auto* table = new FlatTable(readTableFile());
     if (table->rows() != static_cast<size_t>(kRows)) state.SkipWithError("flat build failed");
@@ -195,12 +243,9 @@ void BM_FlatTableBuild(benchmark::State& state) {
 // kLookups lookups of ids and columns drawn at random.
 template <class Body>
 void lookups(benchmark::State& state, Body&& body) {
-  const auto& keys = inputs().lookups;
+  const TableInputs& in = inputs();
   for (auto _ : state) {
-    for (int i = 0; i < kLookups; ++i) {
-      const Lookup& k = keys[static_cast<size_t>(i) & (keys.size() - 1)];
-      body(k);
-    }
+    for (const Lookup& k : in.lookups) body(in.ids[k.row], in.columns[k.column]);
   }
 }
 
@@ -215,32 +260,43 @@ FlatTable& flatTable() {
 }
 
 void BM_CSVDataGetVal(benchmark::State& state) {
+  prepared();
   const QMCSVData& table = loadedTable();
-  lookups(state, [&](const Lookup& k) { benchmark::DoNotOptimize(table.getVal(k.id, k.column)); });
+  lookups(state, [&](const std::string& id, const std::string& column) {
+    benchmark::DoNotOptimize(table.getVal(id, column));
+  });
 }
 
 void BM_FlatTableGetVal(benchmark::State& state) {
+  prepared();
   const FlatTable& table = flatTable();
-  lookups(state, [&](const Lookup& k) { benchmark::DoNotOptimize(table.getVal(k.id, k.column)); });
+  lookups(state, [&](const std::string& id, const std::string& column) {
+    benchmark::DoNotOptimize(table.getVal(id, column));
+  });
 }
 
 void BM_CSVDataGetDataByIdFind(benchmark::State& state) {
+  prepared();
   const QMCSVData& table = loadedTable();
-  lookups(state, [&](const Lookup& k) {
-    const QMCSVData::Row& row = table.getDataById(k.id);
-    auto it = row.find(k.column);
+  lookups(state, [&](const std::string& id, const std::string& column) {
+    const QMCSVData::Row& row = table.getDataById(id);
+    auto it = row.find(column);
     benchmark::DoNotOptimize(it == row.end() ? nullptr : &it->second);
   });
 }
 
 void BM_FlatTableFind(benchmark::State& state) {
+  prepared();
   const FlatTable& table = flatTable();
-  lookups(state, [&](const Lookup& k) { benchmark::DoNotOptimize(table.find(k.id, k.column)); });
+  lookups(state, [&](const std::string& id, const std::string& column) {
+    benchmark::DoNotOptimize(table.find(id, column));
+  });
 }
 
 }  // namespace
 
-[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_CSVDataLoad", "BM_BareReadAndLineSplit", 3.0) &&
+[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_CSVDataLoad", "BM_BareReadAndCellSplit", 3.0) &&
+                                     qmbench::measureAgainst("BM_CSVDataLoad", "BM_BareReadAndLineSplit", 0) &&
                                      qmbench::measureAgainst("BM_CSVLoaderParse", "BM_BareLineSplit", 1.2) &&
                                      qmbench::measureAgainst("BM_CSVDataBuild", "BM_FlatTableBuild", 0) &&
                                      qmbench::measureAgainst("BM_CSVDataGetVal", "BM_FlatTableGetVal", 2.0) &&
@@ -249,6 +305,7 @@ void BM_FlatTableFind(benchmark::State& state) {
 // Each anchor runs right after the case it is measured against.
 BENCHMARK(BM_CSVDataLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReadAndLineSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadAndCellSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSVLoaderParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLineSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSVDataBuild)->Unit(benchmark::kMillisecond);

@@ -33,8 +33,12 @@ struct FieldInputs {
   }
 };
 
+// The inputs, and the search paths the generation reads the fixture's map
+// through (benchmarks of other files change them).
 FieldInputs& inputs() {
   static FieldInputs in;
+  kit::FileUtils::getInstance()->setSearchPaths({(qmtest::fixturesDir() / "play").string()});
+  QMCSVData::setZipInfo("", "");
   return in;
 }
 

@@ -40,23 +40,45 @@ constexpr float kFrame = 1.0f / 60;
 constexpr double kFrameBudget = 1.0 / 60;
 
 // The sample archive (sample/game and sample/ui packed with the game's
-// password), the services the home's set-up reads and a registered player,
-// set up once for the whole program.
+// password), made once for the whole program; the services the home's
+// set-up reads and a registered player, set up again by every benchmark
+// here when it starts (benchmarks of other files replace them), and no scene
+// left running when it ends.
 struct HomeBench {
   HomeBench() {
-    qmbench::installTestHost();
     const fs::path source = qmbench::sourceDir();
     folder = qmtest::makeTempDir("qmbench-home");
-    kit::FileUtils::getInstance()->setWritablePath(folder.string() + "/");
-
     std::vector<qmtest::ZipEntry> entries;
     for (const char* part : {"game", "ui"})
       for (const auto& file : fs::directory_iterator(source / "sample" / part))
         entries.push_back({file.path().filename().string(), qmtest::readFile(file.path())});
     archive = folder / "arc" / "arc01.zip";
     fs::create_directories(archive.parent_path());
+    qmtest::makeZip(archive, entries, qmtest::ZipOptions(zd_getArchivePassword()));
+  }
+  ~HomeBench() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  // The bench with its services installed and an empty scene running.
+  static HomeBench& enter() {
+    static HomeBench bench;
+    bench.install();
+    return bench;
+  }
+  static void leave() { kit::Director::getInstance()->reset(); }
+
+  fs::path folder;
+  fs::path archive;
+  double bareLayouts = 0;  // seconds of the bare layout reading, last measured
+  double bareFrame = 0;    // seconds of an empty scene's frame step
+
+ private:
+  void install() {
+    kit::Director::getInstance()->reset();
+    qmbench::installTestHost();
+    kit::FileUtils::getInstance()->setWritablePath(folder.string() + "/");
     const std::string password = zd_getArchivePassword();
-    qmtest::makeZip(archive, entries, qmtest::ZipOptions(password));
     QMCSVData::setZipInfo(archive.string(), password);
     QMStrings::loadDataFromZip(archive.string(), "Strings.plist", password);
     QMGameEvent::createInstance();
@@ -72,20 +94,6 @@ struct HomeBench {
     user->setUserNumber("1");
     kit::Director::getInstance()->runWithScene(kit::Scene::create());
   }
-  ~HomeBench() {
-    kit::Director::getInstance()->reset();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-  static HomeBench& get() {
-    static HomeBench bench;
-    return bench;
-  }
-
-  fs::path folder;
-  fs::path archive;
-  double bareLayouts = 0;  // seconds of the bare layout reading, last measured
-  double bareFrame = 0;    // seconds of an empty scene's frame step
 };
 
 double secondsSince(Clock::time_point start, int64_t iterations) {
@@ -95,7 +103,7 @@ double secondsSince(Clock::time_point start, int64_t iterations) {
 void step() { kit::Director::getInstance()->step(kFrame); }
 
 void BM_BareHomeLayoutsRead(benchmark::State& state) {
-  HomeBench& bench = HomeBench::get();
+  HomeBench& bench = HomeBench::enter();
   const std::string password = zd_getArchivePassword();
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -108,11 +116,12 @@ void BM_BareHomeLayoutsRead(benchmark::State& state) {
     step();
   }
   bench.bareLayouts = secondsSince(start, state.iterations());
+  HomeBench::leave();
 }
 BENCHMARK(BM_BareHomeLayoutsRead)->Unit(benchmark::kMillisecond);
 
 void BM_HomeSetUpToFirstFrame(benchmark::State& state) {
-  HomeBench& bench = HomeBench::get();
+  HomeBench& bench = HomeBench::enter();
   const auto start = Clock::now();
   for (auto _ : state) {
     kit::Director::getInstance()->replaceScene(ZDSceneHome::scene());
@@ -120,21 +129,23 @@ void BM_HomeSetUpToFirstFrame(benchmark::State& state) {
   }
   if (bench.bareLayouts > 0)
     state.counters["ratio_to_bare"] = secondsSince(start, state.iterations()) / bench.bareLayouts;
+  HomeBench::leave();
 }
 BENCHMARK(BM_HomeSetUpToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_BareFrameStep(benchmark::State& state) {
-  HomeBench& bench = HomeBench::get();
+  HomeBench& bench = HomeBench::enter();
   kit::Director::getInstance()->replaceScene(kit::Scene::create());
   step();
   const auto start = Clock::now();
   for (auto _ : state) step();
   bench.bareFrame = secondsSince(start, state.iterations());
+  HomeBench::leave();
 }
 BENCHMARK(BM_BareFrameStep)->Unit(benchmark::kMicrosecond);
 
 void BM_HomeIdleFrameStep(benchmark::State& state) {
-  HomeBench& bench = HomeBench::get();
+  HomeBench& bench = HomeBench::enter();
   kit::Director::getInstance()->replaceScene(ZDSceneHome::scene());
   // Past the entry's switch and its delayed launch event: the home idles.
   for (int i = 0; i < 120; ++i) step();
@@ -143,6 +154,7 @@ void BM_HomeIdleFrameStep(benchmark::State& state) {
   const double seconds = secondsSince(start, state.iterations());
   if (bench.bareFrame > 0) state.counters["ratio_to_bare"] = seconds / bench.bareFrame;
   state.counters["share_of_16_7ms"] = seconds / kFrameBudget;
+  HomeBench::leave();
 }
 BENCHMARK(BM_HomeIdleFrameStep)->Unit(benchmark::kMicrosecond);
 

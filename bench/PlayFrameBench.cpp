@@ -68,11 +68,11 @@ void BM_PlayFrameAtRest(benchmark::State& state) {
   director->runWithScene(ZDScenePlay::scene());
   for (int i = 0; i < 90; ++i) director->step(float(kFrame));  // past the start display
   ZDScenePlay* play = dynamic_cast<ZDScenePlay*>(director->getRunningScene()->getChildByName("ZDScenePlay"));
-  if (!play || play->isBusy || play->field->fieldObjects.size() != 50) {
+  if (!play || play->isBusy || play->field->fieldObjects.size() != 50)
     state.SkipWithError("the dig did not open on the fixture field");
-    return;
-  }
-  stepFrames(state);
+  else
+    stepFrames(state);
+  // No scene outlives the services it was made with.
   director->reset();
   std::filesystem::remove_all(dir);
 }

@@ -31,25 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test key material and configuration, a user-data store in a temporary
-// folder and the loopback server, set up once for the whole program.
+// The loopback server, started once for the whole program; the test key
+// material and configuration and a user-data store in a temporary folder,
+// set up again by every benchmark here when it starts (benchmarks of other
+// files replace them).
 struct Loopback {
   Loopback() {
-    qmbench::installTestHost();
     const fs::path keys = qmbench::testKeysDir();
     char pattern[] = "/tmp/qmbench-server-XXXXXX";
     folder = ::mkdtemp(pattern);
     std::ofstream(folder + "/DefaultUserData.json") << R"({"uuid":"","connection_seq":0})";
-    QMUserDataLocal::createInstance("", folder + "/DefaultUserData.json", "", folder + "/ODUD", "");
-    QMUserDataLocal::getInstance()->loadInBackground([] {});
-    ZDUserData::createInstance(QMUserDataLocal::getInstance());
     qmserver::ServerOptions options;
     options.keyFile = (keys / "TEST-ONLY-keys.json").string();
     server = std::make_unique<qmserver::GameServer>(options);
     server->start();
-    QMAppConfig config = QMAppConfig::current();
-    config.apiDomain = server->baseUrl();
-    QMAppConfig::setCurrent(config);
+    install();
     zdsh_defaultHttpRequestArgs args;
     args.path = "/usr/appver/do";
     args.withUser = false;
@@ -63,7 +59,17 @@ struct Loopback {
   }
   static Loopback& get() {
     static Loopback loopback;
+    loopback.install();
     return loopback;
+  }
+  void install() {
+    qmbench::installTestHost();
+    QMUserDataLocal::createInstance("", folder + "/DefaultUserData.json", "", folder + "/ODUD", "");
+    QMUserDataLocal::getInstance()->loadInBackground([] {});
+    ZDUserData::createInstance(QMUserDataLocal::getInstance());
+    QMAppConfig config = QMAppConfig::current();
+    config.apiDomain = server->baseUrl();
+    QMAppConfig::setCurrent(config);
   }
 
   std::string folder;

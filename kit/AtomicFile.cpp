@@ -39,6 +39,10 @@ void syncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, FolderFlush flush) {
+  return writeFileAtomically(path, bytes.data(), bytes.size(), flush);
+}
+
+bool writeFileAtomically(const std::string& path, const char* data, size_t size, FolderFlush flush) {
   std::filesystem::path folder = folderOf(path);
   std::string pattern =
       (folder / ("." + std::filesystem::path(path).filename().string() + ".tmp-XXXXXX")).string();
@@ -46,7 +50,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, Fold
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
   if (!ok) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace kit {
@@ -11,6 +12,9 @@ enum class FolderFlush { now, byCaller };
 // the path holds the old content or the new one, never a part. False (the
 // old file untouched, no temporary file left) on any failure.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, FolderFlush flush = FolderFlush::now);
+// The same for `size` bytes at `data`.
+bool writeFileAtomically(const std::string& path, const char* data, size_t size,
+                         FolderFlush flush = FolderFlush::now);
 // Renames a file over another and flushes the folder; false on failure.
 bool renameFileDurably(const std::string& from, const std::string& to);
 // Flushes the folder holding the path, making renames in it durable.

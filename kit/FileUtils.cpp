@@ -53,6 +53,7 @@ void FileUtils::reset() {
   const fs::path cwd = fs::current_path(ec);
   writablePath_ = withSlash(ec ? std::string("./") : cwd.string());
   searchPaths_ = {""};
+  ZipArchive::dropAllShared();
 }
 
 void FileUtils::setWritablePath(const std::string& path) {
@@ -165,13 +166,17 @@ bool FileUtils::renameFile(const std::string& oldPath, const std::string& newPat
 
 namespace {
 
-// Opens the archive and reads the entry into whatever `out` is.
+// Reads the entry out of the kept archive into whatever `out` is.
 template <class Out>
 bool readZipEntry(const std::string& zipPath, const std::string& entryName, const std::string& password,
                   Out& out) {
   if (zipPath.empty() || entryName.empty()) return false;
-  ZipArchive archive(zipPath);
-  return archive.isOpen() && archive.readEntry(entryName, password, out);
+  const bool ok = ZipArchive::readShared(zipPath, entryName, password, [&out](size_t n) {
+                    out.resize(n);
+                    return reinterpret_cast<unsigned char*>(out.data());
+                  }) == ZipArchive::SharedRead::ok;
+  if (!ok) out.clear();
+  return ok;
 }
 
 }  // namespace
@@ -189,26 +194,30 @@ bool FileUtils::readFileFromZip(const std::string& zipPath, const std::string& e
   return readZipEntry(zipPath, entryName, password, out);
 }
 
+void FileUtils::forgetOpenArchives() { ZipArchive::dropAllShared(); }
+
+bool FileUtils::isEntryInZip(const std::string& zipPath, const std::string& entryName) const {
+  return !entryName.empty() && ZipArchive::sharedHasEntry(zipPath, entryName);
+}
+
 unsigned char* FileUtils::getFileDataFromZip(const std::string& zipPath,
                                              const std::string& entryName, size_t* size,
                                              const std::string& password) const {
   if (size) *size = 0;
   if (zipPath.empty() || entryName.empty()) return nullptr;
-  ZipArchive archive(zipPath);
-  if (!archive.isOpen()) return nullptr;
   // The entry is inflated straight into the buffer handed out; it is only
   // copied when a damaged size field made it grow.
   std::unique_ptr<unsigned char[]> buffer;
   size_t length = 0;
-  const bool ok = archive.readEntryInto(entryName, password, [&](size_t n) {
-    if (!buffer || n > length) {
-      std::unique_ptr<unsigned char[]> larger(new unsigned char[n ? n : 1]);
-      if (buffer) std::memcpy(larger.get(), buffer.get(), length);
-      buffer = std::move(larger);
-    }
-    length = n;
-    return buffer.get();
-  });
+  const bool ok = ZipArchive::readShared(zipPath, entryName, password, [&](size_t n) {
+                    if (!buffer || n > length) {
+                      std::unique_ptr<unsigned char[]> larger(new unsigned char[n ? n : 1]);
+                      if (buffer) std::memcpy(larger.get(), buffer.get(), length);
+                      buffer = std::move(larger);
+                    }
+                    length = n;
+                    return buffer.get();
+                  }) == ZipArchive::SharedRead::ok;
   if (!ok) return nullptr;
   if (!buffer) buffer.reset(new unsigned char[1]);
   if (size) *size = length;

@@ -1,7 +1,8 @@
 #pragma once
 // File utilities of the kit: the writable folder, search paths that resolve
 // relative names, existence tests, whole-file reads and writes, folder and file
-// operations, and the read of one entry of a (password-protected) zip archive.
+// operations, and the read of one entry of a (password-protected) zip archive,
+// out of archives kept open with the index of their entries.
 // Main thread only.
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ class FileUtils {
   static FileUtils* getInstance();
 
   // Back to the state at start: writable path = the current folder, one
-  // search path "" (names relative to the current folder).
+  // search path "" (names relative to the current folder), no archive kept
+  // open.
   void reset();
 
   // --- writable folder (always ends in "/")
@@ -71,6 +73,13 @@ class FileUtils {
                        const std::string& password, std::vector<unsigned char>& out) const;
   bool readFileFromZip(const std::string& zipPath, const std::string& entryName,
                        const std::string& password, std::string& out) const;
+  // Whether the archive at `zipPath` (a full path) opens and has an entry of
+  // exactly this name.
+  bool isEntryInZip(const std::string& zipPath, const std::string& entryName) const;
+  // Archives are kept open with the index of their entries between reads
+  // (see ZipArchive::readShared); a changed file is noticed by its size and
+  // times, and whoever replaces an archive calls this as well.
+  static void forgetOpenArchives();
 
  private:
   FileUtils();

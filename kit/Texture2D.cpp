@@ -1,6 +1,7 @@
 #include "kit/Texture2D.h"
 
 #include "kit/AssetReader.h"
+#include "kit/FileUtils.h"
 #include "kit/ImageDecoder.h"
 
 namespace kit {
@@ -23,7 +24,7 @@ Texture2D* TextureCache::addImage(const std::string& name) {
   const ArchiveSettings& settings = LoaderSettings::shared().image;
   if (settings.usesArchive()) {
     std::string bytes;
-    if (!readArchiveEntry(settings, lastPathComponent(name), bytes)) return nullptr;
+    if (!readFromArchive(settings, lastPathComponent(name), bytes)) return nullptr;
     return cacheDecoded(name, bytes);
   }
   Size size;
@@ -37,8 +38,32 @@ Texture2D* TextureCache::addImageForSprite(const std::string& name) {
   const ArchiveSettings& settings = LoaderSettings::shared().sprite;
   if (!settings.usesArchive()) return addImage(name);
   std::string bytes;
-  if (!readArchiveEntry(settings, name, bytes)) return nullptr;
+  if (!readFromArchive(settings, name, bytes)) return nullptr;
   return cacheDecoded(name, bytes);
+}
+
+bool TextureCache::readFromArchive(const ArchiveSettings& settings, const std::string& entry, std::string& bytes) {
+  FileUtils* files = FileUtils::getInstance();
+  auto known = missing_.find(settings.zipFilename);
+  if (known != missing_.end() && known->second.names.count(entry)) {
+    FileStamp now;
+    const ArchiveMisses& misses = known->second;
+    if (misses.searchPaths == files->getSearchPaths() && FileStamp::of(misses.archive, now) && now == misses.stamp)
+      return false;
+  }
+  if (readArchiveEntry(settings, entry, bytes)) return true;
+  // Remembered only when the archive is there and stayed the same while it
+  // was asked whether it holds the name.
+  const std::string archive = files->fullPathForFilename(settings.zipFilename);
+  FileStamp before, after;
+  if (archive.empty() || !FileStamp::of(archive, before) || files->isEntryInZip(archive, entry) ||
+      !FileStamp::of(archive, after) || after != before)
+    return false;
+  ArchiveMisses& misses = missing_[settings.zipFilename];
+  if (misses.archive != archive || misses.stamp != before || misses.searchPaths != files->getSearchPaths())
+    misses = ArchiveMisses{files->getSearchPaths(), archive, before, {}};
+  misses.names.insert(entry);
+  return false;
 }
 
 Texture2D* TextureCache::addImageData(const std::string& bytes, const std::string& key) {
@@ -86,6 +111,7 @@ Texture2D* TextureCache::getTextureForKey(const std::string& name) const {
 void TextureCache::removeAllTextures() {
   for (auto& [name, t] : textures_) t->release();
   textures_.clear();
+  missing_.clear();
 }
 
 }  // namespace kit

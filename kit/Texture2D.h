@@ -4,14 +4,21 @@
 // and bytes that do not decode give no texture; plain files are not read:
 // an installed probe tells whether they exist and their size (zero
 // otherwise).
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "kit/Geometry.h"
 #include "kit/Ref.h"
+#include "kit/ZipArchive.h"
 
 namespace kit {
+
+struct ArchiveSettings;
 
 class Texture2D : public Ref {
  public:
@@ -54,7 +61,9 @@ class TextureCache {
   // The cached texture of the file. When the image loaders have an archive
   // path, the file is the archive entry named by the part of `name` after its
   // last "/" (null when it cannot be read); otherwise null when the probe
-  // denies it.
+  // denies it. A name the archive does not hold is remembered as missing
+  // while the archive file stays as it was and the search paths the
+  // archive's path was resolved through stay the same.
   Texture2D* addImage(const std::string& name);
   // The texture for a sprite made from a file: the cached one, else the
   // archive entry of exactly that name when the sprite loaders have an
@@ -68,14 +77,26 @@ class TextureCache {
   void removeUnusedTextures();
   size_t getTextureCount() const { return textures_.size(); }
   Texture2D* getTextureForKey(const std::string& name) const;
+  // Also forgets the names remembered as missing.
   void removeAllTextures();
 
  private:
+  // The entry's bytes out of the family's archive; false when it cannot be
+  // read, at once for a name remembered as missing.
+  bool readFromArchive(const ArchiveSettings& settings, const std::string& entry, std::string& bytes);
   Texture2D* cache(const std::string& name, const Size& size);
   // Caches the decoded image; null when the bytes do not decode.
   Texture2D* cacheDecoded(const std::string& name, const std::string& bytes);
   std::map<std::string, Texture2D*> textures_;  // retained
   Probe probe_;
+  // Names found missing in an archive, by the loaders' archive path.
+  struct ArchiveMisses {
+    std::vector<std::string> searchPaths;  // those the path was resolved through
+    std::string archive;                   // the resolved path
+    FileStamp stamp;                       // the archive file they are missing from
+    std::unordered_set<std::string> names;
+  };
+  std::unordered_map<std::string, ArchiveMisses> missing_;
 };
 
 }  // namespace kit

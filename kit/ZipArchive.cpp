@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace kit {
 
@@ -92,25 +95,77 @@ bool inflateRaw(const unsigned char* in, size_t inSize, size_t expected, const Z
   return rc == Z_STREAM_END && done == expected;
 }
 
-// Finds the entry of exactly this name and makes it the current one. Walks
-// the directory itself: minizip's own look-up cannot match names of 256 bytes
-// or more. A name is fetched only for entries whose name length matches.
-bool locate(unzFile file, const std::string& name) {
-  std::vector<char> buffer(name.size() + 1);
-  for (int rc = unzGoToFirstFile(file); rc == UNZ_OK; rc = unzGoToNextFile(file)) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-      return false;
-    if (info.size_filename != name.size()) continue;
-    if (unzGetCurrentFileInfo64(file, &info, buffer.data(), static_cast<uLong>(buffer.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK)
-      return false;
-    if (name.compare(0, name.size(), buffer.data(), info.size_filename) == 0) return true;
+// The archives kept open, the most recently used last. A handful: the game
+// reads one or two archives, and each kept one holds a file open.
+class KeptArchives {
+ public:
+  static constexpr size_t kMaxKept = 8;
+
+  std::mutex mutex;
+
+  // The open archive at the path, opened (again) when it is not kept or its
+  // file changed; null when the path is not a readable archive. Called with
+  // the mutex held.
+  ZipArchive* get(const std::string& path) {
+    FileStamp now;
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
+    if (!FileStamp::of(path, now)) {
+      if (it != kept_.end()) forget(it);
+      return nullptr;
+    }
+    if (it != kept_.end()) {
+      if (it->stamp == now) {
+        if (it + 1 != kept_.end()) std::rotate(it, it + 1, kept_.end());
+        return kept_.back().archive.get();
+      }
+      forget(it);
+    }
+    auto archive = std::make_unique<ZipArchive>(path);
+    if (!archive->isOpen()) return nullptr;
+    if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+    kept_.push_back({path, now, std::move(archive)});
+    return kept_.back().archive.get();
   }
-  return false;
+
+  // Called with the mutex held.
+  void dropAll() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    std::string path;
+    FileStamp stamp;
+    std::unique_ptr<ZipArchive> archive;
+  };
+  void forget(std::vector<Kept>::iterator it) { kept_.erase(it); }
+  std::vector<Kept> kept_;
+};
+
+// Never destroyed: reads may come from other objects' destructors at exit.
+KeptArchives& keptArchives() {
+  static KeptArchives* kept = new KeptArchives();
+  return *kept;
 }
 
 }  // namespace
+
+bool FileStamp::operator==(const FileStamp& o) const {
+  return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
+         modifiedNanoseconds == o.modifiedNanoseconds && changedSeconds == o.changedSeconds &&
+         changedNanoseconds == o.changedNanoseconds;
+}
+
+bool FileStamp::of(const std::string& path, FileStamp& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  out.size = static_cast<int64_t>(st.st_size);
+  out.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  out.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  out.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+  out.changedNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
+  return true;
+}
 
 uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32) {
   if (flags & kFlagDataDescriptor) return static_cast<uint8_t>((dosDateTime >> 8) & 0xff);
@@ -193,8 +248,49 @@ uint64_t ZipArchive::maxEntrySize() { return gMaxEntrySize.load(); }
 
 void ZipArchive::setMaxEntrySize(uint64_t bytes) { gMaxEntrySize.store(bytes); }
 
+void ZipArchive::buildIndex() {
+  indexed_ = true;
+  index_.clear();
+  if (!handle_) return;
+  unzFile file = asUnz(handle_);
+  unz_global_info64 global{};
+  // A directory entry takes at least 46 bytes: a damaged count cannot make
+  // the index reserve more than the archive could hold.
+  if (unzGetGlobalInfo64(file, &global) == UNZ_OK)
+    index_.reserve(static_cast<size_t>(std::min<uint64_t>(global.number_entry, archiveSize_ / 46 + 1)));
+  std::vector<char> buffer;
+  // Stops at the first entry whose information cannot be read, as a walk of
+  // the directory would; the first of two entries of one name is the one
+  // found.
+  for (int rc = unzGoToFirstFile(file); rc == UNZ_OK; rc = unzGoToNextFile(file)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    buffer.assign(info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(file, &info, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0,
+                                nullptr, 0) != UNZ_OK)
+      break;
+    unz64_file_pos pos{};
+    if (unzGetFilePos64(file, &pos) != UNZ_OK) break;
+    index_.emplace(std::string(buffer.data(), info.size_filename),
+                   Position{static_cast<uint64_t>(pos.pos_in_zip_directory), static_cast<uint64_t>(pos.num_of_file)});
+  }
+}
+
+bool ZipArchive::locate(const std::string& name) {
+  if (!handle_) return false;
+  if (!indexed_) buildIndex();
+  auto it = index_.find(name);
+  if (it == index_.end()) return false;
+  unz64_file_pos pos{};
+  pos.pos_in_zip_directory = it->second.directoryOffset;
+  pos.num_of_file = it->second.number;
+  return unzGoToFilePos64(asUnz(handle_), &pos) == UNZ_OK;
+}
+
 bool ZipArchive::hasEntry(const std::string& name) {
-  return handle_ && locate(asUnz(handle_), name);
+  if (!handle_) return false;
+  if (!indexed_) buildIndex();
+  return index_.count(name) > 0;
 }
 
 bool ZipArchive::readEntry(const std::string& name, const std::string& password,
@@ -217,7 +313,7 @@ bool ZipArchive::readEntry(const std::string& name, const std::string& password,
 }
 
 bool ZipArchive::readEntryInto(const std::string& name, const std::string& password, const Resize& resize) {
-  if (!hasEntry(name)) return false;
+  if (!locate(name)) return false;
   try {
     return readCurrent(password, resize);
   } catch (const std::bad_alloc&) {
@@ -226,6 +322,32 @@ bool ZipArchive::readEntryInto(const std::string& name, const std::string& passw
   }
   return false;
 }
+
+ZipArchive::SharedRead ZipArchive::readShared(const std::string& path, const std::string& name,
+                                              const std::string& password, const Resize& resize) {
+  if (path.empty()) return SharedRead::noArchive;
+  KeptArchives& kept = keptArchives();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  ZipArchive* archive = kept.get(path);
+  if (!archive) return SharedRead::noArchive;
+  if (!archive->hasEntry(name)) return SharedRead::missing;
+  return archive->readEntryInto(name, password, resize) ? SharedRead::ok : SharedRead::failed;
+}
+
+bool ZipArchive::sharedHasEntry(const std::string& path, const std::string& name) {
+  if (path.empty()) return false;
+  KeptArchives& kept = keptArchives();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  ZipArchive* archive = kept.get(path);
+  return archive && archive->hasEntry(name);
+}
+
+void ZipArchive::dropAllShared() {
+  KeptArchives& kept = keptArchives();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  kept.dropAll();
+}
+
 
 bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) {
   unzFile file = asUnz(handle_);

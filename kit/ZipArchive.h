@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kit {
@@ -37,6 +39,21 @@ bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t s
 // entry was written with a data descriptor (general-purpose flag bit 3), the
 // high byte of the CRC-32 otherwise.
 uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32);
+
+// A regular file's identity, size and times. Two stamps of one path differ
+// once the file was replaced, rewritten, grown or cut: on file systems with
+// fine-grained times, also when that happened within the same clock tick as
+// the look before; elsewhere a rewrite of the same size in the same tick can
+// go unseen.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+  bool operator==(const FileStamp& o) const;
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+  // False when the path is no regular file.
+  static bool of(const std::string& path, FileStamp& out);
+};
 
 class ZipArchive {
  public:
@@ -80,11 +97,42 @@ class ZipArchive {
   // exactly the entry's bytes; on failure its content is unspecified.
   bool readEntryInto(const std::string& name, const std::string& password, const Resize& resize);
 
+  // --- archives kept open. The process keeps the few archives it reads most
+  // recently open, each with the index of its entries, so that a read costs
+  // one look-up of the name instead of a walk of the directory. Before each
+  // use the file's identity, size and times are compared with those it was
+  // opened with; an archive that changed is opened and indexed again. Callers
+  // that replace an archive drop the kept ones as well (dropAllShared), which
+  // also covers a rewrite the file's times cannot tell apart. Safe from any thread: reads
+  // of the kept archives take turns.
+
+  // Reads the entry out of the kept archive at `path` (opened on first use),
+  // as readEntryInto does. Missing names cost one hash look-up.
+  enum class SharedRead { ok, noArchive, missing, failed };
+  static SharedRead readShared(const std::string& path, const std::string& name, const std::string& password,
+                               const Resize& resize);
+  // Whether the kept archive at `path` has an entry of exactly this name.
+  static bool sharedHasEntry(const std::string& path, const std::string& name);
+  // Closes and forgets every kept archive; the next use of each opens and
+  // indexes it again.
+  static void dropAllShared();
+
  private:
   bool readCurrent(const std::string& password, const Resize& resize);
+  // Makes the entry of exactly this name the current one, through the index
+  // of the entries (built on first use).
+  bool locate(const std::string& name);
+  void buildIndex();
+
+  struct Position {
+    uint64_t directoryOffset;
+    uint64_t number;
+  };
   void* handle_ = nullptr;
   std::string path_;
   uint64_t archiveSize_ = 0;
+  bool indexed_ = false;
+  std::unordered_map<std::string, Position> index_;
 };
 
 }  // namespace kit

@@ -49,11 +49,15 @@ bool writeEncryptedFile(const std::string& text, const std::string& path, const 
   if (RAND_bytes(iv, sizeof iv) != 1) return false;
   CipherContext c;
   if (!c.ctx) return false;
-  std::string out(kMagic, sizeof kMagic);
-  out.append(reinterpret_cast<const char*>(iv), sizeof iv);
-  size_t head = out.size();
-  out.resize(head + text.size() + kTagBytes);
-  auto* dst = reinterpret_cast<unsigned char*>(&out[head]);
+  // The file's bytes in one buffer, written in one piece: magic, IV, cipher
+  // text, tag. The cipher text is written straight into it, so the buffer
+  // is not filled beforehand.
+  const size_t head = sizeof kMagic + sizeof iv;
+  const size_t capacity = head + text.size() + kTagBytes;
+  std::unique_ptr<unsigned char[]> out(new unsigned char[capacity]);
+  std::memcpy(out.get(), kMagic, sizeof kMagic);
+  std::memcpy(out.get() + sizeof kMagic, iv, sizeof iv);
+  unsigned char* dst = out.get() + head;
   int len = 0;
   int total = 0;
   bool ok = EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
@@ -69,8 +73,8 @@ bool writeEncryptedFile(const std::string& text, const std::string& path, const 
   ok = ok && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, dst + total) == 1;
   OPENSSL_cleanse(k, sizeof k);
   if (!ok) return false;
-  out.resize(head + static_cast<size_t>(total) + kTagBytes);
-  return kit::writeFileAtomically(path, out, kit::FolderFlush::byCaller);
+  return kit::writeFileAtomically(path, reinterpret_cast<const char*>(out.get()),
+                                  head + static_cast<size_t>(total) + kTagBytes, kit::FolderFlush::byCaller);
 }
 
 bool readEncryptedFile(const std::string& path, const std::string& key, std::string& text) {

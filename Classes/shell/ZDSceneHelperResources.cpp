@@ -158,7 +158,12 @@ bool zdsh_isFileExistInZip(const std::string& zipPath, const std::string& name) 
   return it->second.count(name) > 0;
 }
 
-void zdsh_dropZipTableOfContents(const std::string& zipPath) { tableOfContents().erase(zipPath); }
+void zdsh_dropZipTableOfContents(const std::string& zipPath) {
+  tableOfContents().erase(zipPath);
+  // The archives read through the file utilities are kept open with the
+  // index of their entries: a replaced archive is opened afresh.
+  kit::FileUtils::forgetOpenArchives();
+}
 
 bool zdsh_isArchiveCopyIntact(const std::string& copyPath, const std::string& sourcePath,
                               const std::string& password) {

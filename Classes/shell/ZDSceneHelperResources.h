@@ -50,8 +50,8 @@ kit::ParticleSystem* zdsh_createParticle(const std::string& plistFile);
 // folder parts included). The archive's entry names are read once and kept.
 bool zdsh_isFileExistInZip(const std::string& zipPath, const std::string& name);
 // Forgets the entry names kept for the archive, so the next test reads the
-// archive again. Call it whenever the archive file is deleted, copied or
-// replaced.
+// archive again, and closes the archives the file utilities keep open. Call
+// it whenever the archive file is deleted, copied or replaced.
 void zdsh_dropZipTableOfContents(const std::string& zipPath);
 // Whether a copied archive is whole: of the size of the archive it was
 // copied from (when that one is known, "" skips the comparison), and every

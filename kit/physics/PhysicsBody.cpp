@@ -128,11 +128,14 @@ void PhysicsBody::setGroup(int group) {
 
 void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
   if (!dynamic_) return;
+  if (inSpace_) cpBodyActivate(body_);
   cpBodyApplyImpulseAtWorldPoint(body_, cp(impulse), cpvadd(cpBodyGetPosition(body_), cp(offset)));
 }
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
-  if (dynamic_) cpBodySetVelocity(body_, cp(velocity));
+  if (!dynamic_) return;
+  if (inSpace_) cpBodyActivate(body_);
+  cpBodySetVelocity(body_, cp(velocity));
 }
 
 Vec2 PhysicsBody::getVelocity() const { return vec(cpBodyGetVelocity(body_)); }

@@ -12,6 +12,11 @@
 namespace kit {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
+// A body that has moved slower than the idle speed for this long sleeps: it
+// leaves the broadphase's moving bodies, and costs nothing per step until a
+// touch, a push or a move of its node wakes it. The idle speed is
+// Chipmunk's default, the speed gravity adds in one step.
+constexpr double kSleepAfterSeconds = 0.5;
 
 // The node's anchor point in world coordinates.
 Vec2 worldPosition(const Node* node) {
@@ -26,6 +31,7 @@ float nodeDegrees(double bodyAngle) { return static_cast<float>(-bodyAngle * 180
 
 PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene), space_(cpSpaceNew()) {
   cpSpaceSetGravity(space_, cpv(0, -980));
+  cpSpaceSetSleepTimeThreshold(space_, kSleepAfterSeconds);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -99,7 +105,11 @@ void PhysicsWorld::pullFromNodes() {
     if (p == body->syncedPosition_ && node->getRotation() == body->syncedRotation_) continue;
     cpBodySetPosition(body->body_, cpv(p.x + body->positionOffset_.x, p.y + body->positionOffset_.y));
     cpBodySetAngle(body->body_, bodyAngle(node->getRotation()));
-    if (!body->dynamic_) cpSpaceReindexShapesForBody(space_, body->body_);
+    if (!body->dynamic_) {
+      cpSpaceReindexShapesForBody(space_, body->body_);
+      // Bodies asleep on it wake up and follow.
+      cpBodyActivateStatic(body->body_, nullptr);
+    }
     body->syncedPosition_ = p;
     body->syncedRotation_ = node->getRotation();
   }
@@ -109,7 +119,7 @@ void PhysicsWorld::pushToNodes() {
   // Setting a node's place runs no game code, so the list stays as it is.
   for (PhysicsBody* body : bodies_) {
     Node* node = body->node_;
-    if (!node || !body->inSpace_ || !body->dynamic_) continue;
+    if (!node || !body->inSpace_ || !body->dynamic_ || cpBodyIsSleeping(body->body_)) continue;
     const cpVect b = cpBodyGetPosition(body->body_);
     const Vec2 p(static_cast<float>(b.x) - body->positionOffset_.x, static_cast<float>(b.y) - body->positionOffset_.y);
     const Node* parent = node->getParent();

@@ -2,7 +2,9 @@
 // A scene's physics world on Chipmunk2D: gravity, the bodies of the scene's
 // running nodes, and a debug-draw switch (the kit draws nothing; the mask is
 // kept for the game to read). The director steps the running scene's world
-// once per frame, in fixed steps of the frame interval.
+// once per frame, in fixed steps of the frame interval. A dynamic body that
+// has come to rest for half a second sleeps, at no cost per step, until a
+// touch, a push, a new velocity or a move of its node wakes it.
 #include <vector>
 
 #include "kit/Geometry.h"

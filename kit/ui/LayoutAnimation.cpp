@@ -49,12 +49,25 @@ std::optional<T> valueAt(const std::vector<LayoutKeyFrame>& frames, double frame
 
 // --- player ----------------------------------------------------------------------------
 
-void LayoutAnimationPlayer::bind(Node* root, const LayoutAnimationData* data, bool offsetMoves) {
+void LayoutAnimationPlayer::bind(Node* root, const LayoutAnimationData* data, bool offsetMoves,
+                                 const std::unordered_map<int, Node*>* byTag) {
   data_ = data;
   targets_.clear();
   if (!data) return;
+  // One walk of the tree for all timelines; a lone timeline searches.
+  std::unordered_map<int, Node*> own;
+  if (!byTag && data->timelines.size() > 1) {
+    own = widgetsByActionTag(root);
+    byTag = &own;
+  }
   for (const LayoutTimeline& t : data->timelines) {
-    Node* node = findByActionTag(root, t.actionTag);
+    Node* node = nullptr;
+    if (byTag) {
+      auto it = byTag->find(t.actionTag);
+      node = it == byTag->end() ? nullptr : it->second;
+    } else {
+      node = findByActionTag(root, t.actionTag);
+    }
     if (!node) continue;
     Vec2 offset;
     if (offsetMoves && node->getParent()) {
@@ -105,14 +118,17 @@ bool LayoutAnimationPlayer::advance(double& frame, float dt, bool loop) const {
 
 // --- JSON layout animations ------------------------------------------------------------
 
-LayoutAnimation* LayoutAnimation::create(Node* root, const LayoutAnimationData& data) {
-  auto* a = new LayoutAnimation(root, data);
+LayoutAnimation* LayoutAnimation::create(Node* root, const LayoutAnimationData& data,
+                                         const std::unordered_map<int, Node*>* byTag) {
+  auto* a = new LayoutAnimation(root, data, byTag);
   a->autorelease();
   return a;
 }
 
-LayoutAnimation::LayoutAnimation(Node* root, const LayoutAnimationData& data) : root_(root), data_(data) {
-  player_.bind(root, &data_, false);
+LayoutAnimation::LayoutAnimation(Node* root, const LayoutAnimationData& data,
+                                 const std::unordered_map<int, Node*>* byTag)
+    : root_(root), data_(data) {
+  player_.bind(root, &data_, false, byTag);
 }
 
 LayoutAnimation::~LayoutAnimation() { unschedule(); }
@@ -171,7 +187,9 @@ void LayoutAnimationManager::addAnimations(const std::string& file, Node* root,
   const std::string key = lastPathComponent(file);
   releaseActions(key);
   auto& list = files_[key];
-  for (const auto& a : animations) list.emplace_back(LayoutAnimation::create(root, a));
+  // The layout's widgets by action tag, found once for all its animations.
+  const std::unordered_map<int, Node*> byTag = widgetsByActionTag(root);
+  for (const auto& a : animations) list.emplace_back(LayoutAnimation::create(root, a, &byTag));
 }
 
 LayoutAnimation* LayoutAnimationManager::getActionByName(const std::string& file, const std::string& name) const {

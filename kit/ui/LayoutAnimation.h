@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,10 @@ class LayoutAnimationPlayer {
  public:
   // Finds the timelines' widgets under the root. With `offsetMoves`, every
   // position frame is moved by its widget's parent's anchor point in points.
-  void bind(Node* root, const LayoutAnimationData* data, bool offsetMoves);
+  // `byTag`, when given, is widgetsByActionTag(root), shared by the players
+  // of one root.
+  void bind(Node* root, const LayoutAnimationData* data, bool offsetMoves,
+            const std::unordered_map<int, Node*>* byTag = nullptr);
   // Puts every widget in its state at the frame (fractional frames tween).
   void apply(double frame) const;
   // Moves `frame` on by dt seconds and applies it; true when a play that
@@ -45,7 +49,8 @@ class LayoutAnimationPlayer {
 
 class LayoutAnimation : public Ref {
  public:
-  static LayoutAnimation* create(Node* root, const LayoutAnimationData& data);
+  static LayoutAnimation* create(Node* root, const LayoutAnimationData& data,
+                                 const std::unordered_map<int, Node*>* byTag = nullptr);
   ~LayoutAnimation() override;
 
   const std::string& getName() const { return data_.name; }
@@ -64,7 +69,7 @@ class LayoutAnimation : public Ref {
   void update(float dt);
 
  private:
-  LayoutAnimation(Node* root, const LayoutAnimationData& data);
+  LayoutAnimation(Node* root, const LayoutAnimationData& data, const std::unordered_map<int, Node*>* byTag);
   void schedule();
   void unschedule();
   RefPtr<Node> root_;

@@ -330,4 +330,21 @@ Node* findByActionTag(Node* root, int actionTag) {
   return nullptr;
 }
 
+namespace {
+
+// In the order findByActionTag searches: a node before its children, the
+// children in order; the first widget of a tag is the one kept.
+void collectByActionTag(Node* node, std::unordered_map<int, Node*>& found) {
+  if (auto* w = dynamic_cast<Widget*>(node)) found.emplace(w->getActionTag(), node);
+  for (Node* c : node->getChildren()) collectByActionTag(c, found);
+}
+
+}  // namespace
+
+std::unordered_map<int, Node*> widgetsByActionTag(Node* root) {
+  std::unordered_map<int, Node*> found;
+  if (root) collectByActionTag(root, found);
+  return found;
+}
+
 }  // namespace kit::ui

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/Geometry.h"
@@ -78,5 +79,8 @@ int layoutVersionNumber(const std::string& version);
 
 // The first widget under the root (the root included) with the action tag.
 Node* findByActionTag(Node* root, int actionTag);
+// What findByActionTag finds for every action tag under the root, from one
+// walk of the tree.
+std::unordered_map<int, Node*> widgetsByActionTag(Node* root);
 
 }  // namespace kit::ui

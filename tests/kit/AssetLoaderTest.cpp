@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -82,6 +83,47 @@ TEST_F(AssetLoaderTest, WrongPasswordFailsAndShortPasswordStillOpensTheArchive) 
   image.setZipInfo(zip, "abc");
   EXPECT_EQ(image.zipPassword02, "abc");
   EXPECT_NE(kit::TextureCache::getInstance()->addImage("a.png"), nullptr);
+}
+
+// A picture the archive lacks is asked for again and again (a field object
+// without its own picture); it is remembered as missing only until the
+// archive it was missing from changes or another archive is meant.
+TEST_F(AssetLoaderTest, AMissingPictureIsFoundOnceItsArchiveHoldsIt) {
+  namespace fs = std::filesystem;
+  const fs::path first = tempDir() / "first", second = tempDir() / "second";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  ASSERT_TRUE(qmtest::makeZip(first / "pics.zip", {{"a.png", qmtest::pngBytes(2, 2)}}, qmtest::ZipOptions(kPassword)));
+  ASSERT_TRUE(
+      qmtest::makeZip(second / "pics.zip", {{"late.png", qmtest::pngBytes(3, 3)}}, qmtest::ZipOptions(kPassword)));
+  auto* files = kit::FileUtils::getInstance();
+  auto* textures = kit::TextureCache::getInstance();
+  files->setSearchPaths({first.string()});
+  auto& settings = kit::LoaderSettings::shared();
+  settings.image.setZipInfo("pics.zip", kPassword);
+  settings.sprite.setZipInfo("pics.zip", kPassword);
+  auto spriteTexture = [](const char* file) {
+    kit::Sprite* sprite = kit::Sprite::create(file);
+    return sprite ? sprite->getTexture() : nullptr;
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(textures->addImage("late.png"), nullptr);
+    EXPECT_EQ(spriteTexture("late.png"), nullptr);
+  }
+  // The same archive name found through other search paths.
+  files->setSearchPaths({second.string()});
+  ASSERT_NE(textures->addImage("late.png"), nullptr);
+  EXPECT_EQ(textures->addImage("late.png")->getContentSize(), kit::Size(3, 3));
+
+  // The archive itself gains the picture.
+  files->setSearchPaths({first.string()});
+  EXPECT_EQ(textures->addImage("later.png"), nullptr);
+  EXPECT_EQ(spriteTexture("later.png"), nullptr);
+  ASSERT_TRUE(qmtest::makeZip(first / "pics.zip", {{"later.png", qmtest::pngBytes(4, 4)}}, qmtest::ZipOptions(kPassword)));
+  EXPECT_NE(spriteTexture("later.png"), nullptr);
+  textures->removeAllTextures();
+  ASSERT_NE(textures->addImage("later.png"), nullptr);
+  EXPECT_EQ(textures->addImage("later.png")->getContentSize(), kit::Size(4, 4));
 }
 
 TEST_F(AssetLoaderTest, SpriteUsesTheCachedTextureBeforeTheArchive) {

@@ -129,6 +129,39 @@ TEST_F(PhysicsWorldTest, MovedNodeCarriesItsBody) {
   EXPECT_NEAR(n->getPositionY(), -85, 2);
 }
 
+// A piece at rest falls asleep and costs nothing until something wakes it:
+// each of these moves it again as if it had never slept.
+TEST_F(PhysicsWorldTest, RestingPiecesWakeWhenPushedMovedOrLeftWithoutFloor) {
+  struct Case {
+    const char* what;
+    void (*wake)(Node* piece, Node* floor, PhysicsWorld* world);
+    bool (*moved)(const Node* piece);
+  } cases[] = {
+      {"an impulse", [](Node* p, Node*, PhysicsWorld*) { p->getPhysicsBody()->applyImpulse(Vec2(0, 400)); },
+       [](const Node* p) { return p->getPositionY() > 130; }},
+      {"a velocity", [](Node* p, Node*, PhysicsWorld*) { p->getPhysicsBody()->setVelocity(Vec2(200, 0)); },
+       [](const Node* p) { return p->getPositionX() > 280; }},
+      {"its node placed higher", [](Node* p, Node*, PhysicsWorld*) { p->setPosition(270, 300); },
+       [](const Node* p) { return p->getPositionY() < 200 && p->getPositionY() > 110; }},
+      {"the floor moved down", [](Node*, Node* f, PhysicsWorld*) { f->setPosition(270, -200); },
+       [](const Node* p) { return p->getPositionY() < 50; }},
+      {"gravity turned upward", [](Node*, Node*, PhysicsWorld* w) { w->setGravity(Vec2(0, 980)); },
+       [](const Node* p) { return p->getPositionY() > 130; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    floor->setPosition(270, 0);
+    world->setGravity(Vec2(0, -980));
+    Node* n = piece(scene, Vec2(270, 300));
+    advance(3.0);
+    ASSERT_NEAR(n->getPositionY(), 115, 2);
+    c.wake(n, floor, world);
+    advance(0.5);
+    EXPECT_TRUE(c.moved(n)) << n->getPositionX() << ", " << n->getPositionY();
+    n->removeFromParent();
+  }
+}
+
 TEST_F(PhysicsWorldTest, DisabledRemovedAndDetachedBodiesStayWhereTheyAre) {
   Node* n = piece(scene, Vec2(270, 300));
   PhysicsBody* body = n->getPhysicsBody();

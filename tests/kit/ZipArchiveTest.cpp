@@ -482,4 +482,97 @@ TEST_F(ZipReadTest, OneArchiveServesSeveralReadsInAnyOrder) {
   EXPECT_EQ(std::string(out.begin(), out.end()), "not encrypted\n");
 }
 
+// Every name of a large archive is found through the index, the first and
+// the last alike, and nothing that merely resembles one.
+TEST_F(ZipReadTest, EveryEntryOfALargeArchiveIsFoundAndNoOther) {
+  constexpr int kEntries = 1500;
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i)
+    entries.push_back({"data/e" + std::to_string(i) + ".csv", "id\n" + std::to_string(i) + "\n"});
+  const fs::path zip = tempDir() / "large.zip";
+  ASSERT_TRUE(qmtest::makeZip(zip, entries, ZipOptions(kPassword)));
+  for (int i : {0, 1, kEntries / 2, kEntries - 1}) {
+    SCOPED_TRACE(i);
+    const ReadResult r = readEntry(zip, "data/e" + std::to_string(i) + ".csv", kPassword);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes, "id\n" + std::to_string(i) + "\n");
+  }
+  for (const char* missing : {"data/e1500.csv", "data/e1.cs", "data/e1.csv ", "e1.csv", "DATA/e1.csv", ""})
+    EXPECT_FALSE(readEntry(zip, missing, kPassword).ok) << missing;
+  // A miss leaves the archive as usable as before.
+  EXPECT_TRUE(readEntry(zip, "data/e7.csv", kPassword).ok);
+  kit::ZipArchive archive(zip.string());
+  EXPECT_TRUE(archive.hasEntry("data/e1499.csv"));
+  EXPECT_FALSE(archive.hasEntry("data/e1500.csv"));
+}
+
+// The file utilities keep an archive open between reads; whatever happens to
+// the file afterwards, the next read sees the file as it is then.
+TEST_F(ZipReadTest, AKeptArchiveIsReadAfreshOnceItsFileChanges) {
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& zip, const fs::path& dir);
+    const char* entry;   // read after the change
+    const char* expect;  // its content, or null when the read must fail
+  } cases[] = {
+      {"rewritten in place with other entries",
+       [](const fs::path& z, const fs::path&) {
+         fs::remove(z);
+         ASSERT_TRUE(qmtest::makeZip(z, {{"new.txt", "new entry, longer than before"}}, ZipOptions(kPassword)));
+       },
+       "new.txt", "new entry, longer than before"},
+      {"an entry added", [](const fs::path& z, const fs::path&) {
+         ASSERT_TRUE(qmtest::makeZip(z, {{"added.txt", "added"}}, ZipOptions(kPassword)));
+       },
+       "added.txt", "added"},
+      {"replaced by a rename", [](const fs::path& z, const fs::path& dir) {
+         const fs::path other = dir / "other.zip";
+         ASSERT_TRUE(qmtest::makeZip(other, {{"Case.txt", "LOWER"}}, ZipOptions(kPassword)));
+         fs::rename(other, z);
+       },
+       "Case.txt", "LOWER"},
+      {"removed", [](const fs::path& z, const fs::path&) { fs::remove(z); }, "Case.txt", nullptr},
+      {"cut short", [](const fs::path& z, const fs::path&) { qmtest::truncateTo(z, fs::file_size(z) / 2); },
+       "Case.txt", nullptr},
+      {"one byte of the entry flipped in place",
+       [](const fs::path& z, const fs::path&) {
+         const auto e = qmtest::zipEntryLayout(z, "Case.txt");
+         qmtest::xorByteAt(z, e.dataOffset + e.compressedSize - 1, 0x01);
+       },
+       "Case.txt", nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path zip = copyOf(deflated_, "kept" + std::to_string(n++) + ".zip");
+    ASSERT_EQ(readEntry(zip, "Case.txt", kPassword).bytes, "upper");
+    // A name missing before the change is not remembered past it.
+    if (std::string(c.entry) != "Case.txt") EXPECT_FALSE(readEntry(zip, c.entry, kPassword).ok);
+    c.change(zip, tempDir());
+    const ReadResult r = readEntry(zip, c.entry, kPassword);
+    EXPECT_EQ(r.ok, c.expect != nullptr);
+    if (c.expect) EXPECT_EQ(r.bytes, c.expect);
+  }
+  // The file utilities' own look-up of names follows the same file.
+  const fs::path zip = copyOf(deflated_, "names.zip");
+  auto* files = kit::FileUtils::getInstance();
+  EXPECT_TRUE(files->isEntryInZip(zip.string(), "Case.txt"));
+  EXPECT_FALSE(files->isEntryInZip(zip.string(), "later.txt"));
+  ASSERT_TRUE(qmtest::makeZip(zip, {{"later.txt", "x"}}));
+  EXPECT_TRUE(files->isEntryInZip(zip.string(), "later.txt"));
+  EXPECT_FALSE(files->isEntryInZip((tempDir() / "none.zip").string(), "Case.txt"));
+}
+
+// More archives than are kept open at once, read in turns: each read opens
+// what it needs, and none reads another's entries.
+TEST_F(ZipReadTest, MoreArchivesThanAreKeptOpenReadInTurns) {
+  std::vector<fs::path> zips;
+  for (int i = 0; i < 20; ++i) {
+    zips.push_back(tempDir() / ("turn" + std::to_string(i) + ".zip"));
+    ASSERT_TRUE(qmtest::makeZip(zips.back(), {{"which.txt", std::to_string(i)}}, ZipOptions(kPassword)));
+  }
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(readEntry(zips[i], "which.txt", kPassword).bytes, std::to_string(i));
+}
+
 }  // namespace

@@ -22,10 +22,10 @@ QMCSVData::QMCSVData(const std::string& name) : fileName(name) { reload(); }
 QMCSVData::~QMCSVData() { clear(); }
 
 void QMCSVData::clear() {
-  // Newest rows first: they are the ones still in the cache.
-  while (!rows.empty()) rows.pop_back();
+  rows.clear();
+  rows.shrink_to_fit();
   idIndex = decltype(idIndex)();
-  arena.reset();
+  columns.reset();
 }
 
 void QMCSVData::setZipInfo(const std::string& zipPath, const std::string& password) {
@@ -46,20 +46,14 @@ void QMCSVData::reload() {
 }
 
 void QMCSVData::build(const std::string& content) {
-  // Rows are built straight from the split, each cell constructed once in its
-  // row's node. Row 0 is the header.
+  // Rows are built straight from the split, each cell constructed once in
+  // its row. Row 0 is the header.
   const size_t rowEstimate = QMCSVLoader::estimateRowCount(content);
-  // About what the maps take: a node for each cell (two texts, a link and a
-  // hash) and a bucket for each, then the id index. One upstream allocation
-  // in the common case.
-  constexpr size_t kNodeBytes = 2 * sizeof(std::string) + 2 * sizeof(void*);
-  const size_t cellEstimate = content.size() / 4 + 1;
-  arena.emplace(cellEstimate * (kNodeBytes + sizeof(void*)) + rowEstimate * (kNodeBytes + sizeof(void*)));
-  idIndex = decltype(idIndex)(&*arena);
   rows.reserve(rowEstimate);
   idIndex.reserve(rowEstimate);
   std::vector<std::string> header;
   bool inHeader = true;
+  size_t width = 0;
   Row* row = nullptr;  // the row being filled; null while a row is skipped
   QMCSVLoader::split(
       content,
@@ -68,27 +62,38 @@ void QMCSVData::build(const std::string& content) {
           header.emplace_back(text, length);
         } else if (column == 0) {
           if (length == 0) return;  // no id: the row is skipped
-          row = &rows.emplace_back(header.size(), &*arena);
-          row->try_emplace(header[0], text, length);
+          row = &rows.emplace_back(columns, width);
+          row->appendCell(text, length);
           // A later row of the same id takes the entry over.
-          idIndex.insert_or_assign(std::string(text, length), static_cast<int>(rows.size() - 1));
-        } else if (row && column < header.size()) {
-          row->try_emplace(header[column], text, length);
+          idIndex.insert_or_assign(std::string(text, length), RowPlace{static_cast<int>(rows.size() - 1), nullptr, 0});
+        } else if (row && column < width) {
+          row->appendCell(text, length);
         }
       },
       [&](size_t) {
+        if (inHeader) {
+          width = header.size();
+          columns = std::make_shared<const QMTableColumns>(std::move(header));
+        }
         inHeader = false;
         row = nullptr;
       });
+  // The rows are in place: their cells do not move any more.
+  for (auto& [id, place] : idIndex) {
+    place.cells = rows[static_cast<size_t>(place.row)].cellData();
+    place.cellCount = rows[static_cast<size_t>(place.row)].cellCount();
+  }
 }
 
 const QMCSVData::Row& QMCSVData::getDataById(const std::string& id) const {
   auto it = idIndex.find(id);
-  return it == idIndex.end() ? emptyRow() : rows[it->second];
+  return it == idIndex.end() ? emptyRow() : rows[static_cast<size_t>(it->second.row)];
 }
 
 std::string QMCSVData::getVal(const std::string& id, const std::string& column) const {
-  const Row& row = getDataById(id);
-  auto it = row.find(column);
-  return it == row.end() ? std::string() : it->second;
+  auto it = idIndex.find(id);
+  if (it == idIndex.end() || !columns) return std::string();
+  const int c = columns->find(column);
+  if (c < 0 || static_cast<size_t>(c) >= it->second.cellCount) return std::string();
+  return it->second.cells[c];
 }

@@ -7,13 +7,12 @@
 // archive path every table reads its file as an entry of that archive, without
 // one it reads a plain file through the search paths.
 //
-// A table's row maps, their nodes and the id index live in one memory arena
-// of the table, released at once by a reload or the destructor. A row copied
-// out of the table (copy construction) uses the default memory resource and
-// lives on its own.
+// A row keeps its cells in column order beside the table's column names,
+// which all of its rows share (see QMTableRow): finding a cell by id and
+// column is a hash look-up of the id and one of the column. A row copied out
+// of the table lives on its own.
 #include <cstdint>
-#include <memory_resource>
-#include <optional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,16 +51,20 @@ class QMCSVData {
   static void setZipInfo(const std::string& zipPath, const std::string& password);
 
  private:
-  // Empties rows and index and releases the arena.
+  // Empties rows, columns and index.
   void clear();
   // Builds rows and index from the file's content.
   void build(const std::string& content);
 
   std::string fileName;
-  // Made for each load and sized for the file; declared before what it
-  // holds, so that it is released after them.
-  std::optional<std::pmr::monotonic_buffer_resource> arena;
-  std::pmr::unordered_map<std::string, int> idIndex;
+  // Where an id's row is, and its cells, which getVal reads straight.
+  struct RowPlace {
+    int row;
+    const std::string* cells;
+    size_t cellCount;
+  };
+  std::shared_ptr<const QMTableColumns> columns;
+  std::unordered_map<std::string, RowPlace> idIndex;
   std::vector<Row> rows;
 
   static std::string zipFilename;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "foundation/QMUtils.h"
 #include "foundation/bridges/QMCrypto.h"
@@ -126,6 +127,7 @@ void QMUserDataLocal::refreshCaches() {
 void QMUserDataLocal::loadInBackground(Callback callback) {
   lastLoadSucceeded_ = false;
   document_.clear();
+  memberTexts_.clear();
   refreshCaches();
 
   std::string defaults;
@@ -166,7 +168,7 @@ bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& t
 
 void QMUserDataLocal::saveInBackground(Callback callback) {
   if (checkSignature()) {
-    const std::string text = qm_serializeJSON(document_);
+    const std::string& text = serializedDocument();
     const std::string newPath = userFilePath_ + ".new";
     bool ok = writeNewFile(newPath, text);
     if (ok && exists(userFilePath_)) {
@@ -186,6 +188,30 @@ void QMUserDataLocal::saveInBackground(Callback callback) {
     }
   }
   if (callback) callback();
+}
+
+const std::string& QMUserDataLocal::serializedDocument() {
+  // The members' texts, then one copy of them into the text kept for the
+  // saves: no growing copies, and no new buffer of the document's size.
+  std::vector<const std::string*> texts;
+  texts.reserve(document_.size());
+  size_t size = 2 + document_.size();
+  for (const auto& [key, value] : document_) {
+    auto kept = memberTexts_.find(key);
+    if (kept == memberTexts_.end()) kept = memberTexts_.emplace(key, qm_serializeJSONMember(key, value)).first;
+    texts.push_back(&kept->second);
+    size += kept->second.size();
+  }
+  std::string& text = documentText_;
+  text.clear();
+  text.reserve(size);
+  text += '{';
+  for (const std::string* member : texts) {
+    if (text.size() > 1) text += ',';
+    text += *member;
+  }
+  text += '}';
+  return text;
 }
 
 unsigned char* QMUserDataLocal::getFileData(size_t* size) {
@@ -241,26 +267,31 @@ const IQMUserData::StringMap& QMUserDataLocal::getDictionary(const std::string& 
 }
 
 void QMUserDataLocal::setInt(const std::string& key, int value) {
+  changed(key);
   document_[key] = picojson::value(static_cast<int64_t>(value));
   updateSignature();
 }
 
 void QMUserDataLocal::setInt64(const std::string& key, int64_t value) {
+  changed(key);
   document_[key] = picojson::value(std::to_string(value));
   updateSignature();
 }
 
 void QMUserDataLocal::setString(const std::string& key, const std::string& value) {
+  changed(key);
   document_[key] = picojson::value(value);
   updateSignature();
 }
 
 void QMUserDataLocal::setBool(const std::string& key, bool value) {
+  changed(key);
   document_[key] = picojson::value(value);
   updateSignature();
 }
 
 void QMUserDataLocal::setArray(const std::string& key, const StringList& value) {
+  changed(key);
   document_[key] = qm_makeJSONStringArray(value);
   // Assigned in place: references handed out before stay valid.
   listCache_[key] = value;
@@ -268,6 +299,7 @@ void QMUserDataLocal::setArray(const std::string& key, const StringList& value) 
 }
 
 void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& value) {
+  changed(key);
   document_[key] = qm_makeJSONStringObject(value);
   dictionaryCache_[key] = value;
   updateSignature();
@@ -275,5 +307,6 @@ void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& val
 
 void QMUserDataLocal::setRawData(const picojson::object& document) {
   document_ = document;
+  memberTexts_.clear();
   refreshCaches();
 }

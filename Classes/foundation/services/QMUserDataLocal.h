@@ -78,6 +78,11 @@ class QMUserDataLocal final : public IQMUserData {
   bool writeNewFile(const std::string& path, const std::string& text) const;
   void refreshCaches();
   const picojson::value& member(const std::string& key) const;
+  // The document's text as qm_serializeJSON writes it, from the members'
+  // texts kept since their last change; valid until the next call.
+  const std::string& serializedDocument();
+  // A member changed: its kept text goes.
+  void changed(const std::string& key) { memberTexts_.erase(key); }
 
   std::string archivePath_;
   std::string defaultsFile_;
@@ -86,6 +91,10 @@ class QMUserDataLocal final : public IQMUserData {
   std::string backupFilePath_;
   std::string encryptionKey_;
   picojson::object document_;
+  // Each member's serialised text ("key":value), kept from one save to the
+  // next while the member is unchanged: a save serialises only what changed.
+  std::unordered_map<std::string, std::string> memberTexts_;
+  std::string documentText_;  // the last save's text, its buffer reused
   std::unordered_map<std::string, StringList> listCache_;
   std::unordered_map<std::string, StringMap> dictionaryCache_;
   bool lastLoadSucceeded_ = false;

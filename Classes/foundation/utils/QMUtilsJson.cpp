@@ -73,6 +73,17 @@ std::string qm_serializeJSON(const picojson::object& object) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+std::string qm_serializeJSONMember(const std::string& key, const picojson::value& value) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter writer(buffer);
+  writer.StartObject();
+  writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+  writeValue(writer, value);
+  writer.EndObject();
+  // Without the braces of the object of one member.
+  return std::string(buffer.GetString() + 1, buffer.GetSize() - 2);
+}
+
 picojson::object qm_strToJson(const std::string& text) {
   picojson::object object;
   qm_parseJSON(object, text);

@@ -22,6 +22,10 @@ int qm_parseJSON(picojson::array& out, const std::string& text);
 // characters), so a text may differ from picojson's serialize() (which also
 // escapes '/' and DEL) without differing in value.
 std::string qm_serializeJSON(const picojson::object& object);
+// One member of an object as qm_serializeJSON writes it: the quoted key, a
+// colon and the value ("key":value). An object's text is its members' texts
+// joined by commas between braces.
+std::string qm_serializeJSONMember(const std::string& key, const picojson::value& value);
 // The text form: a string as is, "true" / "false", an integral number below
 // 2^53 without decimals, a 64-bit integer in exact decimal, any other number
 // with 17 significant digits, "array", "object", "undefined" for null.

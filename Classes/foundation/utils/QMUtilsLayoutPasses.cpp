@@ -20,22 +20,33 @@ using namespace kit;
 namespace {
 
 const char* const kStringIdPattern = "^s[0-9]+";
-const char* const kParticlePattern = "(^|_)ptcl_(.+)($|_)";
-const char* const kShadowPattern = "(^|_)stso_(.+)($|_)";
+// A name pattern and the text every name it matches holds: the passes visit
+// every widget of a layout, and most names are turned down by that test
+// alone, before the pattern is run.
+struct NamePattern {
+  const char* pattern;
+  const char* tag;
+};
+const NamePattern kParticlePattern{"(^|_)ptcl_(.+)($|_)", "ptcl_"};
+const NamePattern kShadowPattern{"(^|_)stso_(.+)($|_)", "stso_"};
 
 // The whole match and both groups, when the name matches the pattern.
-bool matchesWithGroups(const std::string& name, const char* pattern, std::vector<std::string>& groups) {
-  return qm_isMatchByRegex(name, pattern, 3, groups) && groups.size() >= 3;
+bool matchesWithGroups(const std::string& name, const NamePattern& pattern, std::vector<std::string>& groups) {
+  if (name.find(pattern.tag) == std::string::npos) return false;
+  return qm_isMatchByRegex(name, pattern.pattern, 3, groups) && groups.size() >= 3;
 }
 
-bool namedLike(const Node* node, const char* pattern) {
+bool namedLike(const Node* node, const NamePattern& pattern) {
   std::vector<std::string> groups;
   return matchesWithGroups(node->getName(), pattern, groups);
 }
 
 // The text replaced by its string-table text when it is an id.
 void replaceText(const std::string& text, const std::function<void(const std::string&)>& set) {
-  if (qm_isMatchByRegex(text, kStringIdPattern)) set(QMStrings::getString(text));
+  // An id starts with "s" and a digit; only those are run through the pattern.
+  if (text.size() >= 2 && text[0] == 's' && text[1] >= '0' && text[1] <= '9' &&
+      qm_isMatchByRegex(text, kStringIdPattern))
+    set(QMStrings::getString(text));
 }
 
 template <class Fn>

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include "foundation/utils/QMUtilsText.h"
 
@@ -128,15 +130,53 @@ bool qm_isMatchByRegex(const std::string& text, const std::string& pattern) {
   return qm_isMatchByRegex(text, pattern, 0, unused);
 }
 
+namespace {
+
+// Patterns compiled once: callers match against a few fixed patterns, often
+// in loops over layouts. Bounded: past kMaxPatterns a pattern is compiled
+// for the one match and freed again.
+class CompiledPatterns {
+ public:
+  static constexpr size_t kMaxPatterns = 64;
+
+  // Runs regexec with the compiled pattern; false when it does not compile
+  // or does not match.
+  bool match(const std::string& pattern, const char* text, std::vector<regmatch_t>& groups) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = compiled_.find(pattern);
+    if (it == compiled_.end()) {
+      regex_t re;
+      if (regcomp(&re, pattern.c_str(), REG_EXTENDED) != 0) return false;
+      if (compiled_.size() >= kMaxPatterns) {
+        const bool matched = exec(re, text, groups);
+        regfree(&re);
+        return matched;
+      }
+      it = compiled_.emplace(pattern, re).first;
+    }
+    return exec(it->second, text, groups);
+  }
+
+ private:
+  static bool exec(const regex_t& re, const char* text, std::vector<regmatch_t>& groups) {
+    return regexec(&re, text, groups.size(), groups.empty() ? nullptr : groups.data(), 0) == 0;
+  }
+  std::mutex mutex_;
+  std::unordered_map<std::string, regex_t> compiled_;
+};
+
+// Never destroyed: matches may come from other objects' destructors at exit.
+CompiledPatterns& compiledPatterns() {
+  static CompiledPatterns* patterns = new CompiledPatterns();
+  return *patterns;
+}
+
+}  // namespace
+
 bool qm_isMatchByRegex(const std::string& text, const std::string& pattern, int n,
                        std::vector<std::string>& matches) {
-  regex_t re;
-  if (regcomp(&re, pattern.c_str(), REG_EXTENDED) != 0) return false;
   std::vector<regmatch_t> groups(static_cast<size_t>(std::max(n, 0)));
-  const bool matched =
-      regexec(&re, text.c_str(), groups.size(), groups.empty() ? nullptr : groups.data(), 0) == 0;
-  regfree(&re);
-  if (!matched) return false;
+  if (!compiledPatterns().match(pattern, text.c_str(), groups)) return false;
   matches.clear();
   for (const regmatch_t& g : groups)
     if (g.rm_so >= 0) matches.push_back(text.substr(g.rm_so, g.rm_eo - g.rm_so));

@@ -3,13 +3,16 @@
 #include <picojson.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/bridges/QMCrypto.h"
 #include "foundation/bridges/QMKeyMaterial.h"
 #include "foundation/bridges/QMSecretKeys.h"
 #include "foundation/services/QMUserDataLocal.h"
+#include "foundation/utils/QMUtilsJson.h"
 #include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
 #include "kit/Log.h"
@@ -361,6 +364,42 @@ TEST_F(QMUserDataLocalTest, WithoutAKeyTheFileIsPlainJson) {
   ASSERT_TRUE(reload("", &store));
   EXPECT_EQ(store->getInt("coin"), 100);
   EXPECT_EQ(qmtest::readFile(userPath() + ".unreadable"), "not json");
+}
+
+// A save writes each member's text kept from the save before unless the
+// member changed since: after any run of changes, saves and loads the file
+// holds exactly the document's whole serialisation.
+TEST_F(QMUserDataLocalTest, EverySaveWritesTheWholeDocumentAsItIsNow) {
+  QMUserDataLocal* store = nullptr;
+  ASSERT_TRUE(reload("", &store));
+  auto savedMatches = [&](const char* after) {
+    save(store);
+    EXPECT_EQ(qmtest::readFile(userPath()), qm_serializeJSON(store->getRawUserData())) << after;
+  };
+  savedMatches("the first save");
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"an int changed", [&] { store->setInt("coin", 7); }},
+      {"a new member", [&] { store->setString("a first key", "\"quoted\"\n"); }},
+      {"a list replaced", [&] { store->setArray("pets", {"1", "2"}); }},
+      {"a map replaced", [&] { store->setDictionary("tools", {{"7010", "2"}, {"7020", "1"}}); }},
+      {"a kind changed", [&] { store->setBool("coin", true); }},
+      {"a 64-bit number", [&] { store->setInt64("big", int64_t{1} << 50); }},
+      {"nothing changed", [] {}},
+      {"a reload", [&] { ASSERT_TRUE(reload("", &store)); }},
+      {"a change after the reload", [&] { store->setInt("coin", 9); }},
+      {"the whole document replaced", [&] {
+         picojson::object document;
+         document["z"] = picojson::value("last");
+         document["coin"] = picojson::value(int64_t{3});
+         store->setRawData(document);
+       }},
+      {"a change after the replacement", [&] { store->setString("z", "again"); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    savedMatches(what);
+  }
+  EXPECT_EQ(qmtest::readFile(userPath()), "{\"coin\":3,\"z\":\"again\"}");
 }
 
 // Plain files too: a user file that holds no object leaves the backup to be

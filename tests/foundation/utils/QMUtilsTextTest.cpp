@@ -132,6 +132,24 @@ TEST(QMUtilsTextTest, RegexMatchesAnywhereAndCollectsGroups) {
   EXPECT_EQ(groups, (Pieces{"key=value"}));
 }
 
+// Patterns are compiled once and kept: a kept pattern answers each text on
+// its own, a broken one stays broken, and patterns past those kept still
+// match as they should.
+TEST(QMUtilsTextTest, RegexAnswersStayRightAcrossRepeatsAndManyPatterns) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(qm_isMatchByRegex("s123", "^s[0-9]+$"));
+    EXPECT_FALSE(qm_isMatchByRegex("s12x", "^s[0-9]+$"));
+    EXPECT_FALSE(qm_isMatchByRegex("s1", "(unclosed"));
+  }
+  for (int i = 0; i < 200; ++i) {
+    const std::string pattern = "^id" + std::to_string(i) + "_(.*)$";
+    Pieces groups;
+    ASSERT_TRUE(qm_isMatchByRegex("id" + std::to_string(i) + "_tail", pattern, 2, groups)) << pattern;
+    EXPECT_EQ(groups, (Pieces{"id" + std::to_string(i) + "_tail", "tail"}));
+    EXPECT_FALSE(qm_isMatchByRegex("id" + std::to_string(i + 1) + "_tail", pattern)) << pattern;
+  }
+}
+
 TEST(QMUtilsTextTest, UrlEncoding) {
   EXPECT_EQ(qm_urlEncode(""), "");
   EXPECT_EQ(qm_urlEncode("a b~c-d.e_f"), "a%20b~c-d.e_f");
