@@ -1,6 +1,8 @@
 // What the headless player reads from and does to the screen.
 #include "app/HeadlessErrand.h"
 
+#include <functional>
+#include <map>
 #include <ostream>
 
 #include "home/ZDSceneHome.h"
@@ -12,12 +14,34 @@
 
 namespace qmapp {
 
-kit::Node* findByName(kit::Node* node, const std::string& name) {
-  if (!node) return nullptr;
+namespace {
+
+kit::Node* searchByName(kit::Node* node, const std::string& name) {
   if (node->getName() == name) return node;
   for (kit::Node* child : node->getChildren())
-    if (kit::Node* found = findByName(child, name)) return found;
+    if (kit::Node* found = searchByName(child, name)) return found;
   return nullptr;
+}
+
+}  // namespace
+
+kit::Node* findByName(kit::Node* node, const std::string& name) {
+  if (!node) return nullptr;
+  // The player looks for the same few names under the same roots every
+  // frame; the answers hold until a node is added, removed, reordered,
+  // renamed or destroyed anywhere, which changes the kit's tree version.
+  static unsigned long long version = 0;
+  static std::map<kit::Node*, std::map<std::string, kit::Node*, std::less<>>> answers;
+  if (version != kit::Node::treeVersion()) {
+    answers.clear();
+    version = kit::Node::treeVersion();
+  }
+  std::map<std::string, kit::Node*, std::less<>>& under = answers[node];
+  auto known = under.find(name);
+  if (known != under.end()) return known->second;
+  kit::Node* found = searchByName(node, name);
+  under.emplace(name, found);
+  return found;
 }
 
 bool shown(kit::Node* node) {

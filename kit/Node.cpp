@@ -30,6 +30,7 @@ Node* Node::create() {
 }
 
 Node::~Node() {
+  ++treeVersion_;
   for (Node* child : children_) {
     child->parent_ = nullptr;
     child->release();
@@ -86,6 +87,7 @@ void Node::insertChild(Node* child, int localZOrder) {
 }
 
 void Node::sortChildren() {
+  ++treeVersion_;
   std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
     if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
     return a->orderOfArrival_ < b->orderOfArrival_;
@@ -119,6 +121,7 @@ void Node::detachChild(Node* child, bool cleanup) {
   if (it != children_.end()) {
     child->parent_ = nullptr;
     children_.erase(it);
+    ++treeVersion_;
     child->release();
   }
   child->release();
@@ -141,6 +144,7 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
   std::vector<Node*> old;
   old.swap(children_);
+  ++treeVersion_;
   for (Node* child : old) {
     if (child->running_) {
       child->onExitTransitionDidStart();

@@ -24,13 +24,20 @@ class Node : public Ref {
 
   // --- identity
   const std::string& getName() const { return name_; }
-  void setName(const std::string& name) { name_ = name; }
+  void setName(const std::string& name) {
+    name_ = name;
+    ++treeVersion_;
+  }
   int getTag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   // Short description for logs.
   virtual std::string getDescription() const;
 
   // --- tree
+  // A count that changes whenever any node's name, children or their order
+  // changes, or a node is destroyed: a search of a tree by name stays right
+  // while the count is the same.
+  static unsigned long long treeVersion() { return treeVersion_; }
   virtual void addChild(Node* child);
   virtual void addChild(Node* child, int localZOrder);
   virtual void addChild(Node* child, int localZOrder, int tag);
@@ -176,6 +183,7 @@ class Node : public Ref {
   void joinPhysicsWorld();
 
  private:
+  static inline unsigned long long treeVersion_ = 0;
   std::string name_;
   int tag_ = kInvalidTag;
   int localZOrder_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "kit/ActionInterval.h"
@@ -70,6 +71,41 @@ TEST_F(NodeTreeTest, ChildrenAreOrderedByZThenByArrivalAndFoundByNameOrTag) {
   ASSERT_EQ(root->getChildrenCount(), 1u);
   EXPECT_EQ(root->getChildren()[0], c);
   EXPECT_EQ(c->getParent(), root);
+}
+
+// A search of the tree by name may keep its answer only while the version
+// stays: every change that can alter that answer must move it, and moving a
+// node or reading the tree must not.
+TEST_F(NodeTreeTest, TreeVersionMovesOnEveryChangeASearchByNameCanSee) {
+  int alive = 0;
+  auto* doomed = TrackedNode::create(&alive);
+  doomed->retain();
+  frames(1);
+  Node* root = Node::create();
+  Node* a = Node::create();
+  Node* b = Node::create();
+  root->addChild(a);
+  root->addChild(b);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"add", [&] { root->addChild(Node::create()); }},
+      {"rename", [&] { b->setName("b"); }},
+      {"reorder", [&] { a->setLocalZOrder(5); }},
+      {"remove", [&] { root->removeChild(a); }},
+      {"add back", [&] { root->addChild(a, 0, "a"); }},
+      {"remove all", [&] { root->removeAllChildren(); }},
+      {"destroy", [&] { doomed->release(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const unsigned long long before = Node::treeVersion();
+    change();
+    EXPECT_NE(Node::treeVersion(), before) << what;
+  }
+  EXPECT_EQ(alive, 0);
+  const unsigned long long before = Node::treeVersion();
+  root->setPosition(Vec2(3, 4));
+  root->setVisible(false);
+  root->getChildByName("a");
+  EXPECT_EQ(Node::treeVersion(), before);
 }
 
 TEST_F(NodeTreeTest, EnteringAndLeavingTheRunningSceneReachesDescendants) {
