@@ -500,7 +500,7 @@ class PetErrand : public HeadlessErrand {
         return false;
       case 1:
         if (!onMenu(home, "ホーム")) return false;
-        turn.out << "tap: friends\n";
+        turn.out << "tap: friend menu\n";
         tap(homeWidget(home, "g_home_btn_friends"));
         phase_ = 2;
         return false;
