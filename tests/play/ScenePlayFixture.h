@@ -69,8 +69,10 @@ class ScenePlayTest : public SceneUiTest {
   ZDScenePlay* open() {
     std::vector<ZipEntry> entries;
     for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson",
-                             "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_015.ExportJson"}) {
-      const auto file = fixturesDir() / "play" / "ui" / name;
+                             "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_014.ExportJson",
+                             "ScenePlayUi_015.ExportJson"}) {
+      const auto own = tempDir() / name;
+      const auto file = std::filesystem::exists(own) ? own : fixturesDir() / "play" / "ui" / name;
       if (std::filesystem::exists(file)) entries.push_back({name, readFile(file)});
     }
     for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) {
