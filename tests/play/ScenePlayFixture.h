@@ -79,8 +79,8 @@ class ScenePlayTest : public SceneUiTest {
       const auto own = tempDir() / name;
       entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
     }
-    // Tutorial scripts only when a test wrote them.
-    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml"})
+    // Tutorial scripts and the shared panels' layout only when a test wrote them.
+    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml", "Ui_Common01.ExportJson"})
       if (std::filesystem::exists(tempDir() / name)) entries.push_back({name, readFile(tempDir() / name)});
     packArchive(entries);
     playScene = ZDScenePlay::scene();
