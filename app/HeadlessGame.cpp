@@ -5,16 +5,19 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "app/AppInitEntry.h"
 #include "app/HeadlessErrand.h"
+#include "ZDGameCommon.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
 #include "foundation/services/QMStrings.h"
+#include "foundation/services/QMUserDataLocal.h"
 #include "home/ZDSceneHome.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
@@ -27,6 +30,7 @@
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneSplashScreen.h"
+#include "shell/ZDSceneTitle.h"
 #include "shell/ZDServerRequest.h"
 #include "shell/ZDServerSync.h"
 
@@ -44,11 +48,15 @@ kit::Node* runningLayer() {
   return scene->getChildren().empty() ? nullptr : scene->getChildren().front();
 }
 
-void writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
-  fs::create_directories(folder);
+// False when the manifest could not be written.
+bool writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
   std::ofstream out(folder / "project_manifest_android.json", std::ios::trunc);
   out << "{\"version\":\"1\",\"remoteManifestUrl\":\"" << serverUrl
       << "/assets/project_manifest_android.json\",\"assets\":{}}\n";
+  out.close();
+  return !ec && out;
 }
 
 class Player {
@@ -56,6 +64,33 @@ class Player {
   Player(const HeadlessOptions& options, std::ostream& out) : options_(options), out_(out) {}
 
   HeadlessOutcome run() {
+    const HeadlessOutcome outcome = play();
+    printSaveFailures();
+    if (failedSaves_ == 0) return outcome;
+    out_ << "failed: " << failedSaves_ << (failedSaves_ == 1 ? " save" : " saves") << " of the user data to "
+         << failedSaveFile_ << " did not happen, so this run is not kept: make its folder writable (or free disk "
+         << "space) and run again\n";
+    // A run whose data was lost says so before a stall it may have caused;
+    // the faults named more precisely keep their outcome.
+    const bool plain = outcome == HeadlessOutcome::REACHED_HOME || outcome == HeadlessOutcome::FAILED;
+    return plain ? HeadlessOutcome::NOT_SAVED : outcome;
+  }
+
+  // A server request's answer; a status below 0 means none came.
+  void requestAnswered(const std::string& method, const std::string& endpoint, long status) {
+    out_ << "request: " << method << " " << endpoint << " -> " << status << "\n";
+    unanswered_ = status < 0;
+  }
+
+  // The user-data store could not write its file; told on the thread of
+  // the save, printed on the main one.
+  void saveFailed(const std::string& file) {
+    std::lock_guard<std::mutex> lock(saveFailuresMutex_);
+    saveFailures_.push_back(file);
+  }
+
+ private:
+  HeadlessOutcome play() {
     const auto deadline = std::chrono::steady_clock::now() + options_.timeLimit;
     while (std::chrono::steady_clock::now() < deadline) {
       kit::Director::getInstance()->step(kFrame);
@@ -68,9 +103,21 @@ class Player {
     return HeadlessOutcome::FAILED;
   }
 
- private:
+  void printSaveFailures() {
+    std::vector<std::string> files;
+    {
+      std::lock_guard<std::mutex> lock(saveFailuresMutex_);
+      files.swap(saveFailures_);
+    }
+    for (const std::string& file : files) {
+      if (failedSaves_++ == 0) failedSaveFile_ = file;
+      out_ << "save failed: " << file << "\n";
+    }
+  }
+
   // One frame's look at the screen; an outcome ends the run.
   std::optional<HeadlessOutcome> look() {
+    printSaveFailures();
     kit::Node* layer = runningLayer();
     if (!layer) return std::nullopt;
     if (layer->getName() != scene_) {
@@ -577,21 +624,18 @@ class Player {
         wasVisible = false;
         continue;
       }
-      if (!wasVisible) {
+      // A box shown again before it was seen hidden counts as new by its text.
+      const std::string title = textOf(findByName(box, "title"));
+      const std::string message = textOf(findByName(box, "label"));
+      std::string& seen = boxText_[name];
+      if (!wasVisible || seen != title + "\n" + message) {
         wasVisible = true;
+        seen = title + "\n" + message;
         boxSince_ = time_;
         boxTapped_ = false;
-        const std::string title = textOf(findByName(box, "title"));
-        const std::string message = textOf(findByName(box, "label"));
         out_ << "message: " << (title.empty() ? "" : "[" + title + "] ") << message << "\n";
         ++boxesShown_;
-        for (const char* id : {"s013", "s171", "s172", "s151"}) {
-          const std::string failure = QMStrings::getString(id);
-          if (!failure.empty() && message.rfind(failure.substr(0, failure.find("__")), 0) == 0) {
-            out_ << "failed: the game stopped on a message\n";
-            return HeadlessOutcome::FAILED;
-          }
-        }
+        if (auto outcome = failureMessage(message)) return outcome;
       }
       // A person reads the box, then takes its OK.
       if (!boxTapped_ && time_ - boxSince_ > 0.5f) {
@@ -605,6 +649,38 @@ class Player {
         }
       }
       return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // A message box the run cannot get past: the outcome, after a line that
+  // says what failed and what to do.
+  std::optional<HeadlessOutcome> failureMessage(const std::string& message) {
+    const std::string refusal = zdsh_checkDisplayName(options_.playerName);
+    if (scene_ == "ZDSceneTitle" && nameSent_ && !refusal.empty() && message == QMStrings::getString(refusal)) {
+      out_ << "failed: the title refused the name \"" << options_.playerName << "\": " << message
+           << " (give another with --name)\n";
+      return HeadlessOutcome::NAME_REFUSED;
+    }
+    auto is = [&message](const char* id) {
+      const std::string text = QMStrings::getString(id);
+      return !text.empty() && message.rfind(text.substr(0, text.find("__")), 0) == 0;
+    };
+    if (is("s013") && unanswered_) {
+      out_ << "failed: the server at " << options_.serverUrl << " does not answer: start qm_server on that port or "
+           << "give its address with --server\n";
+      return HeadlessOutcome::NO_SERVER;
+    }
+    if (is("s171")) {
+      out_ << "failed: the data archive " << ZDGameCommon::GAME_DATA_ARCHIVE_FILENAME_01 << " could not be copied from "
+           << options_.packageFolder << " into " << zd_getArchiveDir() << " (check the package and the free disk space)\n";
+      return HeadlessOutcome::FAILED;
+    }
+    for (const char* id : {"s013", "s172", "s151"}) {
+      if (is(id)) {
+        out_ << "failed: the game stopped on a message\n";
+        return HeadlessOutcome::FAILED;
+      }
     }
     return std::nullopt;
   }
@@ -630,6 +706,7 @@ class Player {
     }
     if (shown(names) && !nameSent_) {
       nameSent_ = true;
+      out_ << "no saved player found in " << fs::absolute(options_.runFolder).string() << ": registering a new one\n";
       auto* box = dynamic_cast<kit::ui::EditBox*>(findByName(findByName(layer, "g_title_text_name"), "editbox"));
       if (box) box->setText(options_.playerName);
       out_ << "name: " << options_.playerName << "\n";
@@ -658,6 +735,7 @@ class Player {
   std::string scene_;
   float sceneSince_ = 0;
   std::map<std::string, bool> boxVisible_;
+  std::map<std::string, std::string> boxText_;  // the title and text of each box as last seen
   float boxSince_ = 0;
   bool boxTapped_ = false;
   std::string progress_;
@@ -695,13 +773,17 @@ class Player {
   int toolStep_ = 0;
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
+  bool unanswered_ = false;  // the last request had no answer
+  std::mutex saveFailuresMutex_;
+  std::vector<std::string> saveFailures_;  // told, not yet printed
+  int failedSaves_ = 0;
+  std::string failedSaveFile_;
 };
 
 }  // namespace
 
 HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& out) {
   const fs::path run = fs::absolute(options.runFolder);
-  fs::create_directories(run);
   QMAppConfig config = QMAppConfig::current();
   config.keyFile = options.keyFile;
   config.apiDomain = options.serverUrl;
@@ -712,12 +794,18 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   // The deployment's local manifest names this server; the rest comes from
   // the package.
   const fs::path deployment = run / "deployment";
-  writeLocalManifest(deployment, options.serverUrl);
+  if (!writeLocalManifest(deployment, options.serverUrl)) {
+    out << "failed: the deployment manifest could not be written in " << deployment.string()
+        << ": make the run folder writable or choose another with --run\n";
+    return HeadlessOutcome::BAD_RUN_FOLDER;
+  }
   files->setSearchPaths({deployment.string() + "/", fs::absolute(options.packageFolder).string() + "/"});
 
-  zdsh_setHttpObserver([&out](const std::string& method, const std::string& endpoint, long status) {
-    out << "request: " << method << " " << endpoint << " -> " << status << "\n";
+  Player player(options, out);
+  zdsh_setHttpObserver([&player](const std::string& method, const std::string& endpoint, long status) {
+    player.requestAnswered(method, endpoint, status);
   });
+  QMUserDataLocal::setWriteFailureObserver([&player](const std::string& file) { player.saveFailed(file); });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
   ZDScenePlay::setTimingReporter([&out](const std::string& category, int64_t, const std::string& name,
                                         const std::string&) { out << "timing: " << category << " " << name << "\n"; });
@@ -727,9 +815,9 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   kit::Director::getInstance()->setFrameSize(kit::Size(1080, 1920));
   qm_android_app_init(nullptr, nullptr);
   qmapp_application()->run();
-  Player player(options, out);
   const HeadlessOutcome outcome = player.run();
   zdsh_setHttpObserver({});
+  QMUserDataLocal::setWriteFailureObserver({});
   return outcome;
 }
 

@@ -18,6 +18,12 @@
 // uses a rare-up ticket and draws 11 pets with medals and 11 with crystals,
 // tapping through the presentations. The run ends once every global-menu
 // button has answered.
+//
+// A run that cannot go on ends at once with a line "failed: ..." that says
+// what failed and what to do: the server's address when a request had no
+// answer, the game's own message when the title refused the name, the user
+// file when a save of the user data failed (such a run is not a success,
+// whatever else it reached).
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -33,12 +39,27 @@ struct HeadlessOptions {
   std::chrono::seconds timeLimit{60};  // real time before the run gives up
 };
 
+// How a run ended; the value is the host program's exit status.
 enum class HeadlessOutcome {
-  REACHED_HOME,  // the home answered every global-menu button
-  FAILED,        // an error message, or the time limit
+  REACHED_HOME = 0,     // the home answered every global-menu button, every save kept
+  FAILED = 1,           // the game stopped on an error message, or made no progress in time
+  BAD_ARGUMENTS = 2,    // the program's arguments (decided by the program, not by a run)
+  BAD_PACKAGE = 3,      // the package folder is missing, or lacks or cannot read a file
+  BAD_KEY_FILE = 4,     // the key file cannot be read or is not key material
+  NO_SERVER = 5,        // the server did not answer
+  BAD_RUN_FOLDER = 6,   // the run folder cannot be created or written
+  NAME_REFUSED = 7,     // the title refused the player's name
+  NOT_SAVED = 8,        // the run went on, but the user data could not be saved
 };
 
-// Runs the game once; the lines go to out. Call once per process.
+// Checks what a run needs before the game starts: the package folder's
+// start files, the key file, and a run folder that can be created and
+// written. On a fault its outcome, with one line saying what failed and
+// what to do in `message`; REACHED_HOME when everything is in place.
+HeadlessOutcome checkHeadlessOptions(const HeadlessOptions& options, std::string& message);
+
+// Runs the game once; the lines go to out (the last one, on a failure,
+// says what failed). Call once per process, after checkHeadlessOptions.
 HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& out);
 
 }  // namespace qmapp

@@ -30,6 +30,7 @@ struct RemoteAssetManager::Shared {
   std::thread worker;
   std::mutex mutex;
   RemoteManifest remote;             // of the last update that reached its assets
+  bool remoteNamedAddress = true;    // its address was its own, not the local one's
   std::vector<std::string> failed;   // its assets that are not in place
   bool canRetry = false;             // the last update ended in UPDATE_FAILED
 };
@@ -39,6 +40,7 @@ struct RemoteAssetManager::Job {
   bool retry = false;
   RemoteManifest local;
   RemoteManifest remote;  // the retry's
+  bool remoteNamedAddress = true;
   std::vector<std::string> names;
   std::string storagePath;
   std::string manifestName;
@@ -149,6 +151,7 @@ bool fetchAsset(const RemoteManifest& manifest, const std::string& name, const s
 void RemoteAssetManager::run(std::shared_ptr<Shared> shared, std::unique_ptr<Job> job) {
   std::string error;
   RemoteManifest remote = job->remote;
+  bool namedAddress = job->remoteNamedAddress;
   std::vector<std::string> names = job->names;
   if (!job->retry) {
     std::string text;
@@ -166,7 +169,8 @@ void RemoteAssetManager::run(std::shared_ptr<Shared> shared, std::unique_ptr<Job
       post(shared, Code::ERROR_PARSE_MANIFEST, "", "not a manifest", 0, true);
       return;
     }
-    if (remote.getRemoteManifestUrl().empty()) remote.setRemoteManifestUrl(job->local.getRemoteManifestUrl());
+    namedAddress = !remote.getRemoteManifestUrl().empty();
+    if (!namedAddress) remote.setRemoteManifestUrl(job->local.getRemoteManifestUrl());
     if (remote.getVersion() == job->local.getVersion()) {
       post(shared, Code::ALREADY_UP_TO_DATE, "", "", 100, true);
       return;
@@ -199,12 +203,18 @@ void RemoteAssetManager::run(std::shared_ptr<Shared> shared, std::unique_ptr<Job
     post(shared, Code::UPDATE_PROGRESSION, names[i], "", static_cast<float>(i + 1) * 100.0f / names.size(),
          false);
   }
+  // A remote manifest that named no address of its own is stored without
+  // one, so the stored copy goes on following the package's address (the
+  // server the app is given now) rather than the one of this update.
+  RemoteManifest stored = remote;
+  if (!namedAddress) stored.setRemoteManifestUrl("");
   const bool written =
-      failed.empty() && writeFileAtomically(job->storagePath + job->manifestName, remote.toJson());
+      failed.empty() && writeFileAtomically(job->storagePath + job->manifestName, stored.toJson());
   if (failed.empty() && !written) error = "cannot write " + job->manifestName;
   {
     std::lock_guard<std::mutex> lock(shared->mutex);
     shared->remote = remote;
+    shared->remoteNamedAddress = namedAddress;
     shared->failed = failed;
     shared->canRetry = !written;
   }
@@ -222,13 +232,21 @@ RemoteAssetManager::RemoteAssetManager(const std::string& manifestFile, const st
   eventName_ = "kit_remote_assets_" + std::to_string(++g_serial);
   shared_->manager = this;
   shared_->eventName = eventName_;
-  // The copy of the last complete update, else the package's.
+  // The copy of the last complete update, else the package's. A stored
+  // copy without an address of its own takes the package's.
   FileUtils* files = FileUtils::getInstance();
   std::string text;
-  if (!manifestName_.empty() && files->readFile(storagePath_ + manifestName_, text) && local_.parse(text, true))
+  RemoteManifest package;
+  const bool hasPackage = files->readFile(manifestFile, text) && package.parse(text, true);
+  if (!manifestName_.empty() && files->readFile(storagePath_ + manifestName_, text) && local_.parse(text, false)) {
+    if (local_.getRemoteManifestUrl().empty() && hasPackage)
+      local_.setRemoteManifestUrl(package.getRemoteManifestUrl());
+    hasLocal_ = !local_.getRemoteManifestUrl().empty();
+  }
+  if (!hasLocal_ && hasPackage) {
+    local_ = package;
     hasLocal_ = true;
-  else if (files->readFile(manifestFile, text) && local_.parse(text, true))
-    hasLocal_ = true;
+  }
 }
 
 RemoteAssetManager* RemoteAssetManager::create(const std::string& manifestFile, const std::string& storagePath) {
@@ -269,6 +287,7 @@ void RemoteAssetManager::downloadFailedAssets() {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (!shared_->canRetry) return;
     job->remote = shared_->remote;
+    job->remoteNamedAddress = shared_->remoteNamedAddress;
     job->names = shared_->failed;
   }
   job->retry = true;

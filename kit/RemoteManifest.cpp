@@ -89,7 +89,7 @@ std::string RemoteManifest::toJson() const {
   }
   picojson::object o;
   o["version"] = picojson::value(version_);
-  o["remoteManifestUrl"] = picojson::value(remoteManifestUrl_);
+  if (!remoteManifestUrl_.empty()) o["remoteManifestUrl"] = picojson::value(remoteManifestUrl_);
   o["assets"] = picojson::value(assets);
   return picojson::value(o).serialize(true);
 }

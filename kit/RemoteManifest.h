@@ -19,7 +19,7 @@ class RemoteManifest {
   // JSON object, no version text, an address or digest of the wrong kind, or
   // an unsafe asset name. `requireAddress` asks for the remote address too.
   bool parse(const std::string& text, bool requireAddress);
-  // The manifest as JSON text.
+  // The manifest as JSON text (without "remoteManifestUrl" when it has none).
   std::string toJson() const;
 
   const std::string& getVersion() const { return version_; }

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <limits>
 
 #include "server/Endpoints.h"
 
@@ -47,15 +48,31 @@ std::string maintenanceBody(const std::string& start, const std::string& end) {
 }
 
 std::optional<int64_t> parseInteger(const std::string& t) {
-  if (t.empty() || t.size() > 19) return std::nullopt;
-  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (t.empty()) return std::nullopt;
+  const bool negative = t[0] == '-';
+  size_t i = (negative || t[0] == '+') ? 1 : 0;
   if (i == t.size()) return std::nullopt;
+  // Gathered as a negative number, whose range reaches one further than the
+  // positive one's, and checked before every step so it never overflows.
+  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
   int64_t v = 0;
   for (; i < t.size(); ++i) {
     if (t[i] < '0' || t[i] > '9') return std::nullopt;
-    v = v * 10 + (t[i] - '0');
+    const int digit = t[i] - '0';
+    if (v < (kLowest + digit) / 10) return std::nullopt;
+    v = v * 10 - digit;
   }
-  return t[0] == '-' ? -v : v;
+  if (negative) return v;
+  if (v == kLowest) return std::nullopt;
+  return -v;
+}
+
+bool isOutOfRangeInteger(const std::string& t) {
+  size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  return !parseInteger(t);
 }
 
 namespace {

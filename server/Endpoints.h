@@ -71,8 +71,10 @@ Answer badRequest();
 std::string maintenanceBody(const std::string& start, const std::string& end);
 
 // --- value helpers
-// A whole decimal number (optional sign), nothing else.
+// A whole decimal number (optional sign) that fits 64 bits, nothing else.
 std::optional<int64_t> parseInteger(const std::string& text);
+// A whole decimal number that does not fit 64 bits.
+bool isOutOfRangeInteger(const std::string& text);
 // Local time as "YYYY-MM-DD HH:MM:SS", and the day key "%y%m%d".
 std::string dateTimeText(int64_t unixSeconds);
 std::string dayKey(int64_t unixSeconds);

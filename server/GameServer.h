@@ -9,6 +9,7 @@
 // Tests start it in-process and steer it with switches(); the executable
 // in server/main wraps it for the run command.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,26 @@ struct ServerOptions {
   bool testMode = false;
 };
 
+// The largest request body read: room for the largest request the game
+// sends, a backup of the user document of over a megabyte (its Base64 text,
+// percent-encoded, is some 40% larger than the document). A body declared
+// larger is refused (413) before any of it is read.
+constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;
+// Bodies larger than kSmallBodyBytes are read and checked only while the
+// bodies in hand stay within kBodyBudgetBytes in all (a request waits up to
+// kBodyWaitSeconds for room, then is answered 503): reading, decoding and
+// checking the signature of a body takes some times its size, so many large
+// bodies at once, signed or not, cost no more than a few.
+constexpr size_t kSmallBodyBytes = 64 * 1024;
+constexpr size_t kBodyBudgetBytes = 4 * kMaxBodyBytes;
+constexpr int kBodyWaitSeconds = 5;
+// A client that sends nothing for this long is let go, as is a kept
+// connection that does not begin its next request in time.
+constexpr time_t kReadTimeoutSeconds = 1;
+constexpr time_t kKeepAliveSeconds = 3;
+// Requests served at once (one connection each).
+constexpr size_t kWorkers = 128;
+
 class GameServer {
  public:
   explicit GameServer(ServerOptions options);
@@ -81,7 +102,10 @@ class GameServer {
 
  private:
   struct Impl;
-  void handle(const httplib::Request& req, httplib::Response& res);
+  // Whether the request names an endpoint served to its method.
+  bool knownEndpoint(const httplib::Request& req) const;
+  // A game request with its body (a POST's, "" for a GET).
+  void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
   std::unique_ptr<Impl> impl_;
   ServerSwitches switches_;
   int port_ = 0;

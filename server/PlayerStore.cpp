@@ -79,12 +79,14 @@ const char* kPlayerColumns =
 
 // One prepared statement; a statement that failed to prepare steps to
 // nothing (the failure is logged once, without the bound values).
+// A failure of either kind marks the store's transaction as failed.
 class PlayerStore::Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      kit::log("game server: cannot prepare a statement: %s", sqlite3_errmsg(db));
+  Statement(PlayerStore& store, const char* sql) : failed_(store.failed_) {
+    if (sqlite3_prepare_v2(store.db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      kit::log("game server: cannot prepare a statement: %s", sqlite3_errmsg(store.db_));
       stmt_ = nullptr;
+      failed_ = true;
     }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
@@ -103,8 +105,10 @@ class PlayerStore::Statement {
   bool step() {
     if (!stmt_) return false;
     const int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
       kit::log("game server: a statement failed: %s", sqlite3_errstr(rc));
+      failed_ = true;
+    }
     return rc == SQLITE_ROW;
   }
   void run() { step(); }
@@ -119,6 +123,7 @@ class PlayerStore::Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
   int index_ = 0;
+  bool& failed_;
 };
 
 std::string randomHex(size_t bytes) {
@@ -141,8 +146,17 @@ bool PlayerStore::open(const std::string& path, std::string* error) {
     db_ = nullptr;
     return false;
   }
+  failed_ = false;
+  inTransaction_ = false;
+  // Another process holding the database gets a moment before a statement
+  // fails as busy. The journal settings apply to files; an in-memory
+  // database keeps its own journal in memory.
+  sqlite3_busy_timeout(db_, 5000);
   char* message = nullptr;
-  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+  const bool inMemory = path == ":memory:" || path.empty();
+  if ((!inMemory && sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr,
+                                 nullptr, &message) != SQLITE_OK) ||
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
     if (error) *error = message ? message : "cannot create the tables";
     sqlite3_free(message);
     sqlite3_close(db_);
@@ -150,6 +164,39 @@ bool PlayerStore::open(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool PlayerStore::exec(const char* sql) {
+  char* message = nullptr;
+  const bool ok = sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK;
+  if (!ok) kit::log("game server: %s failed: %s", sql, message ? message : "?");
+  sqlite3_free(message);
+  return ok;
+}
+
+bool PlayerStore::begin() {
+  failed_ = false;
+  inTransaction_ = db_ && exec("BEGIN IMMEDIATE");
+  return inTransaction_;
+}
+
+bool PlayerStore::commit() {
+  if (!inTransaction_) return false;
+  if (failed_) {
+    rollback();
+    return false;
+  }
+  inTransaction_ = false;
+  if (exec("COMMIT")) return true;
+  // A commit that failed may leave the transaction open.
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  return false;
+}
+
+void PlayerStore::rollback() {
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
 }
 
 namespace {
@@ -188,34 +235,35 @@ Player PlayerStore::addPlayer(const std::string& name, int64_t conSeq) {
   do {
     uuid = randomHex(16);
   } while (playerByUuid(uuid));
-  Statement(db_, "INSERT INTO players (uuid, name, con_seq) VALUES (?, ?, ?)")
+  Statement(*this, "INSERT INTO players (uuid, name, con_seq) VALUES (?, ?, ?)")
       .bind(uuid).bind(name).bind(conSeq).run();
-  return *playerByUuid(uuid);
+  // A failed insert leaves no player: number 0 (and failed() is set).
+  return playerByUuid(uuid).value_or(Player());
 }
 
 std::optional<Player> PlayerStore::playerByUuid(const std::string& uuid) {
-  Statement s(db_, (std::string("SELECT ") + kPlayerColumns + " FROM players WHERE uuid = ?").c_str());
+  Statement s(*this, (std::string("SELECT ") + kPlayerColumns + " FROM players WHERE uuid = ?").c_str());
   s.bind(uuid);
   if (!s.step()) return std::nullopt;
   return readPlayer(s);
 }
 
 std::optional<Player> PlayerStore::playerByNumber(int64_t number) {
-  Statement s(db_, (std::string("SELECT ") + kPlayerColumns + " FROM players WHERE number = ?").c_str());
+  Statement s(*this, (std::string("SELECT ") + kPlayerColumns + " FROM players WHERE number = ?").c_str());
   s.bind(number);
   if (!s.step()) return std::nullopt;
   return readPlayer(s);
 }
 
 std::vector<Player> PlayerStore::players() {
-  Statement s(db_, (std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY number").c_str());
+  Statement s(*this, (std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY number").c_str());
   std::vector<Player> out;
   while (s.step()) out.push_back(readPlayer(s));
   return out;
 }
 
 void PlayerStore::savePlayer(const Player& p) {
-  Statement(db_,
+  Statement(*this,
             "UPDATE players SET name = ?, con_seq = ?, dia = ?, dia_paid = ?, medals = ?, score = ?, "
             "quest_level = ?, leader_pet_id = ?, leader_pet_data = ?, leader_tool_id = ?, "
             "leader_tool_data = ?, play_data = ?, follows = ?, login_count = ?, last_login_day = ?, "
@@ -229,25 +277,25 @@ void PlayerStore::savePlayer(const Player& p) {
 }
 
 std::optional<Spending> PlayerStore::spending(const std::string& uuid, const std::string& ts) {
-  Statement s(db_, "SELECT num, con_seq FROM spendings WHERE uuid = ? AND ts = ?");
+  Statement s(*this, "SELECT num, con_seq FROM spendings WHERE uuid = ? AND ts = ?");
   s.bind(uuid).bind(ts);
   if (!s.step()) return std::nullopt;
   return Spending{s.integer(0), s.integer(1)};
 }
 
 void PlayerStore::addSpending(const std::string& uuid, const std::string& ts, const Spending& sp) {
-  Statement(db_, "INSERT INTO spendings (uuid, ts, num, con_seq) VALUES (?, ?, ?, ?)")
+  Statement(*this, "INSERT INTO spendings (uuid, ts, num, con_seq) VALUES (?, ?, ?, ?)")
       .bind(uuid).bind(ts).bind(sp.num).bind(sp.conSeq).run();
 }
 
 int64_t PlayerStore::addPresent(int64_t player, const Present& p) {
-  Statement(db_, "INSERT INTO presents (player, type, target_id, num, title) VALUES (?, ?, ?, ?, ?)")
+  Statement(*this, "INSERT INTO presents (player, type, target_id, num, title) VALUES (?, ?, ?, ?, ?)")
       .bind(player).bind(p.type).bind(p.targetId).bind(p.num).bind(p.title).run();
   return sqlite3_last_insert_rowid(db_);
 }
 
 std::vector<Present> PlayerStore::presents(int64_t player) {
-  Statement s(db_, "SELECT id, type, target_id, num, title FROM presents WHERE player = ? ORDER BY id");
+  Statement s(*this, "SELECT id, type, target_id, num, title FROM presents WHERE player = ? ORDER BY id");
   s.bind(player);
   std::vector<Present> out;
   while (s.step()) out.push_back(Present{s.integer(0), s.text(1), s.text(2), s.text(4), s.integer(3)});
@@ -255,22 +303,22 @@ std::vector<Present> PlayerStore::presents(int64_t player) {
 }
 
 std::optional<Present> PlayerStore::present(int64_t player, int64_t id) {
-  Statement s(db_, "SELECT id, type, target_id, num, title FROM presents WHERE player = ? AND id = ?");
+  Statement s(*this, "SELECT id, type, target_id, num, title FROM presents WHERE player = ? AND id = ?");
   s.bind(player).bind(id);
   if (!s.step()) return std::nullopt;
   return Present{s.integer(0), s.text(1), s.text(2), s.text(4), s.integer(3)};
 }
 
 void PlayerStore::removePresent(int64_t player, int64_t id) {
-  Statement(db_, "DELETE FROM presents WHERE player = ? AND id = ?").bind(player).bind(id).run();
+  Statement(*this, "DELETE FROM presents WHERE player = ? AND id = ?").bind(player).bind(id).run();
 }
 
 void PlayerStore::addNotice(const std::string& kind, const std::string& json) {
-  Statement(db_, "INSERT INTO notices (kind, json) VALUES (?, ?)").bind(kind).bind(json).run();
+  Statement(*this, "INSERT INTO notices (kind, json) VALUES (?, ?)").bind(kind).bind(json).run();
 }
 
 std::vector<std::string> PlayerStore::notices(const std::string& kind) {
-  Statement s(db_, "SELECT json FROM notices WHERE kind = ? ORDER BY id");
+  Statement s(*this, "SELECT json FROM notices WHERE kind = ? ORDER BY id");
   s.bind(kind);
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));
@@ -278,25 +326,25 @@ std::vector<std::string> PlayerStore::notices(const std::string& kind) {
 }
 
 void PlayerStore::setTerm(const Term& term) {
-  Statement(db_, "INSERT OR REPLACE INTO terms (type, mst_id, start_time, end_time, explain) VALUES (?, ?, ?, ?, ?)")
+  Statement(*this, "INSERT OR REPLACE INTO terms (type, mst_id, start_time, end_time, explain) VALUES (?, ?, ?, ?, ?)")
       .bind(term.type).bind(term.mstId).bind(term.startTime).bind(term.endTime).bind(term.explain).run();
 }
 
 std::vector<Term> PlayerStore::terms() {
-  Statement s(db_, "SELECT type, mst_id, start_time, end_time, explain FROM terms ORDER BY type, mst_id");
+  Statement s(*this, "SELECT type, mst_id, start_time, end_time, explain FROM terms ORDER BY type, mst_id");
   std::vector<Term> out;
   while (s.step()) out.push_back(Term{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)});
   return out;
 }
 
 bool PlayerStore::areFriends(int64_t a, int64_t b) {
-  Statement s(db_, "SELECT 1 FROM friends WHERE a = ? AND b = ?");
+  Statement s(*this, "SELECT 1 FROM friends WHERE a = ? AND b = ?");
   s.bind(a).bind(b);
   return s.step();
 }
 
 std::vector<std::pair<int64_t, std::string>> PlayerStore::friendsOf(int64_t player) {
-  Statement s(db_, "SELECT b, created FROM friends WHERE a = ? ORDER BY created, b");
+  Statement s(*this, "SELECT b, created FROM friends WHERE a = ? ORDER BY created, b");
   s.bind(player);
   std::vector<std::pair<int64_t, std::string>> out;
   while (s.step()) out.emplace_back(s.integer(0), s.text(1));
@@ -305,30 +353,30 @@ std::vector<std::pair<int64_t, std::string>> PlayerStore::friendsOf(int64_t play
 
 void PlayerStore::addFriends(int64_t a, int64_t b, const std::string& created) {
   for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}})
-    Statement(db_, "INSERT OR IGNORE INTO friends (a, b, created) VALUES (?, ?, ?)")
+    Statement(*this, "INSERT OR IGNORE INTO friends (a, b, created) VALUES (?, ?, ?)")
         .bind(x).bind(y).bind(created).run();
 }
 
 void PlayerStore::removeFriends(int64_t a, int64_t b) {
-  Statement(db_, "DELETE FROM friends WHERE (a = ? AND b = ?) OR (a = ? AND b = ?)")
+  Statement(*this, "DELETE FROM friends WHERE (a = ? AND b = ?) OR (a = ? AND b = ?)")
       .bind(a).bind(b).bind(b).bind(a).run();
 }
 
 int64_t PlayerStore::addFriendRequest(int64_t from, int64_t to, const std::string& created) {
-  Statement(db_, "INSERT INTO friend_requests (from_player, to_player, created) VALUES (?, ?, ?)")
+  Statement(*this, "INSERT INTO friend_requests (from_player, to_player, created) VALUES (?, ?, ?)")
       .bind(from).bind(to).bind(created).run();
   return sqlite3_last_insert_rowid(db_);
 }
 
 std::optional<FriendRequest> PlayerStore::friendRequest(int64_t id) {
-  Statement s(db_, "SELECT id, from_player, to_player, created FROM friend_requests WHERE id = ?");
+  Statement s(*this, "SELECT id, from_player, to_player, created FROM friend_requests WHERE id = ?");
   s.bind(id);
   if (!s.step()) return std::nullopt;
   return FriendRequest{s.integer(0), s.integer(1), s.integer(2), s.text(3)};
 }
 
 std::vector<FriendRequest> PlayerStore::friendRequestsTo(int64_t player) {
-  Statement s(db_,
+  Statement s(*this,
               "SELECT id, from_player, to_player, created FROM friend_requests WHERE to_player = ? "
               "ORDER BY id");
   s.bind(player);
@@ -338,22 +386,22 @@ std::vector<FriendRequest> PlayerStore::friendRequestsTo(int64_t player) {
 }
 
 bool PlayerStore::hasFriendRequest(int64_t from, int64_t to) {
-  Statement s(db_, "SELECT 1 FROM friend_requests WHERE from_player = ? AND to_player = ?");
+  Statement s(*this, "SELECT 1 FROM friend_requests WHERE from_player = ? AND to_player = ?");
   s.bind(from).bind(to);
   return s.step();
 }
 
 void PlayerStore::removeFriendRequest(int64_t id) {
-  Statement(db_, "DELETE FROM friend_requests WHERE id = ?").bind(id).run();
+  Statement(*this, "DELETE FROM friend_requests WHERE id = ?").bind(id).run();
 }
 
 void PlayerStore::addCompanion(int64_t owner, const Companion& c) {
-  Statement(db_, "INSERT INTO companions (owner, taker, day) VALUES (?, ?, ?)")
+  Statement(*this, "INSERT INTO companions (owner, taker, day) VALUES (?, ?, ?)")
       .bind(owner).bind(c.taker).bind(c.day).run();
 }
 
 std::vector<Companion> PlayerStore::companionsOf(int64_t owner) {
-  Statement s(db_, "SELECT taker, day FROM companions WHERE owner = ? ORDER BY id");
+  Statement s(*this, "SELECT taker, day FROM companions WHERE owner = ? ORDER BY id");
   s.bind(owner);
   std::vector<Companion> out;
   while (s.step()) out.push_back(Companion{s.integer(0), s.text(1)});
@@ -361,29 +409,29 @@ std::vector<Companion> PlayerStore::companionsOf(int64_t owner) {
 }
 
 void PlayerStore::addBackup(const std::string& password, const Backup& b) {
-  Statement(db_, "INSERT INTO backups (password, player, data, consumed) VALUES (?, ?, ?, 0)")
+  Statement(*this, "INSERT INTO backups (password, player, data, consumed) VALUES (?, ?, ?, 0)")
       .bind(password).bind(b.player).bind(b.data).run();
 }
 
 std::optional<Backup> PlayerStore::backup(const std::string& password) {
-  Statement s(db_, "SELECT player, data, consumed FROM backups WHERE password = ?");
+  Statement s(*this, "SELECT player, data, consumed FROM backups WHERE password = ?");
   s.bind(password);
   if (!s.step()) return std::nullopt;
   return Backup{s.integer(0), s.text(1), s.integer(2) != 0};
 }
 
 void PlayerStore::consumeBackup(const std::string& password) {
-  Statement(db_, "UPDATE backups SET consumed = 1 WHERE password = ?").bind(password).run();
+  Statement(*this, "UPDATE backups SET consumed = 1 WHERE password = ?").bind(password).run();
 }
 
 bool PlayerStore::receiptCredited(const std::string& key) {
-  Statement s(db_, "SELECT 1 FROM receipts WHERE receipt_key = ?");
+  Statement s(*this, "SELECT 1 FROM receipts WHERE receipt_key = ?");
   s.bind(key);
   return s.step();
 }
 
 void PlayerStore::addCreditedReceipt(const std::string& key, int64_t player, int64_t dia) {
-  Statement(db_, "INSERT INTO receipts (receipt_key, player, dia) VALUES (?, ?, ?)")
+  Statement(*this, "INSERT INTO receipts (receipt_key, player, dia) VALUES (?, ?, ?)")
       .bind(key).bind(player).bind(dia).run();
 }
 

@@ -5,6 +5,11 @@
 // companion records, user-data backups and credited store receipts.
 // A file for the executable, ":memory:" for tests. Not thread-safe: the
 // server calls it under its own lock.
+//
+// A file database runs in write-ahead-log mode with synchronous FULL: a
+// transaction that committed is in the log on disk before the commit
+// returns, so it survives the process being killed (and the machine losing
+// power); one that did not commit leaves no trace.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -82,7 +87,19 @@ class PlayerStore {
   // Opens (creating when needed) the database; false with a reason.
   bool open(const std::string& path, std::string* error = nullptr);
 
-  // A new player with a fresh random identifier.
+  // One request's writes as a whole: begin() takes the write lock at once
+  // (BEGIN IMMEDIATE); commit() makes every change since then lasting, or
+  // none of them when any statement since begin() failed (it then rolls
+  // back and answers false, as it does when the commit itself fails);
+  // rollback() drops them. False from begin() when no transaction started.
+  bool begin();
+  bool commit();
+  void rollback();
+  // Whether a statement failed since the last begin() (or the opening).
+  bool failed() const { return failed_; }
+
+  // A new player with a fresh random identifier; number 0 when it could not
+  // be stored.
   Player addPlayer(const std::string& name, int64_t conSeq);
   std::optional<Player> playerByUuid(const std::string& uuid);
   std::optional<Player> playerByNumber(int64_t number);
@@ -127,7 +144,10 @@ class PlayerStore {
 
  private:
   class Statement;
+  bool exec(const char* sql);
   sqlite3* db_ = nullptr;
+  bool failed_ = false;
+  bool inTransaction_ = false;
 };
 
 // Random lower-case hexadecimal text of `bytes` random bytes (OpenSSL).

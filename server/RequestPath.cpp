@@ -66,14 +66,20 @@ std::optional<RequestPath> RequestPath::parse(const std::string& target) {
 }
 
 Fields parseFormBody(const std::string& body) {
+  // Walked in place: a body of megabytes is not copied field by field
+  // before it is decoded.
   Fields fields;
-  if (body.empty()) return fields;
-  for (const std::string& item : splitKeepingEmpty(body, '&')) {
-    if (item.empty()) continue;
-    const size_t eq = item.find('=');
-    const std::string name = item.substr(0, eq);
-    const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
-    fields[percentDecode(name, true)] = percentDecode(value, true);
+  size_t begin = 0;
+  while (begin < body.size()) {
+    size_t end = body.find('&', begin);
+    if (end == std::string::npos) end = body.size();
+    if (end > begin) {
+      const size_t eq = body.find('=', begin);
+      const size_t nameEnd = eq < end ? eq : end;
+      const std::string name = percentDecode(body.substr(begin, nameEnd - begin), true);
+      fields[name] = nameEnd < end ? percentDecode(body.substr(nameEnd + 1, end - nameEnd - 1), true) : "";
+    }
+    begin = end + 1;
   }
   return fields;
 }

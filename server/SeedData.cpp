@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "server/Endpoints.h"
+#include "server/Utf8Text.h"
 
 namespace qmserver {
 
@@ -21,6 +22,11 @@ bool seedStore(PlayerStore& store, const std::string& file, std::string* error) 
   picojson::value root;
   if (!in || !picojson::parse(root, text.str()).empty() || !root.is<picojson::object>()) {
     if (error) *error = "seed file is no JSON object: " + file;
+    return false;
+  }
+  // Its texts go into answers, which must stay JSON.
+  if (!isValidUtf8(text.str())) {
+    if (error) *error = "seed file is not UTF-8: " + file;
     return false;
   }
   const picojson::object& seed = root.get<picojson::object>();

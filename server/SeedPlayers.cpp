@@ -7,6 +7,7 @@
 #include <picojson.h>
 
 #include "server/Endpoints.h"
+#include "server/Utf8Text.h"
 
 namespace qmserver {
 
@@ -35,6 +36,8 @@ bool seedPlayers(PlayerStore& store, const std::string& file, std::string* error
   picojson::value parsed;
   if (!picojson::parse(parsed, text.str()).empty() || !parsed.is<picojson::array>())
     return fail(error, "players file is not a JSON array: " + file);
+  // Its texts go into answers, which must stay JSON.
+  if (!isValidUtf8(text.str())) return fail(error, "players file is not UTF-8: " + file);
   for (const picojson::value& entry : parsed.get<picojson::array>()) {
     if (!entry.is<picojson::object>()) return fail(error, "players file holds a non-object");
     const picojson::object& o = entry.get<picojson::object>();

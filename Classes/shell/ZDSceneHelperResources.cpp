@@ -1,5 +1,6 @@
 #include "shell/ZDSceneHelperResources.h"
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <vector>
@@ -145,6 +146,28 @@ bool zdsh_isFileExistInZip(const std::string& zipPath, const std::string& name) 
 }
 
 void zdsh_dropZipTableOfContents(const std::string& zipPath) { tableOfContents().erase(zipPath); }
+
+bool zdsh_isArchiveCopyIntact(const std::string& copyPath, const std::string& sourcePath,
+                              const std::string& password) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(copyPath, ec);
+  if (ec) return false;
+  if (!sourcePath.empty()) {
+    const auto expected = std::filesystem::file_size(sourcePath, ec);
+    if (!ec && expected != size) return false;
+  }
+  kit::ZipArchive archive(copyPath);
+  if (!archive.isOpen()) return false;
+  std::vector<unsigned char> bytes;
+  for (const std::string& name : archive.entryNames()) {
+    if (!name.empty() && name.back() == '/') continue;  // a folder entry holds nothing
+    if (!archive.readEntry(name, password, bytes)) {
+      kit::log("zdsh_isArchiveCopyIntact: %s: the entry %s does not read back", copyPath.c_str(), name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
 
 bool zdsh_isFileExists(const std::string& file) {
   if (useLooseFiles()) return kit::FileUtils::getInstance()->isFileExist(file);

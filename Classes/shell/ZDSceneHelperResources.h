@@ -46,6 +46,13 @@ bool zdsh_isFileExistInZip(const std::string& zipPath, const std::string& name);
 // archive again. Call it whenever the archive file is deleted, copied or
 // replaced.
 void zdsh_dropZipTableOfContents(const std::string& zipPath);
+// Whether a copied archive is whole: of the size of the archive it was
+// copied from (when that one is known, "" skips the comparison), and every
+// entry reads back under the password (decrypted, inflated, its CRC-32
+// matching). A copy damaged in place, truncated or grown fails; so does one
+// that cannot be opened.
+bool zdsh_isArchiveCopyIntact(const std::string& copyPath, const std::string& sourcePath,
+                              const std::string& password);
 // Whether the data archive (or, with the debug switch, a loose file) holds
 // the file.
 bool zdsh_isFileExists(const std::string& file);

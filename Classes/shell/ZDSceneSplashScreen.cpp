@@ -272,7 +272,10 @@ void ZDSceneSplashScreen::doForAndroidArchiveFileCopy(Next next) {
   for (const std::string& archive : {name}) {
     const std::string destination = zd_getArchiveDir() + archive;
     if (files->isFileExist(destination)) {
-      if (zdsh_isFileExistInZip(destination, "GameParameter.csv")) continue;
+      // A copy damaged in place is copied again, as a truncated one is.
+      if (zdsh_isFileExistInZip(destination, "GameParameter.csv") &&
+          zdsh_isArchiveCopyIntact(destination, files->fullPathForFilename(archive), zd_getArchivePassword()))
+        continue;
       files->removeFile(destination);
       zdsh_dropZipTableOfContents(destination);
     }

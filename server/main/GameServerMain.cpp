@@ -1,22 +1,12 @@
-// The loopback game server as a program for the run command:
-//
-//   qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] [--starting-dia N]
-//             [--test-mode] [--sample-friends]
-//
-// PORT 0 picks a free port. A database without terms gets the sample gacha
-// terms; --seed reads the news and presents of a seed file (see
-// docs/loopback-server.md); --players seeds an empty database with the
-// players of a seed file (see GameServer.h); --starting-dia gives each newly
-// registered player N free crystals; with --sample-friends the database's
-// first player sends a friend request to each newly registered player.
-// Once serving it prints one line
-// "listening 127.0.0.1:<port>" on standard output. It stops on SIGINT or
-// SIGTERM, or when a line "stop" arrives on standard input.
+// The loopback game server as a program for the run command (see kHelp
+// below). The signals are taken by polling, not by handlers.
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -26,11 +16,43 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE] "
-               "[--starting-dia N] [--test-mode] [--sample-friends]\n");
+const char kHelp[] =
+    "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE]\n"
+    "                 [--starting-dia N] [--test-mode] [--sample-friends]\n"
+    "\n"
+    "Serves the game's HTTP protocol on 127.0.0.1 only. Once serving it prints one line\n"
+    "\"listening 127.0.0.1:<port>\" on standard output. It stops on SIGINT or SIGTERM, or when a line\n"
+    "\"stop\" arrives on standard input (end of input is ignored). See docs/loopback-server.md.\n"
+    "\n"
+    "  PORT               the port to listen on; 0 picks a free one\n"
+    "  DATABASE           the players' SQLite database, created when missing; one without terms gets\n"
+    "                     the sample gacha terms\n"
+    "  KEY_FILE           the key file the server signs with (the game uses the same one)\n"
+    "  --assets FOLDER    serves the folder's files under /assets/ (the remote asset update)\n"
+    "  --seed FILE        reads the news and presents of a seed file\n"
+    "  --players FILE     seeds an empty database with the players of a seed file\n"
+    "  --starting-dia N   gives each newly registered player N free crystals (0 to 99999)\n"
+    "  --test-mode        answers the test switches of the protocol (for the tests)\n"
+    "  --sample-friends   the database's first player sends each newly registered player a friend\n"
+    "                     request\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  stopped on request (\"stop\", SIGINT or SIGTERM)\n"
+    "  1  could not start (key file, database, seed file, asset folder, port taken) or stopped on its\n"
+    "     own; the line \"qm_server: ...\" on standard error says why\n"
+    "  2  wrong arguments\n";
+
+int wrongArguments(const std::string& what) {
+  std::fprintf(stderr, "qm_server: %s (see qm_server --help)\n", what.c_str());
   return 2;
+}
+
+// A whole number from low to high, or false.
+bool wholeNumber(const char* text, long long low, long long high, long long& out) {
+  char* end = nullptr;
+  out = std::strtoll(text, &end, 10);
+  return *text != '\0' && *end == '\0' && out >= low && out <= high;
 }
 
 // True when standard input holds a line "stop"; end of input is ignored,
@@ -85,34 +107,50 @@ int64_t sampleRequester(qmserver::GameServer& server) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return usage();
-  qmserver::ServerOptions options;
-  char* end = nullptr;
-  const long port = std::strtol(argv[1], &end, 10);
-  if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) return usage();
-  options.port = static_cast<int>(port);
-  options.database = argv[2];
-  options.keyFile = argv[3];
-  long long startingDia = 0;
-  bool sampleFriends = false;
-  for (int i = 4; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--test-mode") == 0) {
-      options.testMode = true;
-    } else if (std::strcmp(argv[i], "--sample-friends") == 0) {
-      sampleFriends = true;
-    } else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
-      options.assetFolder = argv[++i];
-    } else if (std::strcmp(argv[i], "--starting-dia") == 0 && i + 1 < argc) {
-      startingDia = std::strtoll(argv[++i], &end, 10);
-      if (*argv[i] == '\0' || *end != '\0' || startingDia < 0 || startingDia > 99999) return usage();
-    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-      options.seedFile = argv[++i];
-    } else if (std::strcmp(argv[i], "--players") == 0 && i + 1 < argc) {
-      options.playersFile = argv[++i];
-    } else {
-      return usage();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
     }
   }
+  qmserver::ServerOptions options;
+  long long startingDia = 0;
+  bool sampleFriends = false;
+  std::vector<const char*> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string key = argv[i];
+    const bool takesValue = key == "--assets" || key == "--starting-dia" || key == "--seed" || key == "--players";
+    if (takesValue && i + 1 >= argc) return wrongArguments(key + " needs a value");
+    if (key == "--test-mode") {
+      options.testMode = true;
+    } else if (key == "--sample-friends") {
+      sampleFriends = true;
+    } else if (key == "--assets") {
+      options.assetFolder = argv[++i];
+    } else if (key == "--starting-dia") {
+      if (!wholeNumber(argv[++i], 0, 99999, startingDia))
+        return wrongArguments(std::string("--starting-dia takes a whole number from 0 to 99999, not '") + argv[i] + "'");
+    } else if (key == "--seed") {
+      options.seedFile = argv[++i];
+    } else if (key == "--players") {
+      options.playersFile = argv[++i];
+    } else if (key.rfind("--", 0) == 0) {
+      return wrongArguments("unknown option '" + key + "'");
+    } else if (positional.size() < 3) {
+      positional.push_back(argv[i]);
+    } else {
+      return wrongArguments("unexpected argument '" + key + "'");
+    }
+  }
+  static const char* const kNames[] = {"PORT", "DATABASE", "KEY_FILE"};
+  if (positional.size() < 3) return wrongArguments(std::string(kNames[positional.size()]) + " is missing");
+  long long port = 0;
+  if (!wholeNumber(positional[0], 0, 65535, port))
+    return wrongArguments(std::string("PORT takes a number from 0 to 65535, not '") + positional[0] + "'");
+  options.port = static_cast<int>(port);
+  options.database = positional[1];
+  options.keyFile = positional[2];
 
   // The signals are taken by sigwait-style polling below, not by handlers.
   sigset_t signals;
@@ -122,10 +160,15 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Large blocks (request bodies and their copies) go back to the system
+  // once freed; with the allocator's sliding threshold each of the many
+  // worker threads' arenas would keep the largest bodies it ever held.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   qmserver::GameServer server(options);
   std::string error;
   if (!server.start(&error)) {
-    std::fprintf(stderr, "qm_server: %s\n", error.c_str());
+    std::fprintf(stderr, "qm_server: could not start with the database %s and the key file %s: %s\n",
+                 options.database.c_str(), options.keyFile.c_str(), error.c_str());
     return 1;
   }
   server.switches().setStartingDia(startingDia);

@@ -17,11 +17,13 @@ extern char** environ;
 
 namespace qmtest {
 
-Program::Program(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& output) {
+Program::Program(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& output,
+                 bool withErrors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (withErrors) posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<std::string> all = {exe};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -11,10 +11,12 @@
 
 namespace qmtest {
 
-// A program started with its standard output in a file.
+// A program started with its standard output (and with `withErrors` its
+// standard error too) in a file.
 class Program {
  public:
-  Program(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& output);
+  Program(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& output,
+          bool withErrors = false);
   ~Program();
   bool started() const { return pid_ > 0; }
   // The exit status; -1 when it has not ended within the time.

@@ -20,7 +20,7 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
   ASSERT_EQ(runs.firstStatus, 0) << runs.first;
   expectInOrder(runs.first, {"scene: ZDSceneSplashScreen", "request: GET /usr/appver/do -> 200",
                         "message: " /* the archive copy */, "download: 100%", "scene: ZDSceneTitle", "tap: start",
-                        "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
+                        "no saved player found in " + runs.runFolder.string() + ": registering a new one", "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
                         "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
@@ -75,6 +75,7 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("request: GET /usr/add/do")));
+  EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("no saved player found")));
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(runs.second.substr(0, runs.second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
 }
@@ -84,9 +85,9 @@ class HeadlessRunFailureTest : public KitTest {};
 TEST_F(HeadlessRunFailureTest, AServerThatIsGoneEndsTheRunWithAFailure) {
   // A port nothing listens on: the version check cannot be answered.
   std::string out;
-  EXPECT_EQ(playGame(tempDir() / "run", 1, "テスト", out), 1) << out;
+  EXPECT_EQ(playGame(tempDir() / "run", 1, "テスト", out), 5) << out;
   EXPECT_THAT(out, HasSubstr("request: GET /usr/appver/do -> -1"));
-  EXPECT_THAT(out, HasSubstr("failed:"));
+  EXPECT_THAT(out, HasSubstr("failed: the server at http://127.0.0.1:1 does not answer"));
 }
 
 }  // namespace

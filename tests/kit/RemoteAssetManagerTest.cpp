@@ -198,6 +198,56 @@ TEST_F(RemoteAssetManagerTest, DownloadsTheChangedAssetsAndAdoptsTheRemoteManife
   EXPECT_EQ(server->paths(), (std::vector<std::string>{"/project_manifest_android.json"}));
 }
 
+// A remote manifest without an address of its own is stored without one:
+// the next manager fetches from the server the package names now (the app
+// was pointed at another server), while an address the remote manifest
+// names itself is kept from then on.
+TEST_F(RemoteAssetManagerTest, StoredManifestFollowsThePackagesServerUnlessTheRemoteNamedItsOwn) {
+  auto writeRemote = [](const fs::path& path, const std::string& version, const std::string& address) {
+    const std::string url = address.empty() ? "" : "\"remoteManifestUrl\": \"" + address + "\", ";
+    qmtest::writeFile(path, "{\"version\": \"" + version + "\", " + url + "\"assets\": {\"a.txt\": {\"md5\": \"" +
+                                md5("a" + version) + "\"}}}");
+  };
+  writeRemote(remote / kManifest, "2", "");
+  qmtest::writeFile(remote / "a.txt", "a2");
+  make();
+  manager->update();
+  finish();
+  ASSERT_EQ(codes().back(), Code::UPDATE_FINISHED);
+  EXPECT_EQ(qmtest::readFile(storage / kManifest).find("remoteManifestUrl"), std::string::npos);
+
+  // A second server on another port; the package now names it.
+  const fs::path secondFolder = tempDir() / "second";
+  fs::create_directories(secondFolder);
+  FolderServer second(secondFolder);
+  writeManifest(package / kManifest, "1", {{"a.txt", "a1"}}, second.url(std::string("/") + kManifest));
+  writeRemote(secondFolder / kManifest, "3", "");
+  qmtest::writeFile(secondFolder / "a.txt", "a3");
+  seen.clear();
+  make();
+  ASSERT_NE(manager->getLocalManifest(), nullptr);
+  EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2");
+  EXPECT_EQ(manager->getLocalManifest()->getRemoteManifestUrl(), second.url(std::string("/") + kManifest));
+  manager->update();
+  finish();
+  ASSERT_EQ(codes().back(), Code::UPDATE_FINISHED);
+  EXPECT_EQ(qmtest::readFile(storage / "a.txt"), "a3");
+  EXPECT_EQ(second.paths(), (std::vector<std::string>{std::string("/") + kManifest, "/a.txt"}));
+
+  // The second server's manifest sends the client back to the first one by
+  // name: that address is stored and outranks the package's.
+  writeRemote(secondFolder / kManifest, "4", server->url(std::string("/") + kManifest));
+  qmtest::writeFile(remote / "a.txt", "a4");
+  seen.clear();
+  make();
+  manager->update();
+  finish();
+  ASSERT_EQ(codes().back(), Code::UPDATE_FINISHED);
+  make();
+  EXPECT_EQ(manager->getLocalManifest()->getVersion(), "4");
+  EXPECT_EQ(manager->getLocalManifest()->getRemoteManifestUrl(), server->url(std::string("/") + kManifest));
+}
+
 TEST_F(RemoteAssetManagerTest, EmptiedStorageGetsEveryAssetAgain) {
   // The stored manifest went with the folder, so the package's counts; its
   // unchanged dir/b.txt is fetched because the folder lacks it.

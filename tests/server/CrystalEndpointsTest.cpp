@@ -199,4 +199,18 @@ TEST_F(CrystalTest, NewPlayersStartWithTheStartingCrystals) {
   EXPECT_EQ(player(r.list()[2]).dia, 30);
 }
 
+// A repeat of a spending takes nothing and is answered as taken, with the
+// first one's count and the crystals the player holds now.
+TEST_F(CrystalTest, ARepeatedSpendingAnswersWithTheCrystalsHeldNow) {
+  auto p = registerPlayer("p", 10, 0);
+  ASSERT_EQ(dec(p, "modefy", 4, "700").list()[0], "0");
+  ASSERT_EQ(dec(p, "modefy", 3, "701").list()[0], "0");
+  const std::vector<std::string> repeat = dec(p, "modefy", 4, "700").list();
+  ASSERT_EQ(repeat.size(), 4u);
+  EXPECT_EQ(repeat[0], "0");
+  EXPECT_EQ(repeat[2], "4");
+  EXPECT_EQ(repeat[3], "3");
+  EXPECT_EQ(player(p.uuid).dia, 3);
+}
+
 }  // namespace

@@ -220,4 +220,34 @@ TEST_F(AssetServingTest, ServesTheFolderUnderAssetsAndNothingOutsideIt) {
   }
 }
 
+// Only files whose resolved path lies inside the folder are served: links
+// planted in it that lead out of it are not followed.
+TEST_F(AssetServingTest, LinksLeadingOutOfTheFolderAreNotFollowed) {
+  const std::filesystem::path secret = folder.parent_path() / (folder.filename().string() + "-secret.txt");
+  std::filesystem::create_symlink(secret, folder / "file-link.txt");
+  std::filesystem::create_directory_symlink(folder.parent_path(), folder / "dir-link");
+  std::filesystem::create_symlink("project_manifest_android.json", folder / "inside-link.json");
+  std::filesystem::create_symlink("/proc/self/environ", folder / "proc-link");
+  httplib::Client client("127.0.0.1", server->port());
+  struct Case {
+    std::string path;
+    int status;
+  } cases[] = {
+      {"/assets/inside-link.json", 200},
+      {"/assets/img/../project_manifest_android.json", 200},
+      {"/assets/file-link.txt", 404},
+      {"/assets/dir-link/" + secret.filename().string(), 404},
+      {"/assets/img/../dir-link/" + secret.filename().string(), 404},
+      {"/assets/proc-link", 404},
+      {"/assets/img", 404},
+      {"/assets/", 404},
+  };
+  for (const Case& c : cases) {
+    auto r = client.Get(c.path.c_str());
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+    EXPECT_EQ(r->body, c.status == 200 ? "{\"version\":\"1.0.1\"}" : "") << c.path;
+  }
+}
+
 }  // namespace

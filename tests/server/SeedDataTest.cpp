@@ -67,6 +67,9 @@ TEST_F(SeedDataTest, AnUnusableSeedFileStopsTheStart) {
   EXPECT_NE(error.find("seed file"), std::string::npos);
   EXPECT_FALSE(restart(R"({"news":{}})", &error));
   EXPECT_NE(error.find("news"), std::string::npos);
+  // Its texts go into answers, which must stay JSON.
+  EXPECT_FALSE(restart("{\"news\":[{\"id\":\"1\",\"title\":\"\xC3\"}]}", &error));
+  EXPECT_NE(error.find("UTF-8"), std::string::npos);
 }
 
 }  // namespace

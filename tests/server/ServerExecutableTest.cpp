@@ -10,87 +10,13 @@
 #include <chrono>
 #include <thread>
 
+#include "ServerProcess.h"
 #include "ServerTestFixture.h"
 #include "tests/support/KitTestFixture.h"
 
 using namespace qmtest;
 
 namespace {
-
-class ServerProcess {
- public:
-  explicit ServerProcess(std::vector<std::string> args) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      close(in[1]);
-      close(out[0]);
-      std::vector<char*> argv;
-      static std::string exe = QM_SERVER_EXE;
-      argv.push_back(exe.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    stdout_ = out[0];
-  }
-  ~ServerProcess() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (stdin_ >= 0) close(stdin_);
-    if (stdout_ >= 0) close(stdout_);
-  }
-
-  // The first line of standard output, "" when none came in time.
-  std::string firstLine(int timeoutMs = 10000) {
-    std::string line;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{stdout_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char c;
-      if (read(stdout_, &c, 1) != 1) break;
-      if (c == '\n') return line;
-      line += c;
-    }
-    return "";
-  }
-  void send(const std::string& text) { (void)!write(stdin_, text.data(), text.size()); }
-  void signal(int sig) { kill(pid_, sig); }
-  // The exit status, or -1 when it did not exit in time.
-  int waitExit(int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1, stdout_ = -1;
-  bool exited_ = false;
-};
-
-int portOf(const std::string& line) {
-  const std::string prefix = "listening 127.0.0.1:";
-  if (line.rfind(prefix, 0) != 0) return 0;
-  return std::stoi(line.substr(prefix.size()));
-}
 
 std::string registerOver(int port, const std::string& name) {
   QMKeyMaterial keys;

@@ -67,9 +67,9 @@ std::string GameServerTest::signingText(const std::string& method, const std::st
   return qm_makeHttpRequestMessageForSignature(method, server->host(), urlPath, params);
 }
 
-ServerReply GameServerTest::raw(const std::string& method, const std::string& urlPath,
-                                const std::string& body, const std::string* signature) {
-  httplib::Client client("127.0.0.1", server->port());
+ServerReply sendRequest(int port, const std::string& method, const std::string& urlPath, const std::string& body,
+                        const std::string* signature) {
+  httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(10, 0);
   httplib::Headers headers;
@@ -85,6 +85,11 @@ ServerReply GameServerTest::raw(const std::string& method, const std::string& ur
   reply.body = result->body;
   for (const auto& [k, v] : result->headers) reply.headers[k] = v;
   return reply;
+}
+
+ServerReply GameServerTest::raw(const std::string& method, const std::string& urlPath,
+                                const std::string& body, const std::string* signature) {
+  return sendRequest(server->port(), method, urlPath, body, signature);
 }
 
 ServerReply GameServerTest::get(const std::string& endpoint, const Pieces& pieces,

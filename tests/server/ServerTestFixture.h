@@ -28,6 +28,11 @@ struct ServerReply {
 
 using Pieces = std::vector<std::pair<std::string, std::string>>;
 
+// Sends a request to the server at the port as it stands, signed with the
+// given signature (or unsigned), on a connection of its own.
+ServerReply sendRequest(int port, const std::string& method, const std::string& urlPath, const std::string& body,
+                        const std::string* signature);
+
 class GameServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -45,8 +50,13 @@ class GameServerTest : public ::testing::Test {
                   const std::string* signature);
   std::string signingText(const std::string& method, const std::string& urlPath,
                           const Pieces& fields) const;
+
+ public:
+  // "/app_id/proj7/ver/12/plt/android/uid/<uid>/seq/<seq>"; without uid and
+  // seq for a negative seq.
   static std::string commonPath(const std::string& uid, int64_t seq);
 
+ protected:
   struct Registered {
     int64_t number = 0;
     std::string uuid;

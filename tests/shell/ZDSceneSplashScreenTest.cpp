@@ -3,6 +3,9 @@
 // version check's roads, the asset download and its failures.
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <functional>
+
 #include "StartUpFixture.h"
 #include "data/ZDUserData.h"
 #include "kit/Device.h"
@@ -81,13 +84,48 @@ TEST_F(SplashTest, AChangedOrUnreadableAppVersionThrowsTheArchiveFolderAway) {
   }
 }
 
-TEST_F(SplashTest, AnArchiveWithoutTheTuningTableIsCopiedAgain) {
-  writeFile(tempDir() / "appVerInfo.json", "{\"app_version\":\"12\"}");
-  ASSERT_TRUE(makeZip(archivePath(), {{"Other.csv", "id\n1\n"}}, ZipOptions(zd_getArchivePassword())));
-  startSplash();
-  ASSERT_TRUE(reachTitle());
-  EXPECT_TRUE(sawBox(text("s170")));
-  EXPECT_EQ(QMPlatformUtils::md5(archivePath()), QMPlatformUtils::md5((package() / "arc01.zip").string()));
+TEST_F(SplashTest, ADamagedCopyOfTheArchiveIsCopiedAgain) {
+  const std::filesystem::path original = package() / "arc01.zip";
+  // The largest entry's data: damage there leaves the directory readable.
+  ZipEntryLayout largest;
+  for (const ZipEntryLayout& entry : zipLayout(original))
+    if (entry.compressedSize > largest.compressedSize) largest = entry;
+  ASSERT_GT(largest.compressedSize, 12u + 64u);
+  const size_t size = std::filesystem::file_size(original);
+  struct Damage {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> apply;
+  };
+  const Damage damages[] = {
+      {"without the tuning table",
+       [](const std::filesystem::path& copy) {
+         std::filesystem::remove(copy);
+         ASSERT_TRUE(makeZip(copy, {{"Other.csv", "id\n1\n"}}, ZipOptions(zd_getArchivePassword())));
+       }},
+      {"64 bytes flipped in an entry",
+       [&largest](const std::filesystem::path& copy) {
+         for (size_t i = 0; i < 64; ++i) xorByteAt(copy, largest.dataOffset + 12 + i);
+       }},
+      {"truncated", [size](const std::filesystem::path& copy) { truncateTo(copy, size - 100); }},
+      {"grown", [](const std::filesystem::path& copy) {
+         std::ofstream(copy, std::ios::binary | std::ios::app) << std::string(10, '\0');
+       }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    writeFile(tempDir() / "appVerInfo.json", "{\"app_version\":\"12\"}");
+    std::filesystem::create_directories(std::filesystem::path(archivePath()).parent_path());
+    std::filesystem::copy_file(original, archivePath(), std::filesystem::copy_options::overwrite_existing);
+    damage.apply(archivePath());
+    zdsh_dropZipTableOfContents(archivePath());
+    ASSERT_NE(QMPlatformUtils::md5(archivePath()), QMPlatformUtils::md5(original.string()));
+    boxes.clear();
+    startSplash();
+    ASSERT_TRUE(reachTitle()) << sceneName();
+    EXPECT_TRUE(sawBox(text("s170")));
+    EXPECT_EQ(QMPlatformUtils::md5(archivePath()), QMPlatformUtils::md5(original.string()));
+    kit::Director::getInstance()->reset();
+  }
 }
 
 TEST_F(SplashTest, MaintenanceShowsItsEndAndAsksAgainAfterTheBoxIsClosed) {

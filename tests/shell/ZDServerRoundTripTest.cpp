@@ -74,6 +74,35 @@ TEST_F(ZDServerRoundTripTest, BackupThenRestoreOnAnotherDeviceThenConsume) {
   EXPECT_EQ(restored->code, Code::ERROR_CODE_BACKUP_REFUSED);
 }
 
+// A document of 200 KB (its upload, Base64 then percent-encoded, is larger
+// still) goes up and comes back whole.
+TEST_F(ZDServerRoundTripTest, ALargeDocumentIsBackedUpAndRestoredWhole) {
+  const qmserver::Player p = seedPlayer(25);
+  std::string large;
+  uint32_t state = 12345;
+  while (large.size() < 200 * 1024) {
+    state = state * 1103515245u + 12345u;
+    large += static_cast<char>('!' + (state >> 16) % 90);
+  }
+  user->getData()->setString("large", large);
+  std::optional<zdsh_updateODUDReturnData> uploaded;
+  zdsh_updateODUD([&](zdsh_updateODUDReturnData r) { uploaded = r; });
+  ASSERT_TRUE(pump([&] { return uploaded.has_value(); }));
+  ASSERT_EQ(uploaded->code, Code::ERROR_CODE_SUCCESS);
+
+  std::filesystem::remove(store->getUserFilePath());
+  std::filesystem::remove(store->getBackupFilePath());
+  ASSERT_TRUE(openStore());
+  ASSERT_NE(user->getData()->getString("large"), large);
+  std::optional<zdsh_restoreODUDReturnData> restored;
+  zdsh_restoreODUD(uploaded->password, [&](zdsh_restoreODUDReturnData r) { restored = r; });
+  ASSERT_TRUE(pump([&] { return restored.has_value(); }));
+  ASSERT_EQ(restored->code, Code::ERROR_CODE_SUCCESS);
+  ASSERT_TRUE(openStore());
+  EXPECT_EQ(user->getUserIdentifier(), p.uuid);
+  EXPECT_EQ(user->getData()->getString("large"), large);
+}
+
 TEST_F(ZDServerRoundTripTest, SyncCarriesTheServerTimeOnEveryOutcome) {
   const qmserver::Player p = seedPlayer(25);
   struct Case {

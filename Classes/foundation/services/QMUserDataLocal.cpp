@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/QMUtils.h"
 #include "foundation/bridges/QMCrypto.h"
@@ -31,7 +32,28 @@ bool exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
+// The write-failure observer; a save may run off the main thread.
+std::mutex& writeFailureMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+QMUserDataLocal::WriteFailureObserver& writeFailureObserver() {
+  static QMUserDataLocal::WriteFailureObserver observer;
+  return observer;
+}
+
+void reportWriteFailure(const std::string& path) {
+  std::lock_guard<std::mutex> lock(writeFailureMutex());
+  if (writeFailureObserver()) writeFailureObserver()(path);
+}
+
 }  // namespace
+
+void QMUserDataLocal::setWriteFailureObserver(WriteFailureObserver observer) {
+  std::lock_guard<std::mutex> lock(writeFailureMutex());
+  writeFailureObserver() = std::move(observer);
+}
 
 void QMUserDataLocal::createInstance(const std::string& archivePath, const std::string& defaultsFile,
                                      const std::string& archivePassword,
@@ -160,6 +182,7 @@ void QMUserDataLocal::saveInBackground(Callback callback) {
       std::error_code ec;
       std::filesystem::remove(newPath, ec);
       kit::log("QMUserDataLocal: the user data could not be saved");
+      reportWriteFailure(userFilePath_);
     }
   }
   if (callback) callback();
@@ -178,7 +201,9 @@ unsigned char* QMUserDataLocal::getFileData(size_t* size) {
 bool QMUserDataLocal::writeToFile(const unsigned char* bytes, size_t length) {
   if (!bytes && length > 0) return false;
   std::string data(reinterpret_cast<const char*>(bytes), length);
-  return kit::writeFileAtomically(userFilePath_, data);
+  if (kit::writeFileAtomically(userFilePath_, data)) return true;
+  reportWriteFailure(userFilePath_);
+  return false;
 }
 
 const picojson::value& QMUserDataLocal::member(const std::string& key) const {

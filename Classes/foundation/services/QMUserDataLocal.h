@@ -8,6 +8,7 @@
 // progress, "U.unreadable" (then ".unreadable.2", ...) a user or backup file
 // that could not be read: it is set aside untouched and the store never
 // rotates or deletes it.
+#include <functional>
 #include <memory>
 #include <picojson.h>
 
@@ -46,6 +47,13 @@ class QMUserDataLocal final : public IQMUserData {
   // the user file. The callback is called in every case.
   void saveInBackground(Callback callback) override;
   bool writeToFile(const unsigned char* bytes, size_t length) override;
+
+  // Told the user file's path whenever a save or a write of the user file
+  // fails (the callbacks and the game go on as before); the host program
+  // counts these so that a run whose data was not kept is not called a
+  // success. One observer for the process; an empty one removes it.
+  using WriteFailureObserver = std::function<void(const std::string& userFilePath)>;
+  static void setWriteFailureObserver(WriteFailureObserver observer);
 
   const picojson::object& getRawUserData() const { return document_; }
   // Replaces the whole document.

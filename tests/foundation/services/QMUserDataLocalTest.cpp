@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/bridges/QMCrypto.h"
 #include "foundation/bridges/QMKeyMaterial.h"
@@ -270,6 +271,26 @@ TEST_F(QMUserDataLocalTest, FailedSaveKeepsBothFilesAndStillCallsBack) {
   EXPECT_EQ(qmtest::readFile(userPath()), userBytes);
   EXPECT_EQ(qmtest::readFile(backupPath()), backupBytes);
   EXPECT_FALSE(fs::exists(userPath() + ".new"));
+}
+
+TEST_F(QMUserDataLocalTest, FailedWritesAreToldToTheObserverWithTheUserFile) {
+  std::vector<std::string> told;
+  QMUserDataLocal::setWriteFailureObserver([&told](const std::string& file) { told.push_back(file); });
+  QMUserDataLocal* store = nullptr;
+  ASSERT_TRUE(reload(key, &store));
+  save(store);
+  EXPECT_TRUE(store->writeToFile(reinterpret_cast<const unsigned char*>("{}"), 2));
+  EXPECT_TRUE(told.empty());
+  // A folder where the save writes its new file: the save cannot happen.
+  fs::create_directories(userPath() + ".new/in-the-way");
+  save(store);
+  EXPECT_EQ(told, std::vector<std::string>{userPath()});
+  fs::remove_all(userPath() + ".new");
+  const std::string elsewhere = (tempDir() / "no" / "ODUD").string();
+  QMUserDataLocal::createInstance("", "", "", elsewhere, key);
+  EXPECT_FALSE(QMUserDataLocal::getInstance()->writeToFile(reinterpret_cast<const unsigned char*>("{}"), 2));
+  EXPECT_EQ(told, (std::vector<std::string>{userPath(), elsewhere}));
+  QMUserDataLocal::setWriteFailureObserver({});
 }
 
 TEST_F(QMUserDataLocalTest, CachedListsAndMapsStayValidAndFollowTheDocument) {

@@ -1,0 +1,28 @@
+#pragma once
+// The folder of remote assets served under "/assets/". A file is served
+// only when its canonical path (every link and ".." resolved) lies inside
+// the folder's canonical path and it is a regular file, so neither a name
+// with ".." nor a link planted in the folder reaches anything outside it.
+#include <string>
+
+namespace httplib {
+struct Response;
+}  // namespace httplib
+
+namespace qmserver {
+
+class AssetFolder {
+ public:
+  // False when the folder is not a directory that can be resolved.
+  bool open(const std::string& folder);
+  // Answers a request path "/assets/<name>" (already percent-decoded): the
+  // file with its type, or 404.
+  void serve(const std::string& requestPath, httplib::Response& res) const;
+
+  static constexpr const char* kPrefix = "/assets/";
+
+ private:
+  std::string root_;  // canonical, without a trailing "/"
+};
+
+}  // namespace qmserver

@@ -1,0 +1,253 @@
+// The programs of the run command on the roads off the happy path: each
+// case is a row (arguments, files made for it, exit status, the line that
+// must say what failed), run against the real programs, each bounded in
+// time. The game's rows that reach the title use one loopback server.
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "HeadlessRun.h"
+#include "tests/support/KitTestFixture.h"
+
+using namespace qmtest;
+using ::testing::HasSubstr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Row {
+  const char* what;
+  std::string exe;
+  std::vector<std::string> args;  // "{tmp}" is the row's folder, "{port}" the server's port
+  std::function<void(const fs::path& tmp)> prepare;
+  int status;
+  std::vector<std::string> lines;  // each somewhere in the output
+  int seconds = 10;                // the time the program may take
+};
+
+const std::string kGame = QM_GAME_EXE;
+const std::string kServer = QM_SERVER_EXE;
+const std::string kRun = std::string(QM_SOURCE_DIR_PATH) + "/scripts/run";
+const std::string kPackage = QM_SAMPLE_PACKAGE_DIR;
+
+// The game's arguments with these replaced or added.
+std::vector<std::string> gameArgs(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::pair<std::string, std::string>> options = {
+      {"--run", "{tmp}/run"}, {"--package", kPackage}, {"--server", "http://127.0.0.1:{port}"},
+      {"--keys", sampleKeys()}, {"--seconds", "60"}};
+  for (const auto& change : changes) {
+    auto it = std::find_if(options.begin(), options.end(), [&change](const auto& o) { return o.first == change.first; });
+    if (it == options.end()) {
+      options.push_back(change);
+    } else {
+      it->second = change.second;
+    }
+  }
+  std::vector<std::string> args;
+  for (const auto& [key, value] : options) {
+    args.push_back(key);
+    args.push_back(value);
+  }
+  return args;
+}
+
+std::string expand(std::string text, const fs::path& tmp, int port) {
+  for (const auto& [token, value] : {std::pair<std::string, std::string>{"{tmp}", tmp.string()},
+                                     {"{port}", std::to_string(port)}}) {
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+      text.replace(at, token.size(), value);
+  }
+  return text;
+}
+
+void copyPackageWithout(const fs::path& to, const std::string& missing) {
+  fs::copy(kPackage, to, fs::copy_options::recursive);
+  fs::remove(to / missing);
+}
+
+class ProgramFailuresTest : public KitTest {
+ protected:
+  // The server of the rows that reach the title; 0 when it did not start.
+  int serverPort() {
+    if (!server_) {
+      server_ = std::make_unique<Program>(
+          kServer, std::vector<std::string>{"0", (tempDir() / "players.sqlite").string(), sampleKeys(), "--assets",
+                                            std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+          tempDir() / "server.out");
+      port_ = server_->started() ? announcedPort(tempDir() / "server.out") : 0;
+    }
+    return port_;
+  }
+
+  void TearDown() override {
+    if (server_) {
+      server_->stop();
+      server_->wait(std::chrono::seconds(10));
+    }
+    KitTest::TearDown();
+  }
+
+  void check(const Row& row) {
+    SCOPED_TRACE(row.what);
+    const fs::path tmp = tempDir() / ("row" + std::to_string(++rows_));
+    fs::create_directories(tmp);
+    if (row.prepare) row.prepare(tmp);
+    std::vector<std::string> args;
+    for (const std::string& arg : row.args) args.push_back(expand(arg, tmp, port_));
+    const auto started = std::chrono::steady_clock::now();
+    Program program(row.exe, args, tmp / "output", true);
+    ASSERT_TRUE(program.started());
+    const int status = program.wait(std::chrono::seconds(row.seconds));
+    const std::string output = readFile(tmp / "output");
+    ASSERT_NE(status, -1) << "still running after " << row.seconds << " s:\n" << output;
+    EXPECT_EQ(status, row.status) << output;
+    for (const std::string& line : row.lines) EXPECT_THAT(output, HasSubstr(expand(line, tmp, port_)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(row.seconds));
+  }
+
+ private:
+  std::unique_ptr<Program> server_;
+  int port_ = 0;
+  int rows_ = 0;
+};
+
+TEST_F(ProgramFailuresTest, HelpExplainsTheOptionsAndExitCodesAndRunsNothing) {
+  for (const std::string& exe : {kGame, kServer, kRun}) {
+    for (const char* option : {"--help", "-h"}) {
+      check({option, exe, {option}, nullptr, 0, {"usage: ", "Exit status", "  2  "}});
+    }
+  }
+}
+
+TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSayingWhatFailed) {
+  ASSERT_NE(serverPort(), 0);
+  auto writeAt = [](const char* name, std::string content) {
+    return [name, content](const fs::path& tmp) { writeFile(tmp / name, content); };
+  };
+  const std::string newPlayer = "no saved player found in {tmp}/run: registering a new one";
+  const std::string tooLong = "名前は2文字以上8文字以内で入力してください";
+  const std::string badCharacter = "名前に使えない文字が含まれています";
+  const Row rows[] = {
+      // Wrong arguments, named.
+      {"an unknown option", kGame, gameArgs({{"--colour", "red"}}), nullptr, 2, {"unknown argument '--colour'"}},
+      {"an option without its value", kGame, {"--run"}, nullptr, 2, {"--run needs a value"}},
+      {"a required option left out", kGame, {"--run", "{tmp}/run", "--package", kPackage}, nullptr, 2,
+       {"--server is required"}},
+      {"seconds that are no number", kGame, gameArgs({{"--seconds", "soon"}}), nullptr, 2,
+       {"--seconds takes a whole number from 1 to 86400, not 'soon'"}},
+      {"a server off the loopback", kGame, gameArgs({{"--server", "http://10.0.0.1:80"}}), nullptr, 2,
+       {"loopback address", "'http://10.0.0.1:80'"}},
+      {"a name of two lines", kGame, gameArgs({{"--name", "ほり\nお"}}), nullptr, 2,
+       {"--name cannot hold a control character"}},
+      {"no server arguments", kServer, {}, nullptr, 2, {"PORT is missing"}},
+      {"a port out of range", kServer, {"70000", "{tmp}/db", sampleKeys()}, nullptr, 2,
+       {"PORT takes a number from 0 to 65535, not '70000'"}},
+      {"an unknown server option", kServer, {"0", "{tmp}/db", sampleKeys(), "--colour"}, nullptr, 2,
+       {"unknown option '--colour'"}},
+      {"crystals that are no number", kServer, {"0", "{tmp}/db", sampleKeys(), "--starting-dia", "many"}, nullptr, 2,
+       {"--starting-dia takes a whole number"}},
+      {"an unknown run option", kRun, {"--fast"}, nullptr, 2, {"unknown option '--fast'"}},
+      {"three run arguments", kRun, {"a", "b", "c"}, nullptr, 2, {"at most two arguments"}},
+      // What the run needs, checked before the game starts.
+      {"a missing package folder", kGame, gameArgs({{"--package", "{tmp}/nowhere"}}), nullptr, 3,
+       {"the package folder {tmp}/nowhere is not a folder"}},
+      {"an empty package folder", kGame, gameArgs({{"--package", "{tmp}/package"}}),
+       [](const fs::path& tmp) { fs::create_directories(tmp / "package"); }, 3,
+       {"lacks a usable arc01.zip (it is missing)"}},
+      {"a package without its texts", kGame, gameArgs({{"--package", "{tmp}/package"}}),
+       [](const fs::path& tmp) { copyPackageWithout(tmp / "package", "Strings.plist"); }, 3,
+       {"lacks a usable Strings.plist"}},
+      {"a package whose archive is a folder", kGame, gameArgs({{"--package", "{tmp}/package"}}),
+       [](const fs::path& tmp) {
+         copyPackageWithout(tmp / "package", "arc01.zip");
+         fs::create_directories(tmp / "package" / "arc01.zip");
+       },
+       3, {"lacks a usable arc01.zip (it is not a file)"}},
+      {"a missing key file", kGame, gameArgs({{"--keys", "{tmp}/keys.json"}}), nullptr, 4,
+       {"the key file {tmp}/keys.json cannot be used (the key file cannot be opened)"}},
+      {"a key file that is no JSON", kGame, gameArgs({{"--keys", "{tmp}/keys.json"}}), writeAt("keys.json", "keys"),
+       4, {"cannot be used (the key file is not a JSON object)"}},
+      {"a key file of wrong sizes", kGame, gameArgs({{"--keys", "{tmp}/keys.json"}}),
+       writeAt("keys.json", R"({"key_array_2":[],"xor_key":"","store_key_table":""})"), 4,
+       {"key_array_2 must hold 60 entries"}},
+      {"a run folder that is a file", kGame, gameArgs({{"--run", "{tmp}/file"}}), writeAt("file", "x"), 6,
+       {"the run folder {tmp}/file cannot be created"}},
+      {"a run folder under a file", kGame, gameArgs({{"--run", "{tmp}/file/run"}}), writeAt("file", "x"), 6,
+       {"the run folder {tmp}/file/run cannot be created"}},
+      {"a run folder the run command cannot create", kRun, {"ほりお", "{tmp}/file/run"}, writeAt("file", "x"), 6,
+       {"the run folder {tmp}/file/run cannot be created"}},
+      {"a database that is not SQLite", kServer, {"0", "{tmp}/db", sampleKeys()}, writeAt("db", std::string(200, 'x')),
+       1, {"qm_server: could not start with the database {tmp}/db"}},
+      {"a server key file that is no JSON", kServer, {"0", "{tmp}/db", "{tmp}/keys.json"}, writeAt("keys.json", "keys"),
+       1, {"qm_server: could not start", "key file"}},
+      // Found by the game.
+      {"a server that does not answer", kGame, gameArgs({{"--server", "http://127.0.0.1:1"}}), nullptr, 5,
+       {"request: GET /usr/appver/do -> -1", "failed: the server at http://127.0.0.1:1 does not answer"}, 30},
+      {"a name of 200 characters", kGame, gameArgs({{"--name", std::string(200, 'a')}}), nullptr, 7,
+       {newPlayer, tooLong, "failed: the title refused the name"}, 40},
+      {"an empty name", kGame, gameArgs({{"--name", ""}}), nullptr, 7,
+       {newPlayer, tooLong, "failed: the title refused the name \"\""}, 40},
+      {"a name with a quote", kGame, gameArgs({{"--name", "ほり\"お"}}), nullptr, 7,
+       {newPlayer, badCharacter, "failed: the title refused the name"}, 40},
+      // The store writes beside its file first: a folder in that place
+      // makes every save fail while the run folder itself stays writable.
+      {"user data that cannot be saved", kGame, gameArgs({{"--seconds", "15"}, {"--name", "テスト"}}),
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "run" / "ODUD.new");
+         writeFile(tmp / "run" / "ODUD.new" / "in-the-way", "x");
+       },
+       8, {"save failed: {tmp}/run/ODUD", "of the user data to {tmp}/run/ODUD did not happen"}, 40},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST_F(ProgramFailuresTest, TheGameSendsEachLineAsItHappens) {
+  ASSERT_NE(serverPort(), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  std::vector<std::string> args = gameArgs({{"--name", "テスト"}});
+  for (std::string& arg : args) arg = expand(arg, tempDir() / "live", serverPort());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    std::vector<char*> argv{const_cast<char*>(kGame.c_str())};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(kGame.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  // The first line comes through the pipe while the game still runs: a
+  // block-buffered output would hold it until 4 KB or the end.
+  std::string received;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (received.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd p{pipeEnds[0], POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  int raw = 0;
+  const bool stillRunning = waitpid(pid, &raw, WNOHANG) == 0;
+  kill(pid, SIGKILL);
+  waitpid(pid, &raw, 0);
+  close(pipeEnds[0]);
+  EXPECT_TRUE(stillRunning);
+  EXPECT_THAT(received, ::testing::StartsWith("scene: ZDSceneSplashScreen\n"));
+}
+
+}  // namespace
