@@ -1,7 +1,6 @@
 #include "app/AppInitEntry.h"
 
 #include "kit/Log.h"
-#include "mines/ZDMineAnalytics.h"
 #include "platform/HostAnalytics.h"
 #include "platform/HostJavaSide.h"
 #include "shell/ZDAppDelegate.h"
@@ -13,9 +12,9 @@ ZDAppDelegate* application = nullptr;
 extern "C" void qm_android_app_init(JNIEnv* /*env*/, jobject /*thiz*/) {
   kit::log("D/main: %s", "qm_android_app_init");
   qmhost::installJavaSide();
-  ZDMineAnalytics::setReporters(qmhost::Analytics::logScreen, qmhost::Analytics::logEvent);
+  qmhost::installAnalytics();
   // Never destroyed: the application lives as long as the process.
-  application = new ZDAppDelegate([] { qmhost::Analytics::start(); });
+  application = new ZDAppDelegate();
 }
 
 ZDAppDelegate* qmapp_application() { return application; }

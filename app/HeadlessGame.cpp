@@ -26,6 +26,7 @@
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
 #include "kit/ui/ListView.h"
+#include "platform/HostAnalytics.h"
 #include "play/ZDScenePlay.h"
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
@@ -125,6 +126,13 @@ class Player {
       sceneSince_ = time_;
       dig_ = DigState();
       out_ << "scene: " << scene_ << "\n";
+      // The game starts over from its splash only when it cannot go on (its
+      // game data is older than the server's minimum): the run ends there.
+      if (scene_ == "ZDSceneSplashScreen" && splashSeen_) {
+        out_ << "failed: the game went back to its start\n";
+        return HeadlessOutcome::FAILED;
+      }
+      if (scene_ == "ZDSceneSplashScreen") splashSeen_ = true;
     }
     if (auto outcome = messageBoxes(layer)) return outcome;
     if (auto* splash = dynamic_cast<ZDSceneSplashScreen*>(layer)) progress(splash);
@@ -778,6 +786,7 @@ class Player {
   std::vector<std::string> saveFailures_;  // told, not yet printed
   int failedSaves_ = 0;
   std::string failedSaveFile_;
+  bool splashSeen_ = false;
 };
 
 }  // namespace
@@ -807,8 +816,11 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   });
   QMUserDataLocal::setWriteFailureObserver([&player](const std::string& file) { player.saveFailed(file); });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
-  ZDScenePlay::setTimingReporter([&out](const std::string& category, int64_t, const std::string& name,
-                                        const std::string&) { out << "timing: " << category << " " << name << "\n"; });
+  // The load times the game reports to the analytics plugin.
+  qmhost::Analytics::setListener([&out](const qmhost::Analytics::Record& record) {
+    if (record.kind == qmhost::Analytics::Kind::TIMING)
+      out << "timing: " << record.category << " " << record.name << " " << record.value << " ms\n";
+  });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return ZDSceneHome::scene(); });
 
   // A phone screen of 1080 x 1920, as the glue reports it.
@@ -818,6 +830,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   const HeadlessOutcome outcome = player.run();
   zdsh_setHttpObserver({});
   QMUserDataLocal::setWriteFailureObserver({});
+  qmhost::Analytics::setListener({});
   return outcome;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/HostAnalytics.h"
 
+#include <memory>
 #include <mutex>
 
+#include "foundation/bridges/QMAnalytics.h"
 #include "kit/Log.h"
 
 namespace qmhost {
@@ -9,22 +11,41 @@ namespace {
 std::mutex g_mutex;
 bool g_started = false;
 std::vector<Analytics::Record> g_records;
+std::function<void(const Analytics::Record&)> g_listener;
 
 // False, and nothing kept, before the start.
 bool add(Analytics::Record record) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_started) return false;
-  g_records.push_back(std::move(record));
-  return true;
-}
-}  // namespace
-
-void Analytics::start() {
+  std::function<void(const Analytics::Record&)> listener;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_started = true;
-    g_records.push_back({Kind::START, "", "", "", 0});
+    if (!g_started && record.kind != Analytics::Kind::START) return false;
+    if (record.kind == Analytics::Kind::START) g_started = true;
+    g_records.push_back(record);
+    listener = g_listener;
   }
+  if (listener) listener(record);
+  return true;
+}
+
+class Plugin : public QMAnalytics::Plugin {
+ public:
+  void start() override { Analytics::start(); }
+  void logScreen(const std::string& screenName) override { Analytics::logScreen(screenName); }
+  void logEvent(const std::string& category, const std::string& action, const std::string& label,
+                int64_t value) override {
+    Analytics::logEvent(category, action, label, value);
+  }
+  void logTiming(const std::string& category, int64_t milliseconds, const std::string& name,
+                 const std::string& label) override {
+    Analytics::logTiming(category, milliseconds, name, label);
+  }
+};
+}  // namespace
+
+void installAnalytics() { QMAnalytics::install(std::make_shared<Plugin>()); }
+
+void Analytics::start() {
+  add({Kind::START, "", "", "", 0});
   kit::log("analytics: start");
 }
 
@@ -60,6 +81,11 @@ void Analytics::reset() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_started = false;
   g_records.clear();
+}
+
+void Analytics::setListener(std::function<void(const Record&)> listener) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_listener = std::move(listener);
 }
 
 }  // namespace qmhost

@@ -3,7 +3,9 @@
 // names, events, timings) is kept in order for tests and the host program to
 // read, and logged one line each. Reports sent before start() are dropped, as
 // an analytics plugin that has not been started sends nothing. Thread-safe.
+// installAnalytics() makes it the game's analytics plugin (QMAnalytics).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,13 @@ class Analytics {
                         const std::string& label);
 
   static std::vector<Record> records();
-  // Forgets the records and the start.
+  // Forgets the records and the start (the listener stays).
   static void reset();
+  // Called with each record kept, after it is kept; an empty one stops it.
+  static void setListener(std::function<void(const Record&)> listener);
 };
+
+// Installs the stand-in as the game's analytics plugin.
+void installAnalytics();
 
 }  // namespace qmhost

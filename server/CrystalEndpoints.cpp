@@ -3,8 +3,9 @@
 //   dec      [result, con_seq, message, dia]
 //   inc      [result, con_seq, present id, dia, medals]
 //   purchase [result, con_seq, crystals credited, dia]
-// The sequence advances where the client advances its own: after a passed
-// check, a carried-out spending and a received present.
+// Each answer's con_seq is the request's own sequence (checkSequence), so
+// the client's own advances, after answers and between requests, stay in
+// step; a request behind the last sequence seen is refused.
 #include <algorithm>
 
 #include "ZDGameCommon.h"
@@ -32,21 +33,23 @@ Answer decrease(Call& call) {
   if ((type != "checkonly" && type != "modefy") || !num || *num <= 0 || ts.empty())
     return badRequest();
 
+  const Sequence sequence = checkSequence(call);
+  const int64_t seq = sequence.answer;
+  if (!sequence.accepted) return listAnswer({"1", str(seq), "0", str(p.dia)}, call.shortenData);
   if (type == "modefy") {
-    // A spending sent again under the same key is taken once: the repeat
-    // gets the answer of the first, so a client that lost it catches up.
+    // A spending sent again under the same key is taken once: the repeat is
+    // answered as taken, with its own sequence, so a client that lost the
+    // first answer catches up even after advancing its sequence meanwhile.
     if (auto done = call.store.spending(p.uuid, ts))
-      return listAnswer({"0", str(done->conSeq), str(done->num), str(p.dia)}, call.shortenData);
+      return listAnswer({"0", str(seq), str(done->num), str(p.dia)}, call.shortenData);
   }
-  if (p.dia < *num || call.switches.refuseSpending()) return listAnswer({"1", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+  if (p.dia < *num || call.switches.refuseSpending()) return listAnswer({"1", str(seq), "0", str(p.dia)}, call.shortenData);
 
-  const int64_t seq = p.conSeq;
   if (type == "modefy") {
     spend(p, *num);
     call.store.addSpending(p.uuid, ts, Spending{*num, seq});
+    call.store.savePlayer(p);
   }
-  p.conSeq = seq + 1;
-  call.store.savePlayer(p);
   return listAnswer({"0", str(seq), str(*num), str(p.dia)}, call.shortenData);
 }
 
@@ -55,7 +58,9 @@ Answer increase(Call& call) {
   const std::string id = call.path.piece("present_id");
   const auto presentId = parseInteger(id);
   auto present = presentId ? call.store.present(p.number, *presentId) : std::nullopt;
-  if (!present) return listAnswer({"1", str(p.conSeq), id, str(p.dia), "0"}, call.shortenData);
+  const Sequence sequence = checkSequence(call);
+  const int64_t seq = sequence.answer;
+  if (!present || !sequence.accepted) return listAnswer({"1", str(seq), id, str(p.dia), "0"}, call.shortenData);
 
   int64_t medals = 0;
   if (present->type == "item" && present->targetId == "10") {
@@ -66,8 +71,6 @@ Answer increase(Call& call) {
     p.medals += medals;
   }
   call.store.removePresent(p.number, present->id);
-  const int64_t seq = p.conSeq;
-  p.conSeq = seq + 1;
   call.store.savePlayer(p);
   return listAnswer({"0", str(seq), id, str(p.dia), str(medals)}, call.shortenData);
 }
@@ -97,15 +100,18 @@ Answer purchase(Call& call) {
               ? "order:" + order->second.get<std::string>()
               : "data:" + data;
   }
-  if (crystals <= 0) return listAnswer({"1", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+  // A receipt is credited whatever the sequence: the store has charged for
+  // it, and it is credited once by its key.
+  const int64_t seq = checkSequence(call).answer;
+  if (crystals <= 0) return listAnswer({"1", str(seq), "0", str(p.dia)}, call.shortenData);
   if (call.store.receiptCredited(key))
-    return listAnswer({"2", str(p.conSeq), "0", str(p.dia)}, call.shortenData);
+    return listAnswer({"2", str(seq), "0", str(p.dia)}, call.shortenData);
   const int64_t credited = std::min(crystals, kMaxDia - p.dia);
   p.dia += credited;
   p.diaPaid += credited;
   call.store.addCreditedReceipt(key, p.number, credited);
   call.store.savePlayer(p);
-  return listAnswer({"0", str(p.conSeq), str(crystals), str(p.dia)}, call.shortenData);
+  return listAnswer({"0", str(seq), str(crystals), str(p.dia)}, call.shortenData);
 }
 
 }  // namespace

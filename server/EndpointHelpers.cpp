@@ -13,6 +13,17 @@ std::string Call::value(const std::string& key) const {
 
 bool Call::has(const std::string& key) const { return form.count(key) > 0 || path.has(key); }
 
+Sequence checkSequence(Call& call) {
+  Player& p = *call.player;
+  const auto sent = parseInteger(call.path.piece("seq"));
+  if (!sent || *sent < p.conSeq) return {p.conSeq, false};
+  if (*sent != p.conSeq) {
+    p.conSeq = *sent;
+    call.store.savePlayer(p);
+  }
+  return {*sent, true};
+}
+
 Answer listAnswer(std::vector<std::string> elements, bool shorten) {
   if (shorten && !elements.empty()) elements.pop_back();
   std::string body = "[";

@@ -85,6 +85,18 @@ std::optional<picojson::object> parseObject(const std::string& json);
 // Crystals are kept between 0 and this.
 constexpr int64_t kMaxDia = 999999;
 
+// The connection sequence of a request whose answer's "con_seq" the client
+// checks against its own. A request's "/seq/" that is not below the last one
+// seen for the player is accepted: it is the answer's con_seq and becomes
+// the last one seen (stored). A lower one (a replayed or rolled-back client)
+// or none is not: the answer carries the last one seen, which differs, and
+// the request changes nothing.
+struct Sequence {
+  int64_t answer = 0;
+  bool accepted = false;
+};
+Sequence checkSequence(Call& call);
+
 // Another player as the friend lists and look-ups show them.
 picojson::object publicRecord(const Player& player);
 // The player's profile fields that the update requests carry.

@@ -23,7 +23,7 @@ struct Player {
   int64_t number = 0;
   std::string uuid;
   std::string name;
-  int64_t conSeq = 0;
+  int64_t conSeq = 0;  // the last connection sequence an answer carried
   int64_t dia = 0;      // every crystal the player holds
   int64_t diaPaid = 0;  // the bought part of dia
   int64_t medals = 0;

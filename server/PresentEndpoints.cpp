@@ -30,20 +30,20 @@ Answer take(Call& call) {
 }
 
 // The confirmation of the presents taken ("ids"), answering the sequence
-// the client checks, then advancing it; a single "id" is a take.
+// the client checks (checkSequence; one behind confirms nothing); a single
+// "id" is a take.
 Answer confirm(Call& call) {
   if (call.value("ids").empty() && !call.value("id").empty()) return take(call);
   Player& p = *call.player;
-  std::stringstream ids(call.value("ids"));
+  const Sequence sequence = checkSequence(call);
+  std::stringstream ids(sequence.accepted ? call.value("ids") : "");
   std::string item;
   while (std::getline(ids, item, ',')) {
     if (auto id = parseInteger(item)) call.store.removePresent(p.number, *id);
   }
   picojson::object o;
   o["res_code"] = number(0);
-  o["con_seq"] = number(p.conSeq);
-  ++p.conSeq;
-  call.store.savePlayer(p);
+  o["con_seq"] = number(sequence.answer);
   return jsonAnswer(o);
 }
 

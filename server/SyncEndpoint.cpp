@@ -48,10 +48,17 @@ Answer sync(Call& call) {
   set("q", p.questLevel);
   set("s", p.score);
   set("f", p.follows);
-  set("p", p.leaderPetId);
-  set("pd", p.leaderPetData);
-  set("t", p.leaderToolId);
-  set("td", p.leaderToolData);
+  // The lent pet and tool change with their own upload ("/usr/update/do");
+  // a sync that sends none ("" or missing, as the follow sync does) leaves
+  // them, and their data, as they are.
+  auto setLent = [&](const char* id, std::string& idMember, const char* data, std::string& dataMember) {
+    auto it = f.find(id);
+    if (it == f.end() || it->second.empty()) return;
+    idMember = it->second;
+    set(data, dataMember);
+  };
+  setLent("p", p.leaderPetId, "pd", p.leaderPetData);
+  setLent("t", p.leaderToolId, "td", p.leaderToolData);
   set("data", p.playData);
   p.updated = dateTimeText(call.now);
   // One login a local day.

@@ -177,7 +177,7 @@ void ZDSceneHome::drawRankingList(const std::string& kind) {
     const std::string leader = party.empty() || party[0].empty() ? "" : user->getPetIdFromUserPetId(party[0]);
     rows[ownId] = {{"n", user->getName()},
                    {"s", qm_i64tos(ownScore)},
-                   {"u", qm_getDateStrByFormat(std::time(nullptr), "%Y-%m-%d")},
+                   {"u", qm_getDateStrByFormat(qm_getTimestamp(), "%Y-%m-%d")},
                    {"p", leader}};
   }
 

@@ -10,6 +10,7 @@
 #include "data/ZDDataHelperPlayer.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/bridges/QMPlatformUtils.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
@@ -57,6 +58,7 @@ int ZDSceneHome::expGaugePercent(int64_t exp, int64_t prev, int64_t next) {
 }
 
 void ZDSceneHome::drawHome() {
+  QMAnalytics::logScreen("ホーム");
   ZDUserData* user = ZDUserData::getInstance();
   if (!user) return;
 

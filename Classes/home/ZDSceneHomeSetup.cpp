@@ -13,6 +13,7 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/scenario/QMKitActionReader.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMDebugConfig.h"
@@ -125,8 +126,7 @@ bool ZDSceneHome::init() {
   step("tutorials");
   setupTutorial();
 
-  // No analytics plugin stands below the scenes; the timing goes to the log.
-  kit::log("timing 読み込み %lld ホーム", static_cast<long long>(qm_millisecondNow() - start));
+  QMAnalytics::logTiming("読み込み", qm_millisecondNow() - start, "ホーム", "");
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/bridges/QMPlatformUtils.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
@@ -29,7 +30,6 @@
 #include "home/ZDSceneHome.h"
 #include "kit/Director.h"
 #include "mines/ZDFieldScreens.h"
-#include "mines/ZDMineAnalytics.h"
 #include "mines/ZDToolScreens.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneHelperConnecting.h"
@@ -174,15 +174,15 @@ void rememberLastField(ZDSceneHome& home) {
 }
 
 void reportDeparture(ZDSceneHome& home) {
-  ZDMineAnalytics::event("採掘", "フィールド", home.currentFieldId, 1);
+  QMAnalytics::logEvent("採掘", "フィールド", home.currentFieldId, 1);
   const ZDPlayData* play = ZDPlayData::getInstance();
   const QMCSVData* pets = home.mstPet ? home.mstPet->getData() : nullptr;
   for (int petId : play->petIds)
-    ZDMineAnalytics::event("ペット", "連れて行った", pets ? pets->getVal(qm_itos(petId), "名前") : "", 1);
+    QMAnalytics::logEvent("ペット", "連れて行った", pets ? pets->getVal(qm_itos(petId), "名前") : "", 1);
   for (int toolId : play->toolIds) {
     if (toolId <= 0) continue;
-    ZDMineAnalytics::event("採掘具", "持って行った", home.mstTool ? home.mstTool->getVal(qm_itos(toolId), "名前") : "",
-                           1);
+    QMAnalytics::logEvent("採掘具", "持って行った", home.mstTool ? home.mstTool->getVal(qm_itos(toolId), "名前") : "",
+                          1);
   }
 }
 

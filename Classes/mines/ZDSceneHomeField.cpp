@@ -10,6 +10,7 @@
 #include "data/ZDMstField.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
@@ -21,7 +22,6 @@
 #include "kit/armature/Armature.h"
 #include "kit/ui/ListView.h"
 #include "mines/ZDFieldScreens.h"
-#include "mines/ZDMineAnalytics.h"
 #include "mines/ZDToolScreens.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -55,7 +55,7 @@ void setRowText(kit::Node* row, const std::string& name, const std::string& text
 
 void ZDSceneHome::drawField(const std::string& categoryId, const std::pair<std::string, std::vector<int>>& played,
                             bool questBadgeGrew) {
-  ZDMineAnalytics::screen("鉱山選択");
+  QMAnalytics::logScreen("鉱山選択");
   ZDUserData* user = ZDUserData::getInstance();
   IQMUserData* store = user->getData();
   std::set<std::string> shown;

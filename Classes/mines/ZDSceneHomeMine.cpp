@@ -13,6 +13,7 @@
 #include "data/ZDMstField.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
@@ -32,7 +33,6 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"
 #include "mines/ZDFieldScreens.h"
-#include "mines/ZDMineAnalytics.h"
 #include "mines/ZDToolScreens.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -134,7 +134,7 @@ std::vector<std::string> ZDSceneHome::getEventPlanetIds() {
 }
 
 void ZDSceneHome::drawPlanet(const std::string& kind) {
-  ZDMineAnalytics::screen("惑星選択");
+  QMAnalytics::logScreen("惑星選択");
   kit::ui::Widget* frame = zdsh_widget(widgetNameMap, kPlanetFrame);
   if (!frame || !mstField) return;
   ZDUserData* user = ZDUserData::getInstance();

@@ -15,6 +15,7 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
@@ -180,6 +181,7 @@ void rankUp(ZDSceneHome* home, const std::string& itemId, int level, int cost) {
 }  // namespace
 
 void ZDSceneHome::drawPitListBase() {
+  QMAnalytics::logScreen("採掘場狙い一覧");
   for (const char* name : {"g_tutorial_pit_select_frame", "g_home_statusbar", "g_home_globalmenu"})
     qm_safeSetVisible(widget(this, name), false);
   qm_safeSetVisible(pitPage(this, "ホーム"), false);
@@ -271,6 +273,7 @@ void ZDSceneHome::drawPitListLv(const std::string& itemId) {
 }
 
 void ZDSceneHome::drawPitLevelDetail(const std::string& itemId) {
+  QMAnalytics::logScreen("採掘場狙い強化");
   ZDUserData* user = ZDUserData::getInstance();
   const int level = ZDPitRules::rankLevel(user->getData()->getDictionary("pit"), itemId);
   const bool top = level >= ZDPitRules::kTopRank;

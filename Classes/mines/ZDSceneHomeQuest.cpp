@@ -15,6 +15,7 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMUserConfig.h"
@@ -23,7 +24,6 @@
 #include "home/ZDSceneHome.h"
 #include "mines/ZDQuestScreens.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/Sprite.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CheckBox.h"
@@ -196,6 +196,7 @@ void ZDSceneHome::showQuestList(const std::string& tab, Callback onSwitched, Cal
 
 void ZDSceneHome::drawQuestPage(const std::string& tab) {
   const int64_t started = qm_millisecondNow();
+  QMAnalytics::logScreen("クエスト一覧:" + tab);
   drawGMenuQuestBadge();
   if (kit::ui::Widget* bg = page("bgimg_quest")) {
     bg->setVisible(true);
@@ -267,9 +268,8 @@ void ZDSceneHome::drawQuestPage(const std::string& tab) {
                            : 0;
     zdsh_setupBadgeIcon(badge, count, true, kit::Vec2(330, 894));
   }
-  // No analytics plugin stands below the scenes; the timing goes to the log.
-  kit::log("screen クエスト一覧:%s, timing 読み込み %lld クエスト一覧 QLv:%d", tab.c_str(),
-           static_cast<long long>(qm_millisecondNow() - started), user ? user->getUserQuestLevel() : 0);
+  QMAnalytics::logTiming("読み込み", qm_millisecondNow() - started, "クエスト一覧",
+                         "QLv:" + qm_itos(user ? user->getUserQuestLevel() : 0));
 }
 
 // --- owned minerals

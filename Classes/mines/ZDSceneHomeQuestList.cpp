@@ -14,6 +14,7 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
@@ -24,7 +25,6 @@
 #include "kit/ActionEase.h"
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
 #include "shell/ZDSceneHelperResources.h"
@@ -147,7 +147,7 @@ void ZDSceneHome::drawQuestList(const std::vector<std::string>& questIds,
 }
 
 void ZDSceneHome::drawDeliveryList() {
-  kit::log("screen デイリークエスト");
+  QMAnalytics::logScreen("デイリークエスト");
   ZDUserData* user = ZDUserData::getInstance();
   if (!user) return;
   std::unordered_map<std::string, int> minerals;

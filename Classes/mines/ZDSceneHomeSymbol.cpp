@@ -10,12 +10,12 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
-#include "kit/Log.h"
 #include "kit/armature/Armature.h"
 #include "kit/armature/ArmatureDataManager.h"
 #include "kit/ui/ImageView.h"
@@ -105,7 +105,7 @@ void constructSymbol(ZDSceneHome* home, kit::ui::ImageView* image, kit::armature
   for (int n = level; n >= 1; --n) {
     const std::string id = mineralId + qm_zerofill(2, n);
     if (!built.count(id)) user->addSymbol(id);
-    kit::log("event %s %s %s %d", "銅像", "建設", id.c_str(), 1);
+    QMAnalytics::logEvent("銅像", "建設", id, 1);
   }
   const int64_t scoreNew =
       zddh_calcScore(home->mstBlock.get(), home->mstSymbol.get(), home->mstQuest.get(), home->mstBoss.get());

@@ -5,13 +5,13 @@
 #include "data/ZDDataHelperPlayer.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/bridges/QMAppReview.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/armature/Armature.h"
 #include "kit/ui/ListView.h"
 #include "mines/ZDTitleRules.h"
@@ -74,7 +74,7 @@ int64_t ZDSceneHome::getNextTitleRankupScore() {
 }
 
 void ZDSceneHome::doTitleRankUPEffect(int64_t oldScore, int64_t newScore) {
-  kit::log("event %s %s %s %d", "称号", "獲得", zddh_getTitleOfHonor(mstTitle.get(), newScore).c_str(), 1);
+  QMAnalytics::logEvent("称号", "獲得", zddh_getTitleOfHonor(mstTitle.get(), newScore), 1);
   kit::armature::Armature* armature = kit::armature::Armature::create("Effect_Home");
   if (!armature) return;
   zdsh_playSE("SE_805");

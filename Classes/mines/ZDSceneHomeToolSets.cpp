@@ -8,12 +8,12 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
-#include "kit/Log.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ListView.h"
 #include "mines/ZDToolScreens.h"
@@ -190,7 +190,7 @@ void tapRemove(ZDSceneHome* home) {
 }  // namespace
 
 void ZDSceneHome::drawToolEquipPage() {
-  kit::log("screen 採掘具一覧");
+  QMAnalytics::logScreen("採掘具一覧");
   if (kit::Node* frame = zdsh_widget(widgetNameMap, "g_tool_frame_list")) {
     frame->setVisible(true);
     frame->setPosition(kit::Vec2(0, -126));

@@ -18,6 +18,7 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
@@ -25,7 +26,6 @@
 #include "home/ZDSceneHome.h"
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/armature/Armature.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ListView.h"
@@ -262,7 +262,7 @@ void ZDSceneHome::drawUFO() {
 }
 
 void ZDSceneHome::drawUFODetail() {
-  kit::log("screen %s", kDetail);
+  QMAnalytics::logScreen(kDetail);
   ZDUserData* user = ZDUserData::getInstance();
   if (!user || !mstQuest) return;
   const int level = user->getUserQuestLevel();

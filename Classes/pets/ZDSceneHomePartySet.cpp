@@ -9,6 +9,7 @@
 #include "data/ZDMstPet.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/scenario/QMActionCapture.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
@@ -18,7 +19,6 @@
 #include "kit/ActionEase.h"
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "pets/ZDPetScreens.h"
 #include "pets/ZDPetSets.h"
 #include "shell/ZDSceneHelperResources.h"
@@ -76,7 +76,7 @@ bool zdpet_buildSetPages(kit::ui::Widget* frame, kit::ui::Widget* model, const W
 }
 
 void ZDSceneHome::drawPartySet() {
-  kit::log("screen %s", "パーティセット");
+  QMAnalytics::logScreen("パーティセット");
   kit::ui::Widget* frame = zdsh_widget(widgetNameMap, "g_home_partyset_frame");
   kit::ui::Widget* model = zdsh_widget(widgetNameMap, "g_home_partyset_set_model");
   if (!frame || !model) return;

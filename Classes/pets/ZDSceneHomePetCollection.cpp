@@ -9,6 +9,7 @@
 #include "data/ZDMstPet.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/scenario/QMKitActionReader.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
@@ -21,7 +22,6 @@
 #include "kit/ActionEase.h"
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/ParticleSystem.h"
 #include "kit/Sprite.h"
 #include "kit/SpriteFrameCache.h"
@@ -137,7 +137,7 @@ void ZDSceneHome::showPetCollectionWithNewPet(const std::string& rarity, const s
 }
 
 void ZDSceneHome::drawPetCollectionPage(const std::string& rarity, const std::string& newPetId) {
-  kit::log("screen %s", "ペット図鑑");
+  QMAnalytics::logScreen("ペット図鑑");
   const auto name = ZDGameCommon::RARE_ID_AND_STR_MAP.find(rarity);
   zdpet_setText(widgetNameMap, "g_stso_petclc_title",
                 QMStrings::getString("s298", {{"__type__", name == ZDGameCommon::RARE_ID_AND_STR_MAP.end()
@@ -297,7 +297,7 @@ void ZDSceneHome::tapPetCollectionCell(kit::ui::Widget* cell, const std::string&
 
 void ZDSceneHome::showPetPlainDetail(const std::string& petId, Callback onShown, Callback onClose, Callback onClosed) {
   QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BEFORE_SHOW_PET_DETAIL");
-  kit::log("screen %s", "ペット詳細");
+  QMAnalytics::logScreen("ペット詳細");
   drawPetPlainDetail(petId, onClose, onClosed);
   zdpet_showPetDetailPage(*this, [onShown] {
     if (onShown) onShown();

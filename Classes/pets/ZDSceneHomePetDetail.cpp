@@ -11,6 +11,7 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/scenario/QMKitActionReader.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
@@ -20,7 +21,6 @@
 #include "home/ZDSceneHome.h"
 #include "kit/ActionInstant.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/Texture2D.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/LoadingBar.h"
@@ -68,7 +68,7 @@ void switchPetDetailPane(const WidgetNameMap& map, const zdsh_SceneToken& alive,
 void ZDSceneHome::showPetDetail(const std::string& userPetId, const std::string& mode, Callback onShown,
                                 Callback onClose, Callback onClosed) {
   QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BEFORE_SHOW_PET_DETAIL");
-  kit::log("screen %s", "ペット詳細");
+  QMAnalytics::logScreen("ペット詳細");
   drawPetDetail(userPetId, mode, onClose, onClosed);
   zdpet_showPetDetailPage(*this, [this, userPetId, mode, onShown] {
     if (onShown) onShown();

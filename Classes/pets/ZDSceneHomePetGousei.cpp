@@ -8,12 +8,12 @@
 #include "data/ZDDataHelperPet.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
 #include "kit/ActionInterval.h"
-#include "kit/Log.h"
 #include "kit/ui/LoadingBar.h"
 #include "pets/ZDPetFusion.h"
 #include "pets/ZDPetScreens.h"
@@ -38,7 +38,7 @@ bool isMaterialForAll(const std::string& petId) {
 }  // namespace
 
 void ZDSceneHome::drawPetGouseiList(const std::string& baseUserPetId) {
-  kit::log("screen %s", "合体一覧");
+  QMAnalytics::logScreen("合体一覧");
   if (kit::ui::Widget* back = zdsh_widget(widgetNameMap, "g_stso_petgousei_btn_back")) {
     qm_setTouchBeganCallback(back, [this] {
       QMGameEvent::getInstance()->sendEvent("GAME_EVENT_BTN_CANCEL");
@@ -86,7 +86,7 @@ void ZDSceneHome::drawPetGouseiList(const std::string& baseUserPetId) {
 }
 
 void ZDSceneHome::drawPetGouseiDetail(const std::string& baseUserPetId, const std::string& materialUserPetId) {
-  kit::log("screen %s", "合体詳細");
+  QMAnalytics::logScreen("合体詳細");
   const ZDPetFusionFigures f = zdpg_getFusionFigures(baseUserPetId, materialUserPetId);
   ZDUserData* user = ZDUserData::getInstance();
   zdsh_setPetImage(frameChild(widgetNameMap, "g_gouseiconf_frame_left", "img"),

@@ -9,6 +9,7 @@
 #include "data/ZDMstPet.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/services/QMUserConfig.h"
@@ -16,7 +17,6 @@
 #include "foundation/ui/QMSimplePagerIcon.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
-#include "kit/Log.h"
 #include "kit/Sprite.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
@@ -135,7 +135,7 @@ void ZDSceneHome::drawPetList(kit::ui::Widget* container, std::vector<std::strin
 }
 
 void ZDSceneHome::drawPetListPage() {
-  kit::log("screen %s", "ペット一覧");
+  QMAnalytics::logScreen("ペット一覧");
   kit::ui::Widget* listPage = zdpet_page(pageMap, "ペット画面");
   WidgetNameMap touches;
   drawPetList(listPage, "g_petlist_pager", kit::Vec2(20, 223), touches,

@@ -11,13 +11,13 @@
 #include "data/ZDPlayerItem.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/ui/QMPositionSwitchingMotionDirector.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
-#include "kit/Log.h"
 #include "pets/ZDPetScreens.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneHelperWidgets.h"
@@ -65,7 +65,7 @@ std::string sellRewardText(const std::map<std::string, int>& rewards, const QMCS
 }  // namespace
 
 void ZDSceneHome::drawPetSellList() {
-  kit::log("screen %s", "ペット売却");
+  QMAnalytics::logScreen("ペット売却");
   auto emptySelection = [this] {
     removeSellMarks(pageMap, checkMarks);
     zdsh_setBtnEnable(zdsh_widget(widgetNameMap, "g_stso_petsell_btn_confirm"), false);

@@ -11,6 +11,7 @@
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/scenario/QMKitActionReader.h"
 #include "foundation/scenario/ZDScenarioManager.h"
 #include "foundation/services/QMGameEvent.h"
@@ -41,11 +42,6 @@ namespace {
 
 const char* const kTag = "ZDScenePlay";
 
-ZDScenePlay::TimingReporter& timingReporter() {
-  static ZDScenePlay::TimingReporter reporter;
-  return reporter;
-}
-
 bool tuningSwitch(const std::string& key) {
   QMGameParameter* tuning = QMGameParameter::getInstance();
   return tuning && tuning->getBool(key, 0);
@@ -65,8 +61,6 @@ void padTo(std::vector<T>& list, size_t size, const T& value) {
 }
 
 }  // namespace
-
-void ZDScenePlay::setTimingReporter(TimingReporter reporter) { timingReporter() = std::move(reporter); }
 
 kit::Scene* ZDScenePlay::scene() {
   kit::Scene* scene = kit::Scene::createWithPhysics();
@@ -261,7 +255,7 @@ bool ZDScenePlay::init() {
   setupBattleTutorial();
   doTutorialFieldIfNeeded(qm_mvss(fieldRow, "id", ""));
 
-  if (timingReporter()) timingReporter()("読み込み", kit::clock::nowMillis() - startedAt, "プレイ", "");
+  QMAnalytics::logTiming("読み込み", kit::clock::nowMillis() - startedAt, "プレイ", "");
   return true;
 }
 

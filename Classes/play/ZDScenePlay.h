@@ -73,11 +73,6 @@ class ZDScenePlay : public XTLayer {
     int treasureExp = 0;
   };
 
-  // Reports the set-up's load time (category, milliseconds, name, label);
-  // the host's analytics plugin is set here by the layer above.
-  using TimingReporter = std::function<void(const std::string&, int64_t, const std::string&, const std::string&)>;
-  static void setTimingReporter(TimingReporter reporter);
-
   // A scene with a physics world (gravity (0, -980)) holding a new play layer.
   static kit::Scene* scene();
   // A set-up layer, or null when the set-up fails.

@@ -2,6 +2,7 @@
 
 #include "ZDGameCommon.h"
 #include "data/ZDUserData.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/bridges/QMPlatformUtils.h"
 #include "foundation/services/QMEnv.h"
 #include "foundation/services/QMGameEvent.h"
@@ -10,9 +11,7 @@
 #include "kit/SimpleAudioEngine.h"
 #include "shell/ZDSceneSplashScreen.h"
 
-ZDAppDelegate::ZDAppDelegate(std::function<void()> startAnalytics) : startAnalytics(std::move(startAnalytics)) {
-  (void)reserved;
-}
+ZDAppDelegate::ZDAppDelegate() { (void)reserved; }
 
 ZDAppDelegate::~ZDAppDelegate() = default;
 
@@ -41,7 +40,7 @@ bool ZDAppDelegate::applicationDidFinishLaunching() {
                                     policyForWindow(frame.width, frame.height));
   if (QMEnv::getInstance()->isDev()) director->setDisplayStats(true);
   director->setAnimationInterval(1.0 / 60);
-  if (startAnalytics) startAnalytics();
+  QMAnalytics::start();
   QMPlatformUtils::setCategoryAmbient();
   QMPlatformUtils::setIconBadgeNumber(-1);
   director->runWithScene(ZDSceneSplashScreen::scene());

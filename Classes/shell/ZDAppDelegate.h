@@ -1,16 +1,14 @@
 #pragma once
 // The application object: the host runs it once the process has started and
 // calls it when the app leaves the screen and comes back. Launching sets the
-// view up for the 540 x 960 design screen and runs the splash scene.
-#include <functional>
-
+// view up for the 540 x 960 design screen, starts the analytics plugin
+// (QMAnalytics) and runs the splash scene.
 #include "kit/Application.h"
 #include "kit/Director.h"
 
 class ZDAppDelegate : public kit::Application {
  public:
-  // startAnalytics starts the host's analytics plugin at launch.
-  explicit ZDAppDelegate(std::function<void()> startAnalytics = {});
+  ZDAppDelegate();
   ~ZDAppDelegate() override;
 
   bool applicationDidFinishLaunching() override;
@@ -23,5 +21,4 @@ class ZDAppDelegate : public kit::Application {
 
  private:
   int reserved = 0;
-  std::function<void()> startAnalytics;
 };

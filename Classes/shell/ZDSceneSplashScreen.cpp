@@ -31,6 +31,7 @@
 #include "kit/ui/GUIReader.h"
 #include "kit/ui/LayoutAnimation.h"
 #include "kit/ui/Widget.h"
+#include "shell/ZDAssetManager.h"
 #include "shell/ZDSceneBridge.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
@@ -40,6 +41,7 @@
 #include "shell/ZDSceneTitle.h"
 #include "shell/ZDServerAppVersion.h"
 #include "shell/ZDServerPurchase.h"
+#include "shell/ZDServerSync.h"
 #include "shell/ZDTutorialPlayData.h"
 
 namespace {
@@ -388,6 +390,8 @@ bool ZDSceneSplashScreen::gameSetup() {
     QMStrings::loadDataFromZip(archive, "Strings.plist", password);
   }
   kit::FileUtils* files = kit::FileUtils::getInstance();
+  // The sync compares the installed game data with the server's minimum.
+  zdsh_setGameDataVersionReader(zdsh_readInstalledGameDataVersion);
   QMGameParameter::createInstance(archive, looseFiles ? files->fullPathForFilename("GameParameter.csv") : "GameParameter.csv",
                                   zipPassword);
   QMUserConfig::createInstance("DefaultUserConfig.json", writablePath() + "UserConfig.json", archive, zipPassword);

@@ -12,7 +12,6 @@
 #include "foundation/ui/QMGUIReader.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "kit/Director.h"
-#include "kit/RemoteAssetManager.h"
 #include "kit/SpriteFrameCache.h"
 #include "kit/Texture2D.h"
 #include "kit/ui/CheckBox.h"
@@ -275,9 +274,9 @@ void ZDSceneTitle::openMenu() {
   qm_safeSetVisible(widget("g_title_menu_user_id_frame"), !number.empty());
   zdsh_setNodeText(widget("g_title_menu_user_id"), "UserID: " + number);
   zdsh_setNodeText(widget("g_title_appver"), "AppVer: " + QMPlatformUtils::getVersionCode());
-  kit::RemoteAssetManager* assets = zdsh_createAssetManagerEx();
-  const kit::RemoteManifest* local = assets->getLocalManifest();
-  zdsh_setNodeText(widget("g_title_dataver"), local ? "DataVer: " + local->getVersion() : "");
+  std::string dataVersion;
+  zdsh_setNodeText(widget("g_title_dataver"),
+                   zdsh_readInstalledGameDataVersion(dataVersion) ? "DataVer: " + dataVersion : "");
   qm_setTapCallback(widget("g_stso_title_btn_backup"), [this] { backup(); });
   qm_setTapCallback(widget("g_stso_title_btn_restore"), [this] { restore(); });
   qm_setTapCallback(widget("g_stso_title_btn_contact"), [] {

@@ -90,9 +90,7 @@ ZDGachaKept zdgacha_keepDrawnPets(ZDUserData& user, const std::string& gachaId, 
   user.increaseQuantityGachaRareUpNormal(gachaId, ticketCode, -1);
   user.increaseQuantityGachaRareUpGreat(gachaId, ticketCode, -1);
   user.updateGachaSeed();
-  // The connection sequence is not advanced here: the crystal requests keep
-  // it in step with the server's, and one more step would make the server's
-  // next answer fail the sequence check.
+  user.updateConnectionSequence();
   user.saveInBackground([] {});
   return kept;
 }

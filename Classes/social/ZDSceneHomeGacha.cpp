@@ -12,6 +12,7 @@
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/bridges/QMAlertDialog.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/bridges/QMPlatformUtils.h"
 #include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMDebugConfig.h"
@@ -21,7 +22,6 @@
 #include "foundation/ui/QMScrollMotionDirector.h"
 #include "foundation/ui/QMUITapHelper.h"
 #include "home/ZDSceneHome.h"
-#include "kit/Log.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/Text.h"
@@ -103,7 +103,7 @@ void ZDSceneHome::drawGachaSelectPage() {
 }
 
 void ZDSceneHome::drawGachaDetailPage(const std::string& gachaId, bool showBackButton) {
-  kit::log("screen %s", "ガチャ詳細");
+  QMAnalytics::logScreen("ガチャ詳細");
   const QMCSVData::Row row = mstGacha && mstGacha->getData() ? mstGacha->getData()->getDataById(gachaId)
                                                              : QMCSVData::Row();
   const std::string ticketCode = qm_mapAt(row, "上昇券識別番号");

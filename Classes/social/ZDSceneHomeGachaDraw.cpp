@@ -8,9 +8,9 @@
 #include "data/ZDMstPet.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
+#include "foundation/bridges/QMAnalytics.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
-#include "kit/Log.h"
 #include "shell/ZDSceneHelperConnecting.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDServerCrystals.h"
@@ -75,7 +75,7 @@ void presentKept(ZDSceneHome& home, const ZDGachaResult& result, bool single) {
 
 void payAndDraw(ZDSceneHome& home, const std::string& gachaId, const std::string& ticketCode,
                 const std::string& currency, int price, bool showBack) {
-  kit::log("event %s %s %s:%d %d", "ガチャ", gachaId.c_str(), currency.c_str(), price, 1);
+  QMAnalytics::logEvent("ガチャ", gachaId, currency + ":" + qm_itos(price), 1);
   ZDUserData* user = ZDUserData::getInstance();
   if (currency == "medal" && user->getNumPlayerItem(kMedalItem) < price) return;
   const int count = zdgacha_drawCount(currency, price);

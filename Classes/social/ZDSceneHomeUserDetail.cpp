@@ -64,7 +64,7 @@ std::pair<TextMap, picojson::object> ownProfile() {
   const std::vector<std::string> party = user->getCurrentPetSetIds();
   TextMap record = {{"n", user->getName()},
                     {"s", qm_i64tos(user->getScore())},
-                    {"u", qm_getDateStrByFormat(std::time(nullptr), "%Y-%m-%d")},
+                    {"u", qm_getDateStrByFormat(qm_getTimestamp(), "%Y-%m-%d")},
                     {"p", party.empty() || party[0].empty() ? "" : user->getPetIdFromUserPetId(party[0])}};
   picojson::object info;
   for (const char* name : {"titles", "symbols"}) {

@@ -18,7 +18,7 @@ namespace {
 
 const char kHelp[] =
     "usage: qm_server PORT DATABASE KEY_FILE [--assets FOLDER] [--seed FILE] [--players FILE]\n"
-    "                 [--starting-dia N] [--test-mode] [--sample-friends]\n"
+    "                 [--starting-dia N] [--min-gamedata-version VERSION] [--test-mode] [--sample-friends]\n"
     "\n"
     "Serves the game's HTTP protocol on 127.0.0.1 only. Once serving it prints one line\n"
     "\"listening 127.0.0.1:<port>\" on standard output. It stops on SIGINT or SIGTERM, or when a line\n"
@@ -32,6 +32,8 @@ const char kHelp[] =
     "  --seed FILE        reads the news and presents of a seed file\n"
     "  --players FILE     seeds an empty database with the players of a seed file\n"
     "  --starting-dia N   gives each newly registered player N free crystals (0 to 99999)\n"
+    "  --min-gamedata-version VERSION\n"
+    "                     the sync answers ask for game data of at least VERSION\n"
     "  --test-mode        answers the test switches of the protocol (for the tests)\n"
     "  --sample-friends   the database's first player sends each newly registered player a friend\n"
     "                     request\n"
@@ -117,10 +119,12 @@ int main(int argc, char** argv) {
   qmserver::ServerOptions options;
   long long startingDia = 0;
   bool sampleFriends = false;
+  std::string minGamedataVersion;
   std::vector<const char*> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string key = argv[i];
-    const bool takesValue = key == "--assets" || key == "--starting-dia" || key == "--seed" || key == "--players";
+    const bool takesValue = key == "--assets" || key == "--starting-dia" || key == "--seed" || key == "--players" ||
+                            key == "--min-gamedata-version";
     if (takesValue && i + 1 >= argc) return wrongArguments(key + " needs a value");
     if (key == "--test-mode") {
       options.testMode = true;
@@ -131,6 +135,9 @@ int main(int argc, char** argv) {
     } else if (key == "--starting-dia") {
       if (!wholeNumber(argv[++i], 0, 99999, startingDia))
         return wrongArguments(std::string("--starting-dia takes a whole number from 0 to 99999, not '") + argv[i] + "'");
+    } else if (key == "--min-gamedata-version") {
+      minGamedataVersion = argv[++i];
+      if (minGamedataVersion.empty()) return wrongArguments("--min-gamedata-version needs a version");
     } else if (key == "--seed") {
       options.seedFile = argv[++i];
     } else if (key == "--players") {
@@ -172,6 +179,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   server.switches().setStartingDia(startingDia);
+  if (!minGamedataVersion.empty()) server.switches().setMinimumVersions("", minGamedataVersion);
   seedSampleTerms(server);
   if (sampleFriends) server.switches().setSampleRequester(sampleRequester(server));
   std::cout << "listening " << server.host() << std::endl;

@@ -57,6 +57,13 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
     EXPECT_EQ(std::stoi(coins[2]) - std::stoi(coins[1]), 300);
   }
   EXPECT_TRUE(std::filesystem::exists(runs.runFolder / "arc" / "extra" / "news.txt"));
+  // The load times of the dig and of the home reach the analytics plugin
+  // as milliseconds.
+  for (const char* name : {"プレイ", "ホーム"}) {
+    std::smatch timing;
+    EXPECT_TRUE(std::regex_search(runs.first, timing, std::regex(std::string("timing: 読み込み ") + name + " [0-9]+ ms\n")))
+        << name;
+  }
 }
 
 TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {

@@ -129,6 +129,15 @@ TEST_F(ZDSceneHomeFriendDataTest, RowsShowTheDayOfTheLastPlayOrDashes) {
   EXPECT_FLOAT_EQ(home->widgetNameMap["g_stso_ranking_btn_close"]->getPositionX(), 260);
 }
 
+TEST_F(ZDSceneHomeFriendDataTest, TheOwnRowShowsTodayByTheGameClock) {
+  enter();
+  clock.setSeconds(1433116800);  // 2015-06-01 09:00 in the test's zone
+  home->drawRankingList("friend");
+  auto items = list()->getItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(textIn(items[0], "updated"), "2015-06-01");
+}
+
 TEST_F(ZDSceneHomeFriendDataTest, RecordsAreCompletedFromTheirLeaderPetAndTool) {
   enter();
   TextMap record = friendRecord("f1", "1");

@@ -12,6 +12,7 @@
 #include "kit/SimpleAudioEngine.h"
 #include "kit/physics/PhysicsWorld.h"
 #include "platform/HostJavaSide.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 #include "HomeSceneFixture.h"
 #include "ZDGameCommon.h"
 #include "tests/support/foundation/DebugSwitchSupport.h"
@@ -87,6 +88,25 @@ TEST_F(ZDSceneHomeEntryTest, ANormalEntryShowsTheHomeAndLaunchesItsMusicAfterATe
   EXPECT_TRUE(home->pageMap["ホーム"]->isVisible());
   advance(0.2);
   EXPECT_FALSE(home->pageMap["タッチフィルタ"]->isVisible());
+}
+
+TEST_F(ZDSceneHomeEntryTest, TheEntryReportsTheHomeScreenAndTheSetUpsLoadTimeInMilliseconds) {
+  registerPlayer();
+  AnalyticsRecorder analytics;
+  // The game clock moves 7 ms at each reading: the load time is the set-up's
+  // span in those milliseconds (the fixture's clock comes back after).
+  static int64_t millis;
+  millis = clock.millis();
+  kit::clock::setSource([] { return millis += 7; });
+  ZDSceneHome* home = enterHome();
+  kit::clock::setSource([this] { return clock.millis(); });
+  ASSERT_NE(home, nullptr);
+  const auto timings = analytics.timings("読み込み", "ホーム");
+  ASSERT_EQ(timings.size(), 1u);
+  EXPECT_EQ(timings[0].label, "");
+  EXPECT_GT(timings[0].value, 0);
+  EXPECT_EQ(timings[0].value % 7, 0);
+  EXPECT_TRUE(contains(analytics.screens(), "ホーム"));
 }
 
 TEST_F(ZDSceneHomeEntryTest, AnUnregisteredPlayerIsRegisteredWithARetryAfterEachFailure) {

@@ -10,6 +10,7 @@
 #include "server/ServerSwitches.h"
 #include "shell/ZDSceneHelperMessageBox.h"
 #include "shell/ZDSceneBridge.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 
 namespace qmtest {
 namespace {
@@ -155,6 +156,7 @@ TEST_F(ZDSceneHomeDepartureTest, DepartureFillsTheRecordSpendsAHeartAndGoesToThe
   ZDSceneHome::serverTimestamp = 1773144000;
   const int before = qm_getTimestamp();
   qmhost::clearRecordedCalls();
+  AnalyticsRecorder analytics;
   confirm(false, visitorHelper());
 
   ZDPlayData* play = ZDPlayData::getInstance();
@@ -183,6 +185,13 @@ TEST_F(ZDSceneHomeDepartureTest, DepartureFillsTheRecordSpendsAHeartAndGoesToThe
   EXPECT_EQ(QMUserConfig::getInstance()->getString("field_id_last_went_normal"), "100101");
   EXPECT_EQ(QMUserConfig::getInstance()->getString("last_field_type"), "normal");
   EXPECT_EQ(user->getData()->getDictionary("collectionItems").count("100101"), 1u);
+  // The field, each of the four pets (the zero one nameless) and each tool.
+  const std::vector<std::string> reported = analytics.events();
+  ASSERT_EQ(reported.size(), 8u);
+  EXPECT_EQ(reported[0], "採掘/フィールド/100101/1");
+  for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(reported[i].rfind("ペット/連れて行った/", 0), 0u) << reported[i];
+  EXPECT_EQ(reported[4], "ペット/連れて行った//1");
+  for (size_t i = 5; i < 8; ++i) EXPECT_EQ(reported[i].rfind("採掘具/持って行った/", 0), 0u) << reported[i];
 
   ASSERT_TRUE(waitUntil([&] { return ZDSceneHome::currentSelectedVisitorHelerData.count("name") > 0; }));
   EXPECT_EQ(ZDSceneHome::currentSelectedVisitorHelerData.at("name"), "旅人");

@@ -6,6 +6,7 @@
 #include "PitScreensFixture.h"
 #include "foundation/ui/QMValueNode.h"
 #include "kit/ui/Button.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 
 namespace qmtest {
 namespace {
@@ -139,8 +140,10 @@ TEST_F(ZDSceneHomePitListTest, ReopeningWithATargetTheListLacksFocusesNothing) {
 TEST_F(ZDSceneHomePitListTest, DetailShowsBothRangesAndRaisesTheRankWithCoins) {
   document(R"({"coin":600})");
   enter();
+  AnalyticsRecorder analytics;
   openList();
   tapButton("g_stso_kselect_btn_lvup");
+  EXPECT_EQ(analytics.screens(), (std::vector<std::string>{"採掘場狙い一覧", "採掘場狙い強化"}));
   EXPECT_TRUE(home->pageMap["採掘物選択詳細"]->isVisible());
   EXPECT_EQ(widgetText("g_ksdetail_name"), "銅鉱石");
   EXPECT_EQ(widgetText("g_ksdetail_num_after"), "5〜15 → 10〜30");

@@ -8,6 +8,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/CheckBox.h"
 #include "mines/ZDQuestScreens.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 
 namespace qmtest {
 namespace {
@@ -178,6 +179,18 @@ TEST_F(ZDSceneHomeQuestTest, TheTabsSwitchAndTheCurrentOneCannotBeTapped) {
   EXPECT_TRUE(normal->isTouchEnabled());
   home->setQuestListButtonState("other");
   EXPECT_TRUE(daily->isTouchEnabled());
+}
+
+TEST_F(ZDSceneHomeQuestTest, ThePageReportsItsScreenByTabAndItsLoadTimeWithTheQuestLevel) {
+  enter(std::string("{") + kLevelOne + "}");
+  AnalyticsRecorder analytics;
+  home->drawQuestPage("normal");
+  ASSERT_FALSE(analytics.screens().empty());
+  EXPECT_EQ(analytics.screens().front(), "クエスト一覧:normal");
+  const auto timings = analytics.timings("読み込み", "クエスト一覧");
+  ASSERT_EQ(timings.size(), 1u);
+  EXPECT_EQ(timings[0].label, "QLv:1");
+  EXPECT_GE(timings[0].value, 0);
 }
 
 TEST_F(ZDSceneHomeQuestTest, TheInventoryPagesTwoMineralsALine) {

@@ -6,10 +6,12 @@
 #include "PetScreensFixture.h"
 #include "ZDGameCommon.h"
 #include "foundation/ui/QMSimplePagerIcon.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 
 namespace {
 
 using Ids = std::vector<std::string>;
+using qmtest::AnalyticsRecorder;
 
 class ZDSceneHomePetListTest : public qmtest::PetScreensTest {
  protected:
@@ -125,6 +127,19 @@ TEST_F(ZDSceneHomePetListTest, ATapOnTheListOpensThePetDetailInPlaceOfTheList) {
   EXPECT_FALSE(list->isVisible()) << "hidden once the detail has faded in";
   tap(widget(home, "g_stso_petdetail_btn_back"));
   EXPECT_TRUE(list->isVisible());
+}
+
+TEST_F(ZDSceneHomePetListTest, ThePetScreensReportTheirNamesToTheAnalyticsPlugin) {
+  ZDSceneHome* home = enterHome();
+  ASSERT_TRUE(home);
+  AnalyticsRecorder analytics;
+  home->drawPetListPage();
+  qmtest_page(home, "ペット画面")->setVisible(true);
+  kit::Node* frame = grid(home, "ペット画面")->getChildByName("texFrame");
+  tapAt(frame->getChildByName<kit::ui::Widget>("11")->convertToWorldSpace(kit::Vec2(45, 45)));
+  home->drawPetSellList();
+  home->drawPartySet();
+  EXPECT_EQ(analytics.screens(), (Ids{"ペット一覧", "ペット詳細", "ペット売却", "パーティセット"}));
 }
 
 TEST_F(ZDSceneHomePetListTest, TheCountTurnsRedAtTheLimit) {

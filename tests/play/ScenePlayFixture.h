@@ -39,7 +39,6 @@ class ScenePlayTest : public SceneUiTest {
   }
 
   void TearDown() override {
-    ZDScenePlay::setTimingReporter({});
     ZDPlayData::getInstance()->clear();
     QMGameParameter::createInstance("", (tempDir() / "none.csv").string(), "");
     SceneUiTest::TearDown();

@@ -16,10 +16,12 @@
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
 #include "shell/ZDSceneBridge.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 #include "tests/support/foundation/DebugSwitchSupport.h"
 
 namespace {
 
+using qmtest::AnalyticsRecorder;
 using qmtest::writeFile;
 
 class ZDScenePlayTest : public qmtest::ScenePlayTest {
@@ -36,12 +38,12 @@ class ZDScenePlayTest : public qmtest::ScenePlayTest {
 };
 
 TEST_F(ZDScenePlayTest, SetsUpTheFixtureFieldAndOpensAfterTheStartDisplay) {
-  std::vector<std::string> timings;
-  ZDScenePlay::setTimingReporter([&](const std::string& category, int64_t ms, const std::string& name,
-                                     const std::string& label) {
-    EXPECT_GE(ms, 0);
-    timings.push_back(category + "/" + name + "/" + label);
-  });
+  AnalyticsRecorder analytics;
+  // The game clock moves 3 ms at each reading: the load time is the set-up's
+  // span in those milliseconds (the fixture's clock comes back after).
+  static int64_t millis;
+  millis = clock.millis();
+  kit::clock::setSource([] { return millis += 3; });
   int starts = 0;
   QMGameEvent::getInstance()->addListener("GAME_EVENT_START_GAME", "Test", [&](void*) { ++starts; });
 
@@ -49,7 +51,12 @@ TEST_F(ZDScenePlayTest, SetsUpTheFixtureFieldAndOpensAfterTheStartDisplay) {
   ASSERT_NE(dig, nullptr);
   ASSERT_NE(playScene->getPhysicsWorld(), nullptr);
   EXPECT_EQ(playScene->getPhysicsWorld()->getGravity(), kit::Vec2(0, -980));
-  EXPECT_EQ(timings, std::vector<std::string>{"読み込み/プレイ/"});
+  const auto timings = analytics.timings("読み込み", "プレイ");
+  ASSERT_EQ(timings.size(), 1u);
+  EXPECT_EQ(timings[0].label, "");
+  EXPECT_GT(timings[0].value, 0);
+  EXPECT_EQ(timings[0].value % 3, 0);
+  kit::clock::setSource([this] { return clock.millis(); });
 
   ASSERT_NE(dig->field, nullptr);
   EXPECT_EQ(dig->field->fieldObjects.size(), 50u) << "floors 0 and 1";

@@ -71,7 +71,7 @@ TEST_F(GameServerTest, PresentConfirmationEchoesAndAdvancesTheSequence) {
                        p.uuid, 6);
   EXPECT_TRUE(signedCorrectly(r));
   EXPECT_EQ(r.json()["con_seq"].to_str(), "6");
-  EXPECT_EQ(player(p.uuid).conSeq, 7);
+  EXPECT_EQ(player(p.uuid).conSeq, 6);
   server->withStore([&](qmserver::PlayerStore& s) { EXPECT_TRUE(s.presents(p.number).empty()); });
 }
 

@@ -42,57 +42,89 @@ TEST_F(CrystalTest, RegistrationStartsAtTheClientsSequenceWithANewIdentifier) {
   EXPECT_NE(registerPlayer("b").uuid, items[2]);
 }
 
-TEST_F(CrystalTest, CheckAndSpendAdvanceTheSequenceAsTheClientDoes) {
+TEST_F(CrystalTest, AnswersCarryTheRequestsSequenceWhichTheServerKeeps) {
   auto p = registerPlayer("p", 10, 7);
-  ServerReply check = dec(p, "checkonly", 3, "100");
+  // The client sends 7, then advances after the passed check.
+  ServerReply check = dec(p, "checkonly", 3, "100", 7);
   EXPECT_TRUE(signedCorrectly(check));
   EXPECT_THAT(check.list(), ElementsAre("0", "7", "3", "10"));
   EXPECT_EQ(player(p.uuid).dia, 10) << "a check takes nothing";
-  EXPECT_THAT(dec(p, "modefy", 3, "100").list(), ElementsAre("0", "8", "3", "7"));
-  qmserver::Player after = player(p.uuid);
-  EXPECT_EQ(after.dia, 7);
-  EXPECT_EQ(after.conSeq, 9);
+  EXPECT_THAT(dec(p, "modefy", 3, "100", 8).list(), ElementsAre("0", "8", "3", "7"));
+  EXPECT_EQ(player(p.uuid).dia, 7);
+  EXPECT_EQ(player(p.uuid).conSeq, 8);
 
-  // Refusals keep the sequence and the crystals.
-  EXPECT_THAT(dec(p, "checkonly", 8, "101").list(), ElementsAre("1", "9", "0", "7"));
-  EXPECT_THAT(dec(p, "modefy", 8, "101").list(), ElementsAre("1", "9", "0", "7"));
-  EXPECT_EQ(player(p.uuid).conSeq, 9);
+  // Steps the client takes on its own between requests are taken up.
+  EXPECT_THAT(dec(p, "checkonly", 1, "101", 12).list(), ElementsAre("0", "12", "1", "7"));
+  EXPECT_EQ(player(p.uuid).conSeq, 12);
+  // Refusals answer the sequence too and take nothing; a refused client
+  // sends the same sequence again.
+  EXPECT_THAT(dec(p, "checkonly", 8, "102", 13).list(), ElementsAre("1", "13", "0", "7"));
+  EXPECT_THAT(dec(p, "modefy", 8, "102", 13).list(), ElementsAre("1", "13", "0", "7"));
+  EXPECT_EQ(player(p.uuid).conSeq, 13);
+  EXPECT_EQ(player(p.uuid).dia, 7);
   for (auto bad : {std::pair<std::string, int>{"take", 1}, {"modefy", 0}, {"checkonly", -2}}) {
     SCOPED_TRACE(bad.first);
-    EXPECT_EQ(dec(p, bad.first, bad.second, "102").status, 400);
+    EXPECT_EQ(dec(p, bad.first, bad.second, "103", 20).status, 400);
   }
-  EXPECT_EQ(dec(p, "modefy", 1, "").status, 400);
+  EXPECT_EQ(dec(p, "modefy", 1, "", 20).status, 400);
+  EXPECT_EQ(player(p.uuid).conSeq, 13) << "a bad request leaves the sequence";
+}
+
+TEST_F(CrystalTest, ARequestBehindTheLastSequenceIsAnsweredWithItAndChangesNothing) {
+  auto p = registerPlayer("p", 10, 6);
+  int64_t present = 0;
+  server->withStore([&](qmserver::PlayerStore& s) { present = s.addPresent(p.number, {0, "item", "10", "c", 5}); });
+  const std::string id = std::to_string(present);
+  auto inc = [&](int64_t seq) { return get("/dia/inc/do", {}, p.uuid, seq, {{"present_id", id}}); };
+  auto confirm = [&](int64_t seq) {
+    return post("/usr/applies/do", {{"ids", id}, {"c", "1"}}, p.uuid, seq);
+  };
+  // Below the 6 the player registered with.
+  for (int64_t seq : {5, 0}) {
+    SCOPED_TRACE(seq);
+    EXPECT_THAT(dec(p, "modefy", 3, "1", seq).list(), ElementsAre("1", "6", "0", "10"));
+    EXPECT_THAT(inc(seq).list(), ElementsAre("1", "6", id, "10", "0"));
+  }
+  EXPECT_EQ(confirm(0).json()["con_seq"].to_str(), "6");
+  qmserver::Player after = player(p.uuid);
+  EXPECT_EQ(after.dia, 10);
+  EXPECT_EQ(after.conSeq, 6);
+  server->withStore([&](qmserver::PlayerStore& s) { EXPECT_TRUE(s.present(p.number, present)); });
+  // At the last sequence the same requests go through.
+  EXPECT_THAT(inc(6).list(), ElementsAre("0", "6", id, "15", "0"));
+  EXPECT_EQ(confirm(7).json()["con_seq"].to_str(), "7");
 }
 
 TEST_F(CrystalTest, ASpendingSentAgainUnderItsKeyIsTakenOnce) {
   auto p = registerPlayer("p", 10, 0);
-  EXPECT_THAT(dec(p, "modefy", 4, "555").list(), ElementsAre("0", "0", "4", "6"));
-  // The repeat is answered as the first was, with the sequence it carried.
   EXPECT_THAT(dec(p, "modefy", 4, "555", 0).list(), ElementsAre("0", "0", "4", "6"));
+  // The repeat is answered as taken, with the sequence it carries: the
+  // client may have advanced in between (a medal draw, say).
+  EXPECT_THAT(dec(p, "modefy", 4, "555", 0).list(), ElementsAre("0", "0", "4", "6"));
+  EXPECT_THAT(dec(p, "modefy", 4, "555", 2).list(), ElementsAre("0", "2", "4", "6"));
   EXPECT_EQ(player(p.uuid).dia, 6);
-  EXPECT_EQ(player(p.uuid).conSeq, 1);
+  EXPECT_EQ(player(p.uuid).conSeq, 2);
   // The same key of another player is another spending.
   auto q = registerPlayer("q", 10, 0);
-  EXPECT_THAT(dec(q, "modefy", 4, "555").list(), ElementsAre("0", "0", "4", "6"));
+  EXPECT_THAT(dec(q, "modefy", 4, "555", 0).list(), ElementsAre("0", "0", "4", "6"));
   // Another key is another spending.
-  EXPECT_THAT(dec(p, "modefy", 4, "556").list(), ElementsAre("0", "1", "4", "2"));
+  EXPECT_THAT(dec(p, "modefy", 4, "556", 3).list(), ElementsAre("0", "3", "4", "2"));
 }
 
 TEST_F(CrystalTest, ADroppedSpendingAnswerIsCarriedOutOnceAndTheResendCatchesUp) {
   auto p = registerPlayer("p", 10, 3);
-  ASSERT_THAT(dec(p, "checkonly", 5, "900").list(), ElementsAre("0", "3", "5", "10"));
+  ASSERT_THAT(dec(p, "checkonly", 5, "900", 3).list(), ElementsAre("0", "3", "5", "10"));
   // The client now stands at 4 and stores the spending under "900".
   server->switches().set(Fault::DropAnswerAfterChange, {"/type/modefy", 1});
   ServerReply lost = dec(p, "modefy", 5, "900", 4);
   EXPECT_FALSE(lost.answered);
   EXPECT_EQ(player(p.uuid).dia, 5) << "carried out before the answer was dropped";
-  EXPECT_EQ(player(p.uuid).conSeq, 5);
+  EXPECT_EQ(player(p.uuid).conSeq, 4);
 
   // The client still stands at 4 and resends the stored key.
   ServerReply resent = dec(p, "modefy", 5, "900", 4);
   EXPECT_THAT(resent.list(), ElementsAre("0", "4", "5", "5"));
   EXPECT_EQ(player(p.uuid).dia, 5) << "not charged twice";
-  EXPECT_EQ(player(p.uuid).conSeq, 5);
   // After its own advance the client's next check matches the server.
   EXPECT_THAT(dec(p, "checkonly", 1, "901", 5).list(), ElementsAre("0", "5", "1", "5"));
 }
@@ -120,8 +152,10 @@ TEST_F(CrystalTest, PresentsGiveCrystalsOrMedalsOnce) {
     medals = s.addPresent(p.number, {0, "item", "5000", "medals", 3});
     coins = s.addPresent(p.number, {0, "item", "20", "coins", 100});
   });
+  // The client advances after each accepted answer.
+  int64_t seq = 0;
   auto inc = [&](int64_t id) {
-    return get("/dia/inc/do", {}, p.uuid, player(p.uuid).conSeq, {{"present_id", std::to_string(id)}});
+    return get("/dia/inc/do", {}, p.uuid, seq++, {{"present_id", std::to_string(id)}});
   };
   EXPECT_THAT(inc(crystals).list(), ElementsAre("0", "0", std::to_string(crystals), "7", "0"));
   EXPECT_THAT(inc(medals).list(), ElementsAre("0", "1", std::to_string(medals), "7", "3"));
@@ -173,7 +207,7 @@ TEST_F(CrystalTest, ManySpendingsAtOnceAreEachTakenOnce) {
   for (auto& t : senders) t.join();
   EXPECT_EQ(answered.load(), 2 * kKeys);
   EXPECT_EQ(player(p.uuid).dia, 1000 - kKeys);
-  EXPECT_EQ(player(p.uuid).conSeq, kKeys);
+  EXPECT_EQ(player(p.uuid).conSeq, 0) << "every request carried 0";
 }
 
 }  // namespace

@@ -58,6 +58,43 @@ TEST_F(SyncTest, AnswersThePlayersViewAndStoresWhatTheClientReports) {
   EXPECT_EQ(stored.conSeq, 0) << "the sync does not touch the sequence";
 }
 
+TEST_F(SyncTest, AnEmptyOrMissingLentPetOrToolLeavesTheLentOnes) {
+  auto p = registerPlayer("me");
+  ASSERT_EQ(post("/usr/update/do",
+                 {{"leader_pet_id", "10001"}, {"leader_pet_data", "{\"e\":5}"}, {"leader_tool_id", "7020"},
+                  {"leader_tool_data", "{\"lv\":2}"}},
+                 p.uuid, 0)
+                .status,
+            200);
+  const Pieces common = {{"q", "3"}, {"s", "1200"}, {"f", ""}, {"data", "{}"}};
+  struct Case {
+    const char* what;
+    Pieces lent;
+  } cases[] = {
+      {"empty, as the follow sync sends them", {{"p", ""}, {"t", ""}}},
+      {"missing", {}},
+      {"empty with data", {{"p", ""}, {"pd", "{}"}, {"t", ""}, {"td", "{}"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pieces fields = common;
+    fields.insert(fields.end(), c.lent.begin(), c.lent.end());
+    ASSERT_EQ(sync(p, fields).status, 200);
+    qmserver::Player stored = player(p.uuid);
+    EXPECT_EQ(stored.leaderPetId, "10001");
+    EXPECT_EQ(stored.leaderPetData, "{\"e\":5}");
+    EXPECT_EQ(stored.leaderToolId, "7020");
+    EXPECT_EQ(stored.leaderToolData, "{\"lv\":2}");
+  }
+  // A sync that names a pet or tool still sets it.
+  Pieces fields = common;
+  fields.insert(fields.end(), {{"p", "10002"}, {"pd", "{}"}, {"t", "8010"}});
+  ASSERT_EQ(sync(p, fields).status, 200);
+  EXPECT_EQ(player(p.uuid).leaderPetId, "10002");
+  EXPECT_EQ(player(p.uuid).leaderPetData, "{}");
+  EXPECT_EQ(player(p.uuid).leaderToolId, "8010");
+}
+
 TEST_F(SyncTest, CountsOneLoginADay) {
   int64_t now = 1767000000;
   server->setClock([&] { return now; });

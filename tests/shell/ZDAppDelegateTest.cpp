@@ -12,6 +12,7 @@
 #include "platform/HostJavaSide.h"
 #include "shell/ZDAppDelegate.h"
 #include "tests/support/data/UserDataStoreFixture.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 
 using namespace qmtest;
 
@@ -56,8 +57,8 @@ class AppDelegateTest : public UserDataStoreTest {
 };
 
 TEST_F(AppDelegateTest, LaunchingSetsTheViewUpAndRunsTheSplashScene) {
-  bool analytics = false;
-  ZDAppDelegate app([&] { analytics = true; });
+  AnalyticsRecorder analytics(false);
+  ZDAppDelegate app;
   kit::Director::getInstance()->setFrameSize(kit::Size(1080, 2160));
   ASSERT_TRUE(app.run());
   const kit::GLContextAttrs attrs = kit::GLView::getGLContextAttrs();
@@ -68,7 +69,7 @@ TEST_F(AppDelegateTest, LaunchingSetsTheViewUpAndRunsTheSplashScene) {
   EXPECT_TRUE(director->hasView());
   EXPECT_EQ(director->getResolutionPolicy(), kit::ResolutionPolicy::SHOW_ALL);
   EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
-  EXPECT_TRUE(analytics);
+  EXPECT_EQ(analytics.of(AnalyticsRecorder::Kind::START).size(), 1u);
   EXPECT_EQ(badgeClears(), 1u);
   ASSERT_NE(director->getRunningScene(), nullptr);
   EXPECT_EQ(director->getRunningScene()->getChildren().front()->getName(), "ZDSceneSplashScreen");

@@ -14,9 +14,11 @@ using qmserver::Fault;
 
 class ZDServerCrystalsTest : public LoopbackUiTest {
  protected:
+  // After an accepted answer the client stands one past the sequence the
+  // server last answered.
   void expectInStep(const std::string& uuid) {
     ASSERT_TRUE(openStore());
-    EXPECT_EQ(user->getConnectionSequence(), serverPlayer(uuid)->conSeq);
+    EXPECT_EQ(user->getConnectionSequence(), serverPlayer(uuid)->conSeq + 1);
   }
   int64_t serverDia(const std::string& uuid) { return serverPlayer(uuid)->dia; }
 };

@@ -46,7 +46,7 @@ TEST_F(ServerFrameTest, PostBodyIsSignedAndTheSequenceAdvancesOnTheEcho) {
   EXPECT_TRUE(user->getData()->getArray("uncommit_apply_ids").empty());
   ASSERT_TRUE(openStore());
   EXPECT_EQ(user->getConnectionSequence(), 8);
-  EXPECT_EQ(serverPlayer(me.uuid)->conSeq, 8);
+  EXPECT_EQ(serverPlayer(me.uuid)->conSeq, 7) << "the sequence the echo carried";
   frames(10);
   EXPECT_FALSE(connectingShown());
 }

@@ -128,6 +128,8 @@ TEST_F(ZDServerReliabilityTest, KilledClientResendsItsSpendingOnceAndItsReceiptA
   int64_t taken = 0;
   server->withStore([&](qmserver::PlayerStore& store) { taken = store.spending(p.uuid, stamp)->num; });
   EXPECT_EQ(taken, 3);
+  // The receipt came last: its answer carried the client's sequence, which
+  // a purchase does not advance.
   EXPECT_EQ(user->getConnectionSequence(), serverPlayer(p.uuid)->conSeq);
 
   // A second restart finds nothing left to send.

@@ -123,7 +123,7 @@ TEST_F(ZDGachaDrawTest, KeepingAPaidDrawAddsThePetsLowersTheCountersAndSavesOnce
   EXPECT_EQ(store->getDictionary("gacha_perup_n").count("1_r1"), 0u);
   EXPECT_EQ(user->getQuantityGachaRareUpGreat("1", "r1"), 1);
   EXPECT_EQ(user->getGachaSeed(), now());
-  EXPECT_EQ(user->getConnectionSequence(), 4) << "the server's sequence did not move";
+  EXPECT_EQ(user->getConnectionSequence(), 5) << "the draw's own step";
 }
 
 TEST_F(ZDGachaDrawTest, TheTestDrawsCount10000DrawsTheRarestFirst) {

@@ -5,6 +5,7 @@
 #include "data/ZDMstPet.h"
 #include "server/GameServer.h"
 #include "social/ZDGachaDraw.h"
+#include "tests/support/foundation/AnalyticsRecorder.h"
 #include "GachaSceneFixture.h"
 
 namespace qmtest {
@@ -33,6 +34,7 @@ TEST_F(ZDSceneHomeGachaDrawTest, AMedalElevenDrawWith50MedalsLeavesNoneAndDimsBo
   user->increasePlayerItem("5000", 50);
   user->getData()->setString("gacha_seed", "1234");
   home = enterHome();
+  AnalyticsRecorder analytics;
   openDetail(home, "1");
   const std::vector<ZDGachaPet> expected =
       zdgacha_drawPets(*home->mstGacha, *home->mstPet->getData(), "1", 100, 11, 1234);
@@ -40,6 +42,8 @@ TEST_F(ZDSceneHomeGachaDrawTest, AMedalElevenDrawWith50MedalsLeavesNoneAndDimsBo
   advance(0.3);
   acceptDraw(home);
   EXPECT_EQ(events, std::vector<std::string>{"GAME_EVENT_GACHA_BEGAN"});
+  EXPECT_EQ(analytics.screens().front(), "ガチャ詳細");
+  EXPECT_EQ(analytics.events(), std::vector<std::string>{"ガチャ/1/medal:50/1"});
   EXPECT_EQ(user->getNumPlayerItem("5000"), 0);
   ASSERT_EQ(petCount(), 11u);
   EXPECT_EQ(user->getGachaSeed(), now());
@@ -121,21 +125,52 @@ TEST_F(ZDSceneHomeGachaDrawTest, ACrystalDrawSpendsOnTheServerThenKeepsThePet) {
   EXPECT_TRUE(shown(home->pageMap["ガチャ演出"]));
 }
 
-TEST_F(ZDSceneHomeGachaDrawTest, AMedalDrawLeavesTheSequenceInStepForTheNextCrystalDraw) {
-  seedServerPlayer(3);
-  user->increasePlayerItem("5000", 5);
+TEST_F(ZDSceneHomeGachaDrawTest, MedalAndCrystalDrawsOfOneSessionEachLeaveTheNextCrystalSpendingAccepted) {
+  seedServerPlayer(9);
+  user->increasePlayerItem("5000", 10);
   home = enterHome();
   openDetail(home, "1");
-  tap(widget(home, "g_home_gachadetail_btn_confirm_medal"));
-  advance(0.3);
-  acceptDraw(home);
-  ASSERT_EQ(petCount(), 1u);
+  auto draw = [&](const char* currency, int price, size_t pets) {
+    SCOPED_TRACE(std::string(currency) + " draw to " + std::to_string(pets) + " pets");
+    const int before = user->getConnectionSequence();
+    home->showGachaDrawConfirm("1", currency, price, false);
+    advance(0.3);
+    acceptDraw(home);
+    ASSERT_TRUE(waitUntil([&] { return petCount() == pets; }));
+    EXPECT_FALSE(boxShown(home));
+    // The draw's own step comes on top of the crystal requests' steps.
+    EXPECT_EQ(user->getConnectionSequence(), before + (std::string(currency) == "dia" ? 3 : 1));
+  };
+  draw("medal", 5, 1);
+  draw("dia", 3, 2);
+  draw("dia", 3, 3);
+  draw("medal", 5, 4);
+  draw("dia", 3, 5);
+  EXPECT_EQ(serverDia(), 0);
+  EXPECT_EQ(user->getDia(), 0);
+  EXPECT_EQ(user->getNumPlayerItem("5000"), 0);
+}
+
+TEST_F(ZDSceneHomeGachaDrawTest, AClientRolledBackBehindTheServersSequenceIsRefusedAndSpendsNothing) {
+  seedServerPlayer(30);
+  home = enterHome();
+  openDetail(home, "1");
   home->showGachaDrawConfirm("1", "dia", 3, false);
   advance(0.3);
   acceptDraw(home);
-  ASSERT_TRUE(waitUntil([&] { return petCount() == 2; }));
-  EXPECT_EQ(serverDia(), 0);
-  EXPECT_FALSE(boxShown(home));
+  ASSERT_TRUE(waitUntil([&] { return petCount() == 1; }));
+  ASSERT_EQ(serverDia(), 27);
+
+  // The user data of before the draw comes back (a restored copy, say).
+  user->getData()->setInt("connection_seq", 5);
+  user->saveInBackground([] {});
+  home->showGachaDrawConfirm("1", "dia", 3, false);
+  advance(0.3);
+  acceptDraw(home);
+  ASSERT_TRUE(waitUntil([&] { return boxShown(home) && boxText(home) != "s115"; }));
+  EXPECT_EQ(boxText(home), "s013");
+  EXPECT_EQ(petCount(), 1u);
+  EXPECT_EQ(serverDia(), 27);
 }
 
 TEST_F(ZDSceneHomeGachaDrawTest, ARefusedSpendingChangesNothingAndTheNextDrawGivesTheSamePet) {

@@ -8,6 +8,7 @@
 #include "kit/ui/ListView.h"
 #include "kit/ui/TextField.h"
 #include "shell/ZDSceneNodes.h"
+#include "shell/ZDServerDefaultRequest.h"
 #include "FriendSceneFixture.h"
 
 namespace qmtest {
@@ -226,6 +227,44 @@ TEST_F(ZDSceneHomeUserProfileTest, TheIdInputOutcomes) {
   EXPECT_EQ(user->getFollow().size(), 3u);
 }
 
+TEST_F(ZDSceneHomeUserProfileTest, FollowingSomeoneKeepsThePetAndToolThePlayerLends) {
+  ZDUserData* user = ZDUserData::getInstance();
+  user->getData()->setString("friend_userPetId", user->addPet("10000", "normal"));
+  user->getData()->setString("friend_toolId", "7020");
+  bool uploaded = false;
+  home->uploadFriendPetAndTool([&] { uploaded = true; });
+  ASSERT_TRUE(waitUntil([&] { return uploaded; }));
+
+  const int64_t followed = other("followed");
+  const int64_t syncs = server->requestCount("/usr/sync/do");
+  typeAndAdd("follow", std::to_string(followed));
+  ASSERT_TRUE(waitUntil([&] { return server->requestCount("/usr/sync/do") > syncs; }));
+  EXPECT_NE(nextBox(), "(no box)");
+  ASSERT_THAT(user->getFollow(), ::testing::Contains(std::to_string(followed)));
+
+  // Another account looks the player up.
+  const int64_t looker = other("looker");
+  std::string lookerUuid;
+  server->withStore([&](qmserver::PlayerStore& store) { lookerUuid = store.playerByNumber(looker)->uuid; });
+  user->setUserIdentifier(lookerUuid);
+  user->setUserNumber(std::to_string(looker));
+  zdsh_defaultHttpRequestArgs args;
+  args.path = "/fri/getinfo/do";
+  args.params["user_id"] = std::to_string(me);
+  TextMap record;
+  bool answered = false;
+  zdsh_defaultHttpRequest(home->widgetNameMap, args, [&](const picojson::object& root) {
+    answered = true;
+    auto data = root.find("data");
+    if (data != root.end()) record = qm_getStringUnorderedMapFromJSONValue(data->second);
+  });
+  ASSERT_TRUE(waitUntil([&] { return answered; }));
+  EXPECT_EQ(record["leader_pet_id"], "10000");
+  EXPECT_NE(record["leader_pet_data"], "");
+  EXPECT_EQ(record["leader_tool_id"], "7020");
+  EXPECT_NE(record["leader_tool_data"], "");
+}
+
 TEST_F(ZDSceneHomeUserProfileTest, TheFollowProfile) {
   const std::string id = "42";
   const int64_t created = 1700000000;
@@ -281,9 +320,12 @@ TEST_F(ZDSceneHomeUserProfileTest, TheFollowProfile) {
   EXPECT_FALSE(home->pageMap["ユーザ詳細"]->isVisible());
   EXPECT_TRUE(home->pageMap["名声ランキング"]->isVisible());
 
-  // The own profile: no remove, the pet of the first party slot or none.
+  // The own profile: no remove, the pet of the first party slot or none,
+  // and today by the game's clock (2015-06-01 09:00 in the test's zone).
+  clock.setSeconds(1433116800);
   home->drawUserDetail(ZDUserData::getInstance()->getUserNumber());
   EXPECT_FALSE(zdsh_widgetAs<kit::ui::Button>(home->widgetNameMap, "g_stso_userdetail_btn_remove")->isBright());
+  EXPECT_EQ(widgetText("g_userdetail_lastplay"), "2015-06-01");
 }
 
 }  // namespace
