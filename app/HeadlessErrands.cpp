@@ -10,6 +10,7 @@ std::unique_ptr<HeadlessErrand> makeUFOErrand();     // app/HeadlessUFOErrand.cp
 std::unique_ptr<HeadlessErrand> makeFriendsErrand();  // app/HeadlessFriendsErrand.cpp
 std::unique_ptr<HeadlessErrand> makeQuestErrand();   // app/HeadlessQuestErrand.cpp
 std::unique_ptr<HeadlessErrand> makeBattleErrand();  // app/HeadlessBattleErrand.cpp
+std::unique_ptr<HeadlessErrand> makePetErrand();     // app/HeadlessPetErrand.cpp
 
 std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   std::vector<std::unique_ptr<HeadlessErrand>> errands;
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<HeadlessErrand>> makeHomeErrands() {
   errands.push_back(makeUFOErrand());
   errands.push_back(makeFriendsErrand());
   errands.push_back(makeBattleErrand());
+  errands.push_back(makePetErrand());
   return errands;
 }
 

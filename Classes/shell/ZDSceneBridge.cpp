@@ -95,6 +95,12 @@ void ZDSceneBridge::resetTips() {
   state.seeded = false;
 }
 
+void ZDSceneBridge::seedTips(unsigned seed) {
+  BridgeTips& state = bridgeTips();
+  state.generator.seed(seed);
+  state.seeded = true;
+}
+
 void ZDSceneBridge::onEnterTransitionDidFinish() {
   kit::Layer::onEnterTransitionDidFinish();
   windowManager = QMUIWindowManager();

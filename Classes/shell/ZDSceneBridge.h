@@ -41,6 +41,9 @@ class ZDSceneBridge : public kit::Layer {
   static kit::Scene* makeScene(int type);
   // Forgets the tips table, its weights and the generator's seed.
   static void resetTips();
+  // Seeds the tips' generator now: the next tips are the draws of that seed,
+  // one after another, and the first tip takes no seed of its own.
+  static void seedTips(unsigned seed);
 
   void onEnterTransitionDidFinish() override;
   bool init() override;

@@ -9,6 +9,7 @@
 #include "BattleFixture.h"
 #include "data/ZDUserData.h"
 #include "foundation/services/QMGameEvent.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 
 namespace {
 
@@ -235,6 +236,139 @@ TEST_F(ZDScenePlayBattleSequenceTest, AMissingGuardedValueEndsThePlayAsALostBatt
   EXPECT_EQ(battle->dropLayer, nullptr);
   EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 0);
   EXPECT_EQ(Battle::missingTuningKeys().size(), 13u);
+}
+
+}  // namespace
+
+namespace {
+
+// The battle's development aids, each turned on through the debug property
+// lists; a production build reads the same lists and shows none of them.
+class ZDScenePlayBattleDevelopmentTest : public ZDScenePlayBattleSequenceTest {
+ protected:
+  void TearDown() override {
+    qmtest::dropDebugSwitches(tempDir());
+    ZDScenePlayBattleSequenceTest::TearDown();
+  }
+  // The dig with the debug labels the development layout carries.
+  Battle* startWithDebugLabels(const std::vector<int>& pets) {
+    party(pets, {7010});
+    Battle* battle = open();
+    if (!battle) return nullptr;
+    kit::ui::Widget* root = dig->uiRoots["ScenePlayUi_001"];
+    for (const char* name : {"g_boss_hp", "g_pet_hp_0", "g_pet_hp_1", "g_pet_hp_2", "g_pet_hp_3", "g_last_damage_to_boss",
+                             "g_last_damage_to_pets"}) {
+      kit::ui::TextBMFont* label = kit::ui::TextBMFont::create("-", "debug.fnt");
+      label->setName(name);
+      root->addChild(label);
+      dig->widgetMap[name] = label;
+    }
+    dig->fieldRow["ボスID"] = "20001";
+    dig->isBattleField = true;
+    battle->roll = [](int, int hi) { return hi; };
+    dig->startBattle({});
+    return battle;
+  }
+};
+
+TEST_F(ZDScenePlayBattleDevelopmentTest, CellAndDebugLabelsFollowTheGridAndTheHitPoints) {
+  qmtest::useDebugSwitches(tempDir(), {{"ボス戦でマス状態を表示する", "1"}, {"ボス戦でデバッグラベルを有効にする", "1"}});
+  Battle* battle = startWithDebugLabels({10000, 10001});
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(untilRouteOpen(battle));
+  kit::Node* cells = dig->uiRoots["ScenePlayUi_001"]->getChildByName("debugcells");
+#ifdef QM_DEVELOPMENT_BUILD
+  ASSERT_NE(cells, nullptr);
+  advance(0.5);  // the labels are redrawn every 0.2 s
+  // One label per slot of the grid, each naming the slot's drop id, the
+  // drop's state and its place.
+  for (int c = 0; c < 5; ++c) {
+    for (int r = 0; r < 5; ++r) {
+      auto* label = cells->getChildByName<kit::ui::Text>("cell_" + std::to_string(c) + "_" + std::to_string(r));
+      ASSERT_NE(label, nullptr) << c << "," << r;
+      const std::string id = std::to_string(battle->field.dropIds[c][r]);
+      EXPECT_EQ(label->getString().substr(0, id.size() + 1), id + "\n") << c << "," << r;
+      EXPECT_NE(label->getString().find("\n" + std::to_string(c) + "," + std::to_string(r)), std::string::npos)
+          << label->getString();
+    }
+  }
+  // The hit points as numbers, the last damages at zero before any attack.
+  EXPECT_EQ(text("g_boss_hp"), "900");
+  EXPECT_EQ(text("g_pet_hp_0"), battle->petStatus[0]["HP"]);
+  EXPECT_EQ(text("g_pet_hp_1"), battle->petStatus[1]["HP"]);
+  EXPECT_EQ(text("g_pet_hp_2"), "0");
+  EXPECT_EQ(text("g_last_damage_to_boss"), "0");
+  EXPECT_TRUE(w("g_boss_hp")->isVisible());
+  // An attack: the boss's label and the last damage follow the hit.
+  traceColumn(battle, 0);
+  for (int i = 0; i < 400 && battle->bossStatus["HP"] == "900"; ++i) advance(0.05);
+  ASSERT_NE(battle->bossStatus["HP"], "900");
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_EQ(text("g_boss_hp"), battle->bossStatus["HP"]);
+  EXPECT_EQ(text("g_last_damage_to_boss"), std::to_string(900 - std::stoi(battle->bossStatus["HP"])));
+#else
+  EXPECT_EQ(cells, nullptr);
+  for (const char* name : {"g_boss_hp", "g_pet_hp_0", "g_last_damage_to_boss", "g_last_damage_to_pets"})
+    EXPECT_FALSE(w(name)->isVisible()) << name;
+#endif
+}
+
+TEST_F(ZDScenePlayBattleDevelopmentTest, TheSkippedIntroStartsTheTurnsAtOnceWithoutNamingTheBoss) {
+  qmtest::useDebugSwitches(tempDir(), {{"ボス戦の開始演出をスキップ", "1"}});
+  Battle* battle = start({10000});
+  ASSERT_NE(battle, nullptr);
+  advance(0.3);
+#ifdef QM_DEVELOPMENT_BUILD
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 1) << "no entrance, no boss name";
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_NE(text("g_stso_disp_message"), "ボス岩があらわれた");
+  EXPECT_EQ(battle->turnCount, 1);
+#else
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 0) << "the entrance plays";
+  ASSERT_TRUE(untilRouteOpen(battle));
+#endif
+  EXPECT_EQ(count("GAME_EVENT_START_BATTLE"), 1);
+}
+
+// With tap waits on, each step of the sequence holds on a full-screen filter
+// until the player taps it.
+TEST_F(ZDScenePlayBattleDevelopmentTest, TapWaitsHoldEachStepUntilTheFilterIsTapped) {
+  qmtest::useDebugSwitches(tempDir(), {{"ボス戦でタップ待ちを有効にする", "1"}});
+  party({10000}, {7010});
+  Battle* battle = open();
+  ASSERT_NE(battle, nullptr);
+  kit::ui::Layout* filter = kit::ui::Layout::create();
+  filter->setName("タッチフィルタ_2");
+  filter->setContentSize(kit::Size(540, 960));
+  filter->setAnchorPoint(kit::Vec2(0.5f, 0));
+  filter->setTouchEnabled(true);
+  filter->setVisible(false);
+  dig->uiRoots["ScenePlayUi_001"]->addChild(filter, 20000);
+  dig->fieldRow["ボスID"] = "20001";
+  dig->isBattleField = true;
+  battle->roll = [](int, int hi) { return hi; };
+  dig->startBattle({});
+#ifdef QM_DEVELOPMENT_BUILD
+  advance(8.0);
+  EXPECT_FALSE(battle->isRouteEnabled) << "the first step waits for a tap";
+  EXPECT_TRUE(filter->isVisible());
+  EXPECT_EQ(count("GAME_EVENT_NEXT_PET_CONFIRMED"), 0);
+  int taps = 0;
+  for (int i = 0; i < 400 && !battle->isRouteEnabled; ++i) {
+    if (filter->isVisible() && filter->getNumberOfRunningActions() == 0) {
+      tap(filter);
+      ++taps;
+    }
+    advance(0.05);
+  }
+  EXPECT_TRUE(battle->isRouteEnabled);
+  EXPECT_GE(taps, 1);
+  EXPECT_FALSE(filter->isVisible()) << "the filter fades away after the tap";
+  EXPECT_EQ(count("GAME_EVENT_NEXT_PET_CONFIRMED"), 1);
+#else
+  ASSERT_TRUE(untilRouteOpen(battle));
+  EXPECT_FALSE(filter->isVisible());
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "foundation/services/QMUserConfig.h"
+#include "foundation/ui/QMPositionSwitchingMotionDirector.h"
 #include "foundation/ui/QMSimplePagerIcon.h"
+#include "foundation/QMUtils.h"
+#include "kit/Clock.h"
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/ListView.h"
 #include "platform/HostJavaSide.h"
@@ -80,6 +83,38 @@ TEST_F(ZDSceneHomeBannersTest, ThreeBannersPageEveryFiveSecondsWithOneSetOfDots)
   for (int next : expected) {
     advance(5.0);
     advance(0.5);
+    EXPECT_EQ(page(), next);
+    EXPECT_EQ(dots()->getIndex(), next);
+  }
+}
+
+// A finger on the strip holds it: the step that falls while it is dragged is
+// skipped, and the strip goes on from the page it would have taken.
+TEST_F(ZDSceneHomeBannersTest, TheStepWhileTheStripIsDraggedIsSkipped) {
+  banners(std::string(kPictureA) + "," + kPictureB + "," + kPictureC);
+  ASSERT_EQ(list()->getItems().size(), 3u);
+  auto* pager = list()->getChildByName<QMPositionSwitchingMotionDirector>("psmd");
+  ASSERT_NE(pager, nullptr);
+  advance(4.0);
+  const kit::Size size = list()->getContentSize();
+  const kit::Vec2 finger = list()->convertToWorldSpace(kit::Vec2(size.width / 4, size.height / 2));
+  // The finger's time as the gesture reads it: a slow drag, no swipe.
+  kit::clock::FakeClock clock(qm_millisecondNow());
+  touchDown(finger);
+  touchMove(finger + kit::Vec2(-20, 0));
+  touchMove(finger + kit::Vec2(-40, 0));
+  advance(0.1);
+  ASSERT_TRUE(pager->isMotion()) << "the finger drags the strip";
+  advance(1.5);  // the step at 5 s falls while the strip is held
+  EXPECT_NEAR(list()->getPositionX(), -40, 1) << "the strip stays under the finger";
+  clock.advanceMillis(1600);
+  touchUp(finger + kit::Vec2(-40, 0));
+  advance(0.5);
+  EXPECT_EQ(page(), 0) << "a short drag settles back";
+  EXPECT_EQ(dots()->getIndex(), 0);
+  const int expected[] = {1, 2, 0};
+  for (int next : expected) {
+    advance(5.0);
     EXPECT_EQ(page(), next);
     EXPECT_EQ(dots()->getIndex(), next);
   }

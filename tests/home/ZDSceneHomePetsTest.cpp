@@ -65,6 +65,47 @@ TEST_F(ZDSceneHomePetsTest, APetInTwoPartySetsWalksOnceAndAnsweringTapsIsRegiste
   EXPECT_EQ(node->getLocalZOrder(), -static_cast<int>(node->getPositionY()));
 }
 
+// A walk's target is clamped to the area: a pet in a corner of an area much
+// smaller than a walk's reach goes to the edges and stops there, never past
+// them, and faces the way it walks.
+TEST_F(ZDSceneHomePetsTest, AWalkIsClampedAtTheEdgesOfItsArea) {
+  enter();
+  const kit::Rect area(0, 0, 100, 50);
+  kit::Node* pet = kit::Node::create();
+  kit::Node* shadow = kit::Node::create();
+  shadow->setName("shadow");
+  pet->addChild(shadow);
+  pet->setPosition(kit::Vec2(0, 0));
+  frame()->addChild(pet);
+  home->setHangOutIn(pet, "pet_move1", area);
+  bool left = false, right = false, bottom = false, top = false;
+  int leftward = 0, rightward = 0;
+  kit::Vec2 before = pet->getPosition();
+  for (int step = 0; step < 3000; ++step) {  // 300 s: some thirty walks
+    advance(0.1);
+    const kit::Vec2 at = pet->getPosition();
+    ASSERT_GE(at.x, 0) << step;
+    ASSERT_LE(at.x, 100) << step;
+    ASSERT_GE(at.y, 0) << step;
+    ASSERT_LE(at.y, 50) << step;
+    left |= at.x == 0;
+    right |= at.x == 100;
+    bottom |= at.y == 0;
+    top |= at.y == 50;
+    if (at.x < before.x) {
+      ++leftward;
+      EXPECT_GT(shadow->getScaleX(), 0) << "walking left faces left";
+    } else if (at.x > before.x) {
+      ++rightward;
+      EXPECT_LT(shadow->getScaleX(), 0) << "walking right faces right";
+    }
+    before = at;
+  }
+  EXPECT_TRUE(left && right && bottom && top) << "the walks reach each edge";
+  EXPECT_GT(leftward, 0);
+  EXPECT_GT(rightward, 0);
+}
+
 TEST_F(ZDSceneHomePetsTest, WithoutPartyPetsTheFrameIsEmptyAndNoPetTapRemains) {
   enter();
   home->tapHandlers["pet_old"] = {frame(), [] {}};

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "data/ZDMstField.h"
 #include "data/ZDPlayData.h"
@@ -13,7 +14,9 @@
 #include "platform/HostJavaSide.h"
 #include "tests/support/foundation/AnalyticsRecorder.h"
 #include "HomeSceneFixture.h"
+#include "ZDGameCommon.h"
 #include "tests/support/TexturePurgeProbe.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 #include "tests/support/foundation/TuningSupport.h"
 
 namespace qmtest {
@@ -547,6 +550,59 @@ TEST_F(ZDSceneHomeSetUpTest, TheAwakeningRepairFillsTheGroupsOfAnAwakenedEffectO
   storeRecords("101:2,102:0");
   ASSERT_NE(enterHome(), nullptr);
   EXPECT_EQ(user->getPetKakuseiData(awakened), ZDPetKakuseiData({{"101", 2}, {"102", 0}}));
+}
+
+// The home's development switches change the player's data at each set-up
+// and save it; each is turned on through the debug property lists. A
+// production build reads the same lists and changes nothing.
+class ZDSceneHomeDevelopmentTest : public HomeSceneTest {
+ protected:
+  void TearDown() override {
+    dropDebugSwitches(tempDir());
+    HomeSceneTest::TearDown();
+  }
+};
+
+TEST_F(ZDSceneHomeDevelopmentTest, EachSwitchChangesThePlayersDataAtTheSetUp) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::function<bool(ZDUserData*)> changed;
+  };
+  const Case cases[] = {
+      {"コインを最大にする", "1", [](ZDUserData* u) { return u->getCoin() == ZDGameCommon::MAX_COIN; }},
+      {"クリスタルを最大にする", "1", [](ZDUserData* u) { return u->getDia() == ZDGameCommon::MAX_DIA; }},
+      {"ハートを上書き", "7", [](ZDUserData* u) { return u->getData()->getInt("heart") == 7; }},
+      {"全てのアイテムを最大にする", "1",
+       [](ZDUserData* u) { return u->getNumPlayerItem("5000") == ZDGameCommon::MAX_NUM_ITEM; }},
+      {"クリアしたデイリークエストをリセットする", "1",
+       [](ZDUserData* u) { return u->getData()->getDictionary("dailyquest").empty(); }},
+      {"クリアしたクエストをリセットする", "1",
+       [](ZDUserData* u) { return u->getData()->getDictionary("clearedQuestIds").empty(); }},
+      {"所有採掘具を上書き", "7010,7020",
+       [](ZDUserData* u) { return u->getData()->getArray("tools") == std::vector<std::string>{"7010", "7020"}; }},
+      {"全ての採掘具を入手", "1", [](ZDUserData* u) { return u->getData()->getArray("tools").size() > 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::Director::getInstance()->replaceScene(kit::Scene::create());
+    frames(2);
+    useDebugSwitches(tempDir(), {{c.name, c.value}});
+    ASSERT_TRUE(openStore());
+    document(R"({"coin":10,"dia":1,"heart":2,"items":{},"tools":["7010"],)"
+             R"("dailyquest":{"170_val":"1"},"clearedQuestIds":{"1":"100"}})");
+    registerPlayer();
+    ZDSceneHome* home = enterHome();
+    ASSERT_NE(home, nullptr);
+#ifdef QM_DEVELOPMENT_BUILD
+    EXPECT_TRUE(c.changed(user));
+    // Saved: a new model over the files reads the change.
+    ASSERT_TRUE(openStore());
+    EXPECT_TRUE(c.changed(user));
+#else
+    EXPECT_FALSE(c.changed(user));
+#endif
+  }
 }
 
 }  // namespace

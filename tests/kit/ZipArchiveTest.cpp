@@ -547,11 +547,15 @@ TEST_F(ZipReadTest, AKeptArchiveIsReadAfreshOnceItsFileChanges) {
     const fs::path zip = copyOf(deflated_, "kept" + std::to_string(n++) + ".zip");
     ASSERT_EQ(readEntry(zip, "Case.txt", kPassword).bytes, "upper");
     // A name missing before the change is not remembered past it.
-    if (std::string(c.entry) != "Case.txt") EXPECT_FALSE(readEntry(zip, c.entry, kPassword).ok);
+    if (std::string(c.entry) != "Case.txt") {
+      EXPECT_FALSE(readEntry(zip, c.entry, kPassword).ok);
+    }
     c.change(zip, tempDir());
     const ReadResult r = readEntry(zip, c.entry, kPassword);
     EXPECT_EQ(r.ok, c.expect != nullptr);
-    if (c.expect) EXPECT_EQ(r.bytes, c.expect);
+    if (c.expect) {
+      EXPECT_EQ(r.bytes, c.expect);
+    }
   }
   // The file utilities' own look-up of names follows the same file.
   const fs::path zip = copyOf(deflated_, "names.zip");

@@ -166,5 +166,48 @@ TEST_F(ZDSceneHomeDailyQuestTest, AnUnfinishedRowSaysSo) {
   EXPECT_EQ(boxText(home), "s107");
 }
 
+// The daily tab teaches its claim once: when its list is in and the touch
+// filter gone, a player past the second tutorial field with a finished row
+// not yet claimed gets the daily-quest walkthrough, whose end sets its flag.
+TEST_F(ZDSceneHomeDailyQuestTest, TheDailyTabStartsItsTutorialWhileAFinishedRowAwaitsItsClaim) {
+  struct Case {
+    const char* what;
+    bool secondField, tutorialDone;
+    std::string dailyquest;  // the day's daily-quest record
+    bool starts;
+  };
+  const std::string day = qm_getYYYYMMDDFromTimestamp(now());
+  const Case cases[] = {
+      {"a finished row", true, false, R"({"170_val":"1","170_date":")" + day + R"("})", true},
+      {"before the second tutorial field", false, false, R"({"170_val":"1","170_date":")" + day + R"("})", false},
+      {"nothing finished", true, false, "{}", false},
+      {"the finished row claimed", true, false,
+       R"({"170_val":"1","170_date":")" + day + R"(","170_gained":")" + day + R"("})", false},
+      {"the tutorial done before", true, true, R"({"170_val":"1","170_date":")" + day + R"("})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::Director::getInstance()->replaceScene(kit::Scene::create());
+    frames(2);
+    enter(R"({"coin":0,"items":{},"dailyquest":)" + c.dailyquest + "}");
+    user->setFlag("tutorial_field_clear_100002", c.secondField);
+    user->setFlag("tutorial_daily_quest_finished", c.tutorialDone);
+    advance(0.5);
+    EXPECT_TRUE(home->tutorialManagers.empty()) << "only the daily tab starts it";
+    tap(widget("g_stso_home_btn_quest_daily_3"));
+    advance(1.5);
+    EXPECT_EQ(home->tutorialManagers.size(), c.starts ? 1u : 0u);
+    kit::ui::Widget* message = widget("g_msg_frame");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->isVisible(), c.starts);
+    if (!c.starts) continue;
+    tap(widget("g_msg_frame_touch"));
+    advance(0.5);
+    EXPECT_TRUE(user->isFlag("tutorial_daily_quest_finished"));
+    // Never again once its flag is set.
+    EXPECT_FALSE(home->doTutorialDailyQuestIfNeeded());
+  }
+}
+
 }  // namespace
 }  // namespace qmtest

@@ -72,16 +72,18 @@ class ScenePlayTest : public SceneUiTest {
   ZDScenePlay* open() {
     std::vector<ZipEntry> entries;
     for (const char* name : {"ScenePlayUi_001.ExportJson", "ScenePlayUi_002.ExportJson", "ScenePlayUi_003.ExportJson",
-                             "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_015.ExportJson"}) {
-      const auto file = fixturesDir() / "play" / "ui" / name;
+                             "ScenePlayUi_010.ExportJson", "ScenePlayUi_013.ExportJson", "ScenePlayUi_014.ExportJson",
+                             "ScenePlayUi_015.ExportJson"}) {
+      const auto own = tempDir() / name;
+      const auto file = std::filesystem::exists(own) ? own : fixturesDir() / "play" / "ui" / name;
       if (std::filesystem::exists(file)) entries.push_back({name, withoutWidgets(readFile(file), leftOutWidgets)});
     }
     for (const char* name : {"ObjectMap100001.csv", "ObjectMap100101.csv"}) {
       const auto own = tempDir() / name;
       entries.push_back({name, readFile(std::filesystem::exists(own) ? own : fixturesDir() / "play" / name)});
     }
-    // Tutorial scripts only when a test wrote them.
-    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml"})
+    // Tutorial scripts and the shared panels' layout only when a test wrote them.
+    for (const char* name : {"ScenarioTutorial_100001.xml", "ScenarioJustDig_01.xml", "Ui_Common01.ExportJson"})
       if (std::filesystem::exists(tempDir() / name)) entries.push_back({name, readFile(tempDir() / name)});
     packArchive(entries);
     playScene = ZDScenePlay::scene();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
+#include "foundation/services/QMUserConfig.h"
+#include "kit/ui/CheckBox.h"
 #include "kit/ui/ListView.h"
 
 namespace {
@@ -97,6 +100,74 @@ INSTANTIATE_TEST_SUITE_P(Parties, ZDScenePlayMenuPartyTest,
                          ::testing::Values(PartyCase{"OnePet", {10000}, 1, true, "目利き"},
                                            PartyCase{"NoPet", {}, 0, false, ""}),
                          [](const ::testing::TestParamInfo<PartyCase>& info) { return info.param.name; });
+
+// The menu's two shared panels, from the shared layout: the pet-effect list
+// of the party in place of the menu, and the settings window.
+class ZDScenePlayMenuPanelsTest : public ZDScenePlayHudTest {
+ protected:
+  void SetUp() override {
+    ZDScenePlayHudTest::SetUp();
+    writeFile(tempDir() / "Ui_Common01.ExportJson", qmtest::readFile(qmtest::sampleUiDir() / "Ui_Common01.ExportJson"));
+    QMUserConfig::createInstance((qmtest::sampleUiDir().parent_path() / "game" / "DefaultUserConfig.json").string(),
+                                 (tempDir() / "UserConfig.json").string(), "", "");
+    QMGameEvent::getInstance()->addListener("GAME_EVENT_BTN_OK", "PanelsTest", [this](void*) { ++oks; });
+    ZDPlayData* record = ZDPlayData::getInstance();
+    record->petIds = {10000};
+    record->petLevels = {3};
+    record->petKakuseiData = {{}};
+    openDig();
+    dig->drawMenu();
+    qm_safeSetVisible(widget("g_menu"), true);
+  }
+  void TearDown() override {
+    QMGameEvent::getInstance()->removeListenerByTag("PanelsTest");
+    ZDScenePlayHudTest::TearDown();
+  }
+  kit::ui::Widget* widget(const std::string& name) const { return zdsh_widget(dig->widgetMap, name); }
+  int oks = 0;
+};
+
+TEST_F(ZDScenePlayMenuPanelsTest, TheEffectDetailListsThePartysEffectsInPlaceOfTheMenu) {
+  kit::ui::Widget* detail = widget("g_menu_btn_koukadetail");
+  ASSERT_NE(detail, nullptr);
+  auto* effects = dynamic_cast<kit::ui::ListView*>(widget("g_petkoukalist_list"));
+  ASSERT_NE(effects, nullptr) << "the shared layout is loaded";
+  kit::Node* panel = effects->getParent()->getParent();
+  panel->setVisible(false);
+  tap(detail);
+  frames(2);
+  EXPECT_EQ(oks, 1);
+  EXPECT_FALSE(widget("g_menu")->isVisible()) << "the list takes the menu's place";
+  EXPECT_TRUE(panel->isVisible());
+  ASSERT_EQ(effects->getItems().size(), 1u) << "the one pet's one effect";
+  EXPECT_EQ(textOf(effects->getItems()[0]->getChildByName("name")), "あかり");
+  // Closing the list brings the menu back.
+  kit::Node* close = effects->getParent()->getChildByName("stso_btn_close");
+  ASSERT_NE(close, nullptr);
+  tap(dynamic_cast<kit::ui::Widget*>(close));
+  advance(1.0);
+  EXPECT_TRUE(widget("g_menu")->isVisible());
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ZDScenePlayMenuPanelsTest, TheSettingButtonOpensTheSharedSettingsWindow) {
+  kit::ui::Widget* panel = widget("g_common_setting");
+  ASSERT_NE(panel, nullptr);
+  panel->setVisible(false);
+  QMUserConfig::getInstance()->setBool("bgm", true);
+  tap(widget("g_stso_menu_btn_setting"));
+  frames(2);
+  EXPECT_EQ(oks, 1);
+  EXPECT_TRUE(panel->isVisible());
+  auto* music = dynamic_cast<kit::ui::CheckBox*>(widget("g_setting_sound_chkbtn_bgm"));
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->isSelected()) << "the switch shows the setting";
+  // The OK button stores the settings and closes the window.
+  tap(widget("g_stso_setting_sound_ok"));
+  advance(1.0);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(tempDir() / "UserConfig.json"));
+}
 
 TEST_F(ZDScenePlayHudTest, TheMenuGroupsTheMineralsDugByQualityOresAndJewelsApart) {
   openDig();

@@ -8,7 +8,10 @@
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
+#include "kit/armature/Armature.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Layout.h"
 #include "kit/ui/ListView.h"
 #include "kit/ui/LoadingBar.h"
 #include "kit/ui/Text.h"
@@ -147,6 +150,140 @@ TEST_F(ZDScenePlayResultTest, AClearShowsItsTreasureAndGoesOnWithoutTheMissingAn
   EXPECT_TRUE(has("GAME_EVENT_LEVEL_UP")) << "a level crossed on the way is still shown";
   EXPECT_TRUE(widget("g_result_frame_lvup")->isVisible());
   EXPECT_TRUE(widget("g_stso_result_btn_ok")->isVisible());
+}
+
+// The clear display's and the result's widgets of a time-attack or battle
+// field, which the fixture's layout lacks.
+class ZDScenePlayClearDisplayTest : public ZDScenePlayResultTest {
+ protected:
+  void SetUp() override {
+    ZDScenePlayResultTest::SetUp();
+    strings({{"s220", "銅メダル"}, {"s221", "銀メダル"}, {"s222", "金メダル"}, {"s060", "コイン"}, {"s066", "獲得"},
+             {"s276", "ランク__name__"}, {"s277", "なし"}});
+    // The clear effects' movements, one second each.
+    std::string movements;
+    for (const char* name : {"TreasureGet", "ボスクリア"})
+      movements += std::string(movements.empty() ? "" : ",") + R"({"name":")" + name +
+                   R"(","frame_count":60,"duration_to":0,"loop":false,"bones":{}})";
+    writeFile(tempDir() / "Anim_Play.ExportJson",
+              R"({"armatures":[{"name":"Anim_Play","bones":[{"name":"fx","parent":"","displays":[]}]}],)"
+              R"("animations":[{"name":"Anim_Play","movements":[)" + movements + R"(]}],"config_file_path":[]})");
+  }
+  void addWidgets() {
+    ASSERT_NE(dig, nullptr);
+    ASSERT_NE(widget("g_result_blackoverlay"), nullptr);
+    kit::Node* parent = widget("g_result_blackoverlay")->getParent();
+    for (const char* name : {"g_result_clear_effect_reward", "g_result_clear_img_reward", "g_boss_clear_effect",
+                             "g_result_rankmedal"}) {
+      kit::ui::Layout* holder = kit::ui::Layout::create();
+      holder->setName(name);
+      holder->setContentSize(kit::Size(100, 60));
+      parent->addChild(holder);
+      dig->widgetMap[name] = holder;
+    }
+    for (const char* name : {"g_result_clear_name_reward", "g_result_clear_num_coin", "g_result_label_10"}) {
+      kit::ui::Text* label = kit::ui::Text::create("-", "", 20);
+      label->setName(name);
+      parent->addChild(label);
+      dig->widgetMap[name] = label;
+    }
+  }
+  static kit::armature::Armature* armatureIn(kit::Node* holder) {
+    if (!holder) return nullptr;
+    for (kit::Node* child : holder->getChildren())
+      if (auto* armature = dynamic_cast<kit::armature::Armature*>(child)) return armature;
+    return nullptr;
+  }
+  static std::string pictureIn(kit::Node* holder) {
+    if (!holder) return "";
+    for (kit::Node* child : holder->getChildren())
+      if (auto* image = dynamic_cast<kit::ui::ImageView*>(child)) return image->getTextureFile();
+    return "";
+  }
+};
+
+// A time-attack clear shows the best medal the time earned (none better
+// after a recover chance) with its name and the field's coins.
+TEST_F(ZDScenePlayClearDisplayTest, ATimeAttackClearShowsItsMedalAndCoins) {
+  struct Case {
+    int usedSeconds;
+    bool recovered;
+    const char* picture;
+    const char* name;
+  } cases[] = {
+      {20, false, "t_medal_4.png", "金メダル"}, {45, false, "t_medal_2.png", "銀メダル"},
+      {80, false, "t_medal_1.png", "銅メダル"}, {20, true, "t_medal_1.png", "銅メダル"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.usedSeconds);
+    openAt(9);
+    addWidgets();
+    events.clear();
+    dig->isTimeAttack = true;
+    dig->fieldRow["制限時間"] = "100";
+    dig->fieldRow["経過時間1"] = "30";
+    dig->fieldRow["経過時間2"] = "60";
+    dig->fieldRow["コイン"] = "50";
+    dig->timeLimit = 100;
+    dig->elapsedTime = float(c.usedSeconds);
+    dig->usedRecoverChance = c.recovered;
+    dig->doFinish("クリア");
+    EXPECT_EQ(pictureIn(widget("g_result_clear_img_reward")), c.picture);
+    EXPECT_EQ(widget("g_result_clear_img_reward")->getOpacity(), 0) << "the appearance fades it in";
+    EXPECT_EQ(text("g_result_clear_name_reward"), c.name);
+    EXPECT_EQ(text("g_result_clear_num_coin"), "50コイン獲得");
+    kit::armature::Armature* effect = armatureIn(widget("g_result_clear_effect_reward"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->getAnimation()->getCurrentMovementID(), "TreasureGet");
+    EXPECT_TRUE(has("GAME_EVENT_FIELD_TREASURE_GET"));
+    EXPECT_EQ(pictureIn(widget("g_result_img_reward")), "") << "not the treasure display";
+    EXPECT_EQ(dig->resultTapState, 1);
+    tapOverlay();
+    advance(0.55);
+    EXPECT_TRUE(has("GAME_EVENT_SHOW_RESULT"));
+  }
+}
+
+// A boss clear plays its own display; the result then names the rank medal
+// of the turns taken (here none, against the field's turn limits) in place
+// of the floor count, or no rank after a lost battle.
+TEST_F(ZDScenePlayClearDisplayTest, ABossClearShowsItsDisplayAndTheRankMedal) {
+  struct Case {
+    const char* kind;
+    const char* limit1;
+    const char* limit2;
+    bool clearDisplay;
+    const char* line;
+  } cases[] = {{"討伐成功", "0", "0", true, "ランク[金メダル]"},
+               {"討伐成功", "-1", "0", true, "ランク[銀メダル]"},
+               {"討伐成功", "-1", "-1", true, "ランク[銅メダル]"},
+               {"討伐失敗", "0", "0", false, "ランクなし"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.limit1 + " " + c.limit2);
+    openAt(9);
+    addWidgets();
+    events.clear();
+    dig->isBattleField = true;
+    dig->fieldRow["経過時間1"] = c.limit1;
+    dig->fieldRow["経過時間2"] = c.limit2;
+    dig->doFinish(c.kind);
+    kit::armature::Armature* effect = armatureIn(widget("g_boss_clear_effect"));
+    EXPECT_EQ(effect != nullptr, c.clearDisplay);
+    EXPECT_EQ(has("GAME_EVENT_FIELD_TREASURE_GET"), c.clearDisplay);
+    EXPECT_EQ(widget("g_result_clear_img_reward")->getChildrenCount(), 0u) << "no time-attack display";
+    if (c.clearDisplay) {
+      EXPECT_EQ(effect->getAnimation()->getCurrentMovementID(), "ボスクリア");
+      EXPECT_EQ(dig->resultTapState, 1);
+      tapOverlay();
+      EXPECT_FALSE(widget("g_boss_clear_effect")->isVisible()) << "hidden as the display leaves";
+    }
+    advance(0.55);
+    EXPECT_TRUE(has("GAME_EVENT_SHOW_RESULT"));
+    EXPECT_FALSE(widget("g_result_label_floor")->isVisible()) << "no floor count after a battle";
+    advance(0.2);
+    EXPECT_EQ(text("g_result_label_10"), c.line);
+    EXPECT_EQ(widget("g_result_rankmedal")->getChildrenCount(), c.clearDisplay ? 1u : 0u) << "the medal's sprite";
+  }
 }
 
 TEST_F(ZDScenePlayResultTest, RatingFollowsTheFloorsReached) {

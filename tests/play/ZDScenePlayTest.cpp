@@ -18,6 +18,7 @@
 #include "kit/ui/TextBMFont.h"
 #include "shell/ZDSceneBridge.h"
 #include "tests/support/foundation/AnalyticsRecorder.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 
 namespace {
 
@@ -276,6 +277,90 @@ TEST_F(ZDScenePlayTest, TimedFieldShowsTheLimitKeptToTheClock) {
     EXPECT_EQ(dig->timeLimit, limit);
     EXPECT_EQ(text("g_label_time"), label);
     EXPECT_EQ(text("g_label_kaisou"), "B1/3");
+  }
+}
+
+// The dig's development aids, each turned on through the debug property
+// lists; a production build reads the same lists and shows none of them.
+class ZDScenePlayDevelopmentTest : public ZDScenePlayTest {
+ protected:
+  void TearDown() override {
+    qmtest::dropDebugSwitches(tempDir());
+    ZDScenePlayTest::TearDown();
+  }
+};
+
+// The state labels follow whether the dig is digging and whether it is busy.
+TEST_F(ZDScenePlayDevelopmentTest, TheStateLabelsFollowTheDig) {
+  qmtest::useDebugSwitches(tempDir(), {{"内部状態表示", "1"}});
+  ZDScenePlay* dig = open();
+  ASSERT_NE(dig, nullptr);
+  advance(1.2);
+  kit::ui::Widget* mining = zdsh_widget(dig->widgetMap, "g_debug_is_mining");
+  kit::ui::Widget* busy = zdsh_widget(dig->widgetMap, "g_debug_is_pause");
+  ASSERT_NE(mining, nullptr);
+  ASSERT_NE(busy, nullptr);
+#ifdef QM_DEVELOPMENT_BUILD
+  EXPECT_EQ(mining->getPosition(), kit::Vec2(237, 906));
+  EXPECT_EQ(busy->getPosition(), kit::Vec2(237, 877));
+  struct Case {
+    bool isMining, isBusy;
+  } cases[] = {{true, false}, {false, true}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    dig->isMining = c.isMining;
+    dig->isBusy = c.isBusy;
+    advance(0.1);
+    EXPECT_EQ(mining->isVisible(), c.isMining);
+    EXPECT_EQ(busy->isVisible(), c.isBusy);
+  }
+  dig->isMining = false;
+  dig->isBusy = false;
+#else
+  dig->isMining = true;
+  dig->isBusy = true;
+  advance(0.1);
+  EXPECT_FALSE(mining->isVisible());
+  EXPECT_FALSE(busy->isVisible());
+  dig->isMining = false;
+  dig->isBusy = false;
+#endif
+}
+
+// With the archive switched off the floors come from the loose object map
+// beside the game, not from the archive's copy.
+TEST_F(ZDScenePlayDevelopmentTest, TheLooseObjectMapReplacesTheArchivesCopy) {
+  // The archive's map puts a rock at cell 17 of the first floor; the loose
+  // one a stone.
+  std::string loose = qmtest::readFile(qmtest::fixturesDir() / "play" / "ObjectMap100101.csv");
+  const size_t rock = loose.find("700");
+  ASSERT_NE(rock, std::string::npos);
+  loose.replace(rock, 3, "302");
+  writeFile(tempDir() / "loose" / "ObjectMap100101.csv", loose);
+  kit::FileUtils* files = kit::FileUtils::getInstance();
+  std::vector<std::string> paths = files->getSearchPaths();
+  paths.insert(paths.begin(), (tempDir() / "loose").string());
+  files->setSearchPaths(paths);
+  struct Case {
+    const char* on;
+    int cell17;
+  } cases[] = {
+      {"0", 700},
+#ifdef QM_DEVELOPMENT_BUILD
+      {"1", 302},
+#else
+      {"1", 700},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on);
+    qmtest::useDebugSwitches(tempDir(), {{"zipデータを利用しない", c.on}});
+    kit::Director::getInstance()->replaceScene(kit::Scene::create());
+    frames(2);
+    ZDScenePlay* dig = open();
+    ASSERT_NE(dig, nullptr);
+    ASSERT_NE(dig->field, nullptr);
+    ASSERT_GT(dig->field->fieldObjects.size(), 17u);
+    EXPECT_EQ(dig->field->fieldObjects[17]->objectId, c.cell17);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "foundation/QMUtils.h"
 #include "foundation/services/QMGameEvent.h"
 #include "foundation/services/QMStrings.h"
+#include "kit/armature/Armature.h"
+#include "kit/ui/LayoutAnimation.h"
 #include "kit/ui/Text.h"
 
 namespace {
@@ -121,6 +123,59 @@ TEST_F(ZDScenePlayTrapsTest, EachDamageKindTakesItsShareAndTellsIt) {
   events.clear();
   EXPECT_TRUE(meet(cellWith(6, 612)));
   EXPECT_TRUE(events.empty());
+}
+
+// A trap whose layout action "罠" + id exists plays it, the player reels
+// ("罠") and the trap's picture on the field fades out; a trap without one
+// goes on without any of it. Either way the dig goes on after the delay.
+TEST_F(ZDScenePlayTrapsTest, ATrapWithItsOwnAnimationPlaysIt) {
+  writeFile(tempDir() / "ScenePlayUi_014.ExportJson",
+            R"({"version":"1.0.0","textures":[],"widget":{"class":"Layout","name":"ScenePlayUi_014","size":[540,960],)"
+            R"("children":[{"class":"Layout","name":"trap_effect","action_tag":1401,"size":[100,100]}]},)"
+            R"("animations":[{"name":"罠600","timelines":[{"action_tag":1401,"frames":[)"
+            R"({"frame":0,"opacity":0},{"frame":30,"opacity":255}]}]}]})");
+  std::string player = qmtest::readFile(qmtest::fixturesDir() / "play" / "ui" / "Anim_Player.ExportJson");
+  const std::string list = "\"movements\": [";
+  ASSERT_NE(player.find(list), std::string::npos);
+  player.replace(player.find(list), list.size(),
+                 list + R"({"name":"罠","frame_count":30,"duration_to":0,"loop":false,"bones":{}},)");
+  writeFile(tempDir() / "Anim_Player.ExportJson", player);
+  openWith();
+  auto* action = kit::ui::LayoutAnimationManager::getInstance()->getActionByName("ScenePlayUi_014.ExportJson", "罠600");
+  ASSERT_NE(action, nullptr) << "the layout holds the trap's action";
+  struct Case {
+    int id;
+    bool hidden;
+    bool animated;
+    bool fades;
+  } cases[] = {{600, false, true, true}, {600, true, true, false}, {610, false, false, false}};
+  int index = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.hidden ? " hidden" : ""));
+    ZDFieldObject* trap = cellWith(index++, c.id, c.hidden);
+    if (c.hidden) trap->isRevealed = true;  // seen, not a surprise
+    kit::Node* picture = trap->getDrawable();
+    if (picture) picture->setOpacity(255);
+    action->stop();
+    dig->playerArmature->getAnimation()->play("アイドリング");
+    bool done = false;
+    bool played = false, reeled = false;
+    dig->doTrap(trap, [&](std::function<void()> next) { next(); }, [&] { done = true; });
+    for (int i = 0; i < 240 && !done; ++i) {
+      frames(1);
+      played |= action->isPlaying();
+      reeled |= dig->playerArmature->getAnimation()->getCurrentMovementID() == "罠";
+    }
+    EXPECT_TRUE(done) << "the dig goes on";
+    EXPECT_EQ(played, c.animated);
+    EXPECT_EQ(reeled, c.animated);
+    if (c.fades) {
+      ASSERT_NE(picture, nullptr);
+    }
+    if (picture) {
+      EXPECT_EQ(picture->getOpacity() < 255, c.fades);
+    }
+  }
 }
 
 TEST_F(ZDScenePlayTrapsTest, ThePetsWardOffAsManyTrapsAsTheirCount) {

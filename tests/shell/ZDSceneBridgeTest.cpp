@@ -2,7 +2,12 @@
 // a tap when the player touched the screen while the next scene was built.
 #include <gmock/gmock.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "StartUpFixture.h"
+#include "shell/ZDSceneTips.h"
 
 using namespace qmtest;
 
@@ -56,6 +61,42 @@ TEST_F(BridgeTest, AHeavySceneShowsATipAndFollowsWithoutATapWhenNotTouched) {
   EXPECT_NE(body, "");
   EXPECT_NE(body, "重みが0のヒントは出ません");
   ASSERT_TRUE(runUntil([this] { return onScene("Dig"); }, 5));
+}
+
+// The bridges of one process share one generator: each bridge's tip is the
+// draw after the one before, not the start of a sequence of its own.
+TEST_F(BridgeTest, BridgesInARowDrawConsecutiveTips) {
+  // A seed whose draws differ from one to the next, with the rarer tip among
+  // them, so that a fresh sequence per bridge would show other tips.
+  ZDSceneTips tips;
+  ASSERT_TRUE(tips.load());
+  const int bridges = 8;
+  std::vector<std::string> expected;
+  for (unsigned seed = 1; seed < 1000; ++seed) {
+    std::mt19937 generator(seed);
+    std::vector<std::string> bodies(bridges);
+    std::string title;
+    for (std::string& body : bodies) tips.pick(generator, title, body);
+    int changes = 0;
+    for (int i = 1; i < bridges; ++i) changes += bodies[size_t(i)] != bodies[size_t(i) - 1];
+    if (changes >= 4) {
+      ZDSceneBridge::seedTips(seed);
+      expected = bodies;
+      break;
+    }
+  }
+  ASSERT_FALSE(expected.empty());
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, maker("Dig"));
+  ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, maker("Home"));
+  std::vector<std::string> shownTips;
+  for (int i = 0; i < bridges; ++i) {
+    const bool play = i % 2 == 0;
+    replaceScene(ZDSceneBridge::scene(play ? ZDSceneBridge::SCENE_TYPE_PLAY : ZDSceneBridge::SCENE_TYPE_HOME));
+    ASSERT_TRUE(runUntil([this] { return onScene("ZDSceneBridge"); }));
+    shownTips.push_back(textOf(find(layer(), "g_tips_body")));
+    ASSERT_TRUE(runUntil([this, play] { return onScene(play ? "Dig" : "Home"); }, 5));
+  }
+  EXPECT_EQ(shownTips, expected);
 }
 
 TEST_F(BridgeTest, ATouchDuringTheBuildWaitsForOneMoreTap) {

@@ -14,6 +14,7 @@
 #include "kit/RemoteAssetManager.h"
 #include "kit/ui/Button.h"
 #include "platform/HostJavaSide.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 
 using namespace qmtest;
 using ::testing::ElementsAre;
@@ -271,6 +272,61 @@ TEST_F(SplashTest, TheProgressLabelShowsTheWholePercentWithinRange) {
     splash()->drawProgress(percent, percent);
     EXPECT_EQ(textOf(label), shownText) << percent;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The splash's development switches, turned on as a developer does: the
+// package's "DefaultDebugConfig.plist" names them and "d.plist" in the
+// writable folder sets them. A production build reads the same lists and
+// starts as always.
+class SplashDevelopmentTest : public SplashTest {
+ protected:
+  void TearDown() override {
+    dropDebugSwitches(tempDir());
+    SplashTest::TearDown();
+  }
+};
+
+TEST_F(SplashDevelopmentTest, WithoutTheVersionCheckAnAppTooOldStillStarts) {
+  useDebugSwitches(package(), {{"強制更新をチェックしない", "1"}});
+  server->switches().setMinimumVersions("13", "");
+  startSplash();
+#ifdef QM_DEVELOPMENT_BUILD
+  ASSERT_TRUE(reachTitle()) << sceneName();
+  EXPECT_FALSE(sawBox(text("s172")));
+#else
+  ASSERT_TRUE(runUntil([] { return visibleBox() != nullptr; }));
+  EXPECT_EQ(boxMessage(), text("s172"));
+  EXPECT_EQ(sceneName(), "ZDSceneSplashScreen");
+#endif
+}
+
+TEST_F(SplashDevelopmentTest, TheDirectStartOpensTheSceneItNames) {
+  useDebugSwitches(package(), {{"シーン直接起動", "ZDScenePrologue"}});
+  startSplash();
+#ifdef QM_DEVELOPMENT_BUILD
+  EXPECT_TRUE(runUntil([this] { return onScene("ZDScenePrologue"); })) << sceneName();
+#else
+  EXPECT_TRUE(reachTitle()) << sceneName();
+#endif
+}
+
+TEST_F(SplashDevelopmentTest, TheCacheSwitchEmptiesTheArchiveFolderAtEachStart) {
+  startToTitle();
+  writeFile(tempDir() / "arc" / "stale.txt", "left by an earlier run");
+  useDebugSwitches(package(), {{"起動時にアーカイブキャッシュを削除", "1"}});
+  kit::Director::getInstance()->replaceScene(ZDSceneBridge::scene(ZDSceneBridge::SCENE_TYPE_SPLASH));
+  ASSERT_TRUE(runUntil([this] { return onScene("ZDSceneSplashScreen"); }));
+  ASSERT_TRUE(reachTitle()) << sceneName();
+#ifdef QM_DEVELOPMENT_BUILD
+  EXPECT_FALSE(std::filesystem::exists(tempDir() / "arc" / "stale.txt"));
+#else
+  EXPECT_TRUE(std::filesystem::exists(tempDir() / "arc" / "stale.txt"));
+#endif
+  EXPECT_TRUE(std::filesystem::exists(archivePath())) << "the archive is copied again";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "shell/ZDServerCrystals.h"
 #include "LoopbackServerFixture.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 
 namespace {
 
@@ -187,6 +188,37 @@ TEST_F(ZDServerCrystalsTest, SpendingWhoseSceneIsGoneIsStillSettled) {
   EXPECT_EQ(user->getDia(), 7);
   EXPECT_EQ(serverDia(p.uuid), 7);
   expectInStep(p.uuid);
+}
+
+// A development switch spends crystals on this device alone: no request,
+// the server's count untouched. A production build always asks the server.
+class ZDServerCrystalsDevelopmentTest : public ZDServerCrystalsTest {
+ protected:
+  void TearDown() override {
+    dropDebugSwitches(tempDir());
+    ZDServerCrystalsTest::TearDown();
+  }
+};
+
+TEST_F(ZDServerCrystalsDevelopmentTest, TheLocalSwitchSpendsWithoutTheServer) {
+  const qmserver::Player p = seedPlayer(10);
+  user->setDia(10);
+  useDebugSwitches(tempDir(), {{"クリスタル消費時にサーバと通信しない", "1"}});
+  bool done = false, spent = false;
+  zdsh_diaDecSequence(widgets, 3, [&] { done = true; }, zdsh_SceneToken(), [&] { spent = true; });
+  ASSERT_TRUE(pump([&] { return done; }));
+  EXPECT_TRUE(spent);
+  EXPECT_EQ(user->getDia(), 7);
+#ifdef QM_DEVELOPMENT_BUILD
+  EXPECT_EQ(serverDia(p.uuid), 10);
+  EXPECT_EQ(server->requestCount("/dia/dec/do"), 0);
+  EXPECT_TRUE(user->getUncommits().empty());
+  ASSERT_TRUE(openStore());
+  EXPECT_EQ(user->getDia(), 7) << "saved";
+#else
+  EXPECT_EQ(serverDia(p.uuid), 7);
+  EXPECT_GE(server->requestCount("/dia/dec/do"), 1);
+#endif
 }
 
 }  // namespace

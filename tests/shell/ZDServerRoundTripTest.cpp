@@ -5,6 +5,7 @@
 #include "shell/ZDServerDownload.h"
 #include "shell/ZDServerSync.h"
 #include "LoopbackServerFixture.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 
 namespace {
 
@@ -169,6 +170,40 @@ TEST_F(ZDServerRoundTripTest, DownloadWritesTheBodyOrReportsWhyNot) {
   EXPECT_FALSE(std::filesystem::exists(tempDir() / "other.bin"));
   kit::network::HttpClient::destroyInstance();
   assets.stop();
+}
+
+// The sync's clock switch, turned on through the debug property lists: the
+// request carries the device's time and the server answers by that clock. A
+// production build reads the lists and keeps the server's own time.
+class ZDServerRoundTripDevelopmentTest : public ZDServerRoundTripTest {
+ protected:
+  void TearDown() override {
+    dropDebugSwitches(tempDir());
+    ZDServerRoundTripTest::TearDown();
+  }
+};
+
+TEST_F(ZDServerRoundTripDevelopmentTest, TheClockSwitchGivesTheServerTheDevicesTime) {
+  seedPlayer(0);
+  // The device's clock stands years away from the server's.
+  const std::string device = qm_i64tos(qm_getTimestamp());
+  struct Case {
+    const char* value;
+    bool deviceTime;
+  } cases[] = {{"", false},
+#ifdef QM_DEVELOPMENT_BUILD
+               {"1", true}
+#else
+               {"1", false}
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    useDebugSwitches(tempDir(), {{"現在時刻を上書き", c.value}});
+    const zdsh_NewsRemoteData record = sync();
+    ASSERT_EQ(record.code, Code::ERROR_CODE_SUCCESS);
+    EXPECT_EQ(record.timestamp == device, c.deviceTime) << record.timestamp << " against " << device;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "shell/ZDServerSync.h"
 #include "ServerClientFixture.h"
+#include "tests/support/foundation/DebugSwitchSupport.h"
 
 namespace {
 
@@ -157,6 +158,31 @@ TEST_F(ZDServerSyncTest, RequestParameters) {
   user->removeFollow("u1");
   user->removeFollow("u2");
   EXPECT_EQ(zdsh_makeNewsRemoteParams({}).at("f"), "");
+}
+
+// The sync's version switch, turned on through the debug property lists:
+// no minimum-version check of its answers. A production build reads the
+// lists and checks.
+class ZDServerSyncDevelopmentTest : public ZDServerSyncTest {
+ protected:
+  void TearDown() override {
+    dropDebugSwitches(tempDir());
+    ZDServerSyncTest::TearDown();
+  }
+};
+
+TEST_F(ZDServerSyncDevelopmentTest, WithoutTheVersionCheckAnOldAppReadsTheAnswer) {
+  installedGameData("1.0");
+  useDebugSwitches(tempDir(), {{"強制更新をチェックしない", "1"}});
+  for (const char* appversion : {R"({"android_min_app_ver":13})", R"({"android_min_gamedata_ver":"2.0"})"}) {
+    const zdsh_NewsRemoteData record =
+        read(std::string(R"({"appversion":)") + appversion + R"(,"data":[0,0,0,5,1]})");
+#ifdef QM_DEVELOPMENT_BUILD
+    EXPECT_EQ(record.code, Code::ERROR_CODE_SUCCESS) << appversion;
+#else
+    EXPECT_NE(record.code, Code::ERROR_CODE_SUCCESS) << appversion;
+#endif
+  }
 }
 
 }  // namespace

@@ -231,16 +231,49 @@ class ZDSceneHomeGachaTestPageTest : public GachaSceneTest {
   }
 };
 
-TEST_F(ZDSceneHomeGachaTestPageTest, WithoutAGachaIdItSaysSoInANativeMessage) {
+// The gacha test page is a development aid: a development build reads the
+// gacha to test from the debug property list and draws a thousand times;
+// a production build has no page.
+TEST_F(ZDSceneHomeGachaTestPageTest, TheDebugListNamesTheGachaTheDevelopmentBuildTests) {
   registerPlayer();
   ZDSceneHome* home = enterHome();
   advance(0.5);
-  // Debug switches read as off in this build: the page never finds a gacha to test.
+  auto* list = widget<kit::ui::ListView>(home, "g_home_gachatest_list");
+  ASSERT_NE(list, nullptr);
+#ifdef QM_DEVELOPMENT_BUILD
+  struct Case {
+    const char* id;
+    const char* message;  // "" when the page shows the draws
+  } cases[] = {
+      {"", "DebugConfigにテストするガチャIDがセットされていません"},
+      {"999", "不明なガチャIDです:999"},
+      {"1", ""},
+  };
+  for (const Case& c : cases) {
+    qmhost::clearRecordedCalls();
+    useGacha(c.id);
+    home->gachaTestPage();
+    if (*c.message) {
+      ASSERT_FALSE(nativeMessages().empty()) << c.id;
+      EXPECT_EQ(nativeMessages().back(), c.message);
+      continue;
+    }
+    EXPECT_TRUE(nativeMessages().empty()) << nativeMessages().front();
+    ASSERT_FALSE(list->getItems().empty());
+    int draws = 0;
+    for (kit::ui::Widget* item : list->getItems())
+      draws += std::stoi(descendantText(item, "x").substr(1));
+    EXPECT_GT(draws, 0);
+    advance(1.0);
+    EXPECT_TRUE(widget(home, "g_home_gachatest")->isVisible());
+  }
+#else
   useGacha("1");
   home->gachaTestPage();
-  ASSERT_FALSE(nativeMessages().empty());
-  EXPECT_EQ(nativeMessages().back(), "DebugConfigにテストするガチャIDがセットされていません");
-  EXPECT_TRUE(widget<kit::ui::ListView>(home, "g_home_gachatest_list")->getItems().empty());
+  EXPECT_TRUE(nativeMessages().empty());
+  EXPECT_TRUE(list->getItems().empty());
+  EXPECT_FALSE(widget(home, "g_home_gachatest")->isVisible());
+#endif
 }
 
 }  // namespace

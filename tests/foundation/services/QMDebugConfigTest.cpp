@@ -21,6 +21,11 @@ class QMDebugConfigTest : public qmtest::KitTest {
  protected:
   std::string base() const { return (tempDir() / "DefaultDebugConfig.plist").string(); }
   std::string over() const { return (tempDir() / "d.plist").string(); }
+  // No switch outlives the test.
+  void TearDown() override {
+    QMDebugConfig::createInstance((tempDir() / "none.plist").string(), (tempDir() / "none.plist").string());
+    qmtest::KitTest::TearDown();
+  }
 };
 
 TEST_F(QMDebugConfigTest, OverrideAppliesToKeysOfTheBaseUnlessItSwitchesItselfOff) {
@@ -49,19 +54,42 @@ TEST_F(QMDebugConfigTest, OverrideAppliesToKeysOfTheBaseUnlessItSwitchesItselfOf
   }
 }
 
-TEST_F(QMDebugConfigTest, ProductionBuildReadsEverySwitchAsOff) {
-  ASSERT_TRUE(QMEnv::getInstance()->isProduction());
-  EXPECT_FALSE(QMEnv::getInstance()->isDev());
-  EXPECT_FALSE(QMEnv::getInstance()->isStaging());
-  qmtest::writeFile(base(), plist(entry("zipデータを利用しない", "1") + entry("n", "5")));
+// The build's kind decides whether the property lists are read at all: a
+// production build reads every switch as off, a development build (the dev
+// preset) loads the base list with the override on top.
+TEST_F(QMDebugConfigTest, TheBuildKindDecidesWhetherTheSwitchesLoad) {
+  qmtest::writeFile(base(), plist(entry("zipデータを利用しない", "1") + entry("n", "5") + entry("s", "base")));
+  qmtest::writeFile(over(), plist(entry("s", "override")));
   QMDebugConfig::createInstance(base(), over());
   ASSERT_TRUE(QMDebugConfig::isCreated());
   QMDebugConfig* config = QMDebugConfig::getInstance();
+  QMEnv* env = QMEnv::getInstance();
+  EXPECT_FALSE(env->isStaging());
+  EXPECT_FALSE(env->checkStaging());
+#ifdef QM_DEVELOPMENT_BUILD
+  EXPECT_TRUE(env->isDev());
+  EXPECT_TRUE(env->checkDev());
+  EXPECT_FALSE(env->isProduction());
+  EXPECT_FALSE(env->checkProduction());
+  EXPECT_TRUE(config->getBool("zipデータを利用しない"));
+  EXPECT_EQ(config->getInt("n"), 5);
+  EXPECT_EQ(config->getString("s"), "override");
+  // reload reads the files again.
+  qmtest::writeFile(over(), plist(entry("n", "7")));
+  config->reload();
+  EXPECT_EQ(config->getInt("n"), 7);
+  EXPECT_EQ(config->getString("s"), "base");
+#else
+  EXPECT_FALSE(env->isDev());
+  EXPECT_FALSE(env->checkDev());
+  EXPECT_TRUE(env->isProduction());
+  EXPECT_TRUE(env->checkProduction());
   config->reload();
   EXPECT_FALSE(config->hasKey("zipデータを利用しない"));
   EXPECT_FALSE(config->getBool("zipデータを利用しない"));
-  EXPECT_EQ(config->getString("n"), "");
+  EXPECT_EQ(config->getString("s"), "");
   EXPECT_EQ(config->getInt("n"), -1);
+#endif
 }
 
 }  // namespace

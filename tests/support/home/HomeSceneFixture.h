@@ -40,8 +40,13 @@ inline std::string homeLayoutWithPages(const std::filesystem::path& pagesFile) {
     pages.push_back(page);
   }
   picojson::array& animations = home.get<picojson::object>()["animations"].get<picojson::array>();
-  for (const picojson::value& animation : feature.get("animations").get<picojson::array>())
+  for (const picojson::value& animation : feature.get("animations").get<picojson::array>()) {
+    const std::string name = animation.get("name").to_str();
+    animations.erase(std::remove_if(animations.begin(), animations.end(),
+                                    [&name](const picojson::value& old) { return old.get("name").to_str() == name; }),
+                     animations.end());
     animations.push_back(animation);
+  }
   return home.serialize();
 }
 
