@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,32 @@ struct Pair {
 std::vector<Pair>& pairs() {
   static std::vector<Pair> all;
   return all;
+}
+
+// Benchmarks whose sides are measured in turns, with their labels.
+struct InTurns {
+  std::string benchmark, subject, anchor;
+  double goal;
+};
+
+std::vector<InTurns>& inTurns() {
+  static std::vector<InTurns> all;
+  return all;
+}
+
+const char* const kSubjectReal = "subject_real_ms";
+const char* const kSubjectCpu = "subject_cpu_ms";
+const char* const kAnchorReal = "anchor_real_ms";
+const char* const kAnchorCpu = "anchor_cpu_ms";
+
+double realSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Real and CPU time of one iteration, in seconds.
@@ -42,6 +70,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         medians_[name] = times;
       else if (run.run_type == Run::RT_Iteration)
         singles_[name] = times;
+      const auto counter = [&run](const char* key) {
+        auto it = run.counters.find(key);
+        return it == run.counters.end() ? 0.0 : static_cast<double>(it->second) / 1e3;
+      };
+      const Times subject{counter(kSubjectReal), counter(kSubjectCpu)};
+      const Times anchor{counter(kAnchorReal), counter(kAnchorCpu)};
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        turnMedians_[name] = {subject, anchor};
+      else if (run.run_type == Run::RT_Iteration)
+        turnSingles_[name] = {subject, anchor};
     }
   }
 
@@ -49,22 +87,34 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // Real time counts what waits on the disk; CPU time is steadier for
     // work that waits on nothing when the machine is busy.
     bool header = false;
-    for (const Pair& p : pairs()) {
-      const Times* subject = timesOf(p.subject);
-      const Times* anchor = timesOf(p.anchor);
-      if (!subject || !anchor || anchor->real <= 0 || anchor->cpu <= 0) continue;
+    const auto row = [&header](const std::string& subjectName, const std::string& anchorName, const Times& subject,
+                               const Times& anchor, double goal) {
+      if (anchor.real <= 0 || anchor.cpu <= 0) return;
       if (!header) {
         std::printf("\n%-26s %-26s %9s %9s %7s %9s %9s %7s %6s\n", "benchmark", "against", "real (ms)", "anchor",
                     "ratio", "cpu (ms)", "anchor", "ratio", "goal");
         header = true;
       }
-      const double real = subject->real / anchor->real, cpu = subject->cpu / anchor->cpu;
-      std::printf("%-26s %-26s %9.3f %9.3f %6.2fx %9.3f %9.3f %6.2fx", p.subject.c_str(), p.anchor.c_str(),
-                  subject->real * 1e3, anchor->real * 1e3, real, subject->cpu * 1e3, anchor->cpu * 1e3, cpu);
-      if (p.goal > 0)
-        std::printf(" %5.1fx\n", p.goal);
+      const double real = subject.real / anchor.real, cpu = subject.cpu / anchor.cpu;
+      std::printf("%-26s %-26s %9.3f %9.3f %6.2fx %9.3f %9.3f %6.2fx", subjectName.c_str(), anchorName.c_str(),
+                  subject.real * 1e3, anchor.real * 1e3, real, subject.cpu * 1e3, anchor.cpu * 1e3, cpu);
+      if (goal > 0)
+        std::printf(" %5.1fx\n", goal);
       else
         std::printf("\n");
+    };
+    for (const Pair& p : pairs()) {
+      const Times* subject = timesOf(p.subject);
+      const Times* anchor = timesOf(p.anchor);
+      if (subject && anchor) row(p.subject, p.anchor, *subject, *anchor, p.goal);
+    }
+    for (const InTurns& t : inTurns()) {
+      const std::pair<Times, Times>* sides = nullptr;
+      if (auto m = turnMedians_.find(t.benchmark); m != turnMedians_.end())
+        sides = &m->second;
+      else if (auto s = turnSingles_.find(t.benchmark); s != turnSingles_.end())
+        sides = &s->second;
+      if (sides) row(t.subject, t.anchor, sides->first, sides->second, t.goal);
     }
   }
 
@@ -77,6 +127,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, Times> medians_;
   std::map<std::string, Times> singles_;
+  // The two sides of the benchmarks measured in turns.
+  std::map<std::string, std::pair<Times, Times>> turnMedians_;
+  std::map<std::string, std::pair<Times, Times>> turnSingles_;
 };
 
 }  // namespace
@@ -84,6 +137,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
 bool measureAgainst(const char* subject, const char* anchor, double goal) {
   pairs().push_back({subject, anchor, goal});
   return true;
+}
+
+bool measureInTurns(const char* benchmark, const char* subjectLabel, const char* anchorLabel, double goal) {
+  inTurns().push_back({benchmark, subjectLabel, anchorLabel, goal});
+  return true;
+}
+
+void Alternation::begin() {
+  realStart_ = realSeconds();
+  cpuStart_ = threadCpuSeconds();
+}
+
+void Alternation::end(Sum& sum) const {
+  sum.cpu += threadCpuSeconds() - cpuStart_;
+  sum.real += realSeconds() - realStart_;
+}
+
+void Alternation::report(benchmark::State& state) const {
+  const double n = static_cast<double>(state.iterations());
+  if (n <= 0) return;
+  state.counters[kSubjectReal] = subject_.real / n * 1e3;
+  state.counters[kSubjectCpu] = subject_.cpu / n * 1e3;
+  state.counters[kAnchorReal] = anchor_.real / n * 1e3;
+  state.counters[kAnchorCpu] = anchor_.cpu / n * 1e3;
 }
 
 }  // namespace qmbench

@@ -133,6 +133,39 @@ void BM_HomeSetUpToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeSetUpToFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The two above in turns, each followed by its own teardown (the next
+// frame after an empty scene replaced it), so that both meet the same state
+// of a machine whose speed drifts: the figure the goal is judged by.
+void BM_HomeSetUpInTurnsWithLayouts(benchmark::State& state) {
+  HomeBench& bench = HomeBench::enter();
+  const std::string password = zd_getArchivePassword();
+  auto* director = kit::Director::getInstance();
+  qmbench::Alternation turns;
+  for (auto _ : state) {
+    turns.beginAnchor();
+    kit::Scene* scene = kit::Scene::create();
+    for (const char* layout : {"SceneHomeUi_001.ExportJson", "Ui_Common01.ExportJson"}) {
+      kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(bench.archive.string(), layout, password);
+      if (root) scene->addChild(root);
+    }
+    director->replaceScene(scene);
+    step();
+    director->replaceScene(kit::Scene::create());
+    step();
+    turns.endAnchor();
+
+    turns.beginSubject();
+    director->replaceScene(ZDSceneHome::scene());
+    step();
+    director->replaceScene(kit::Scene::create());
+    step();
+    turns.endSubject();
+  }
+  turns.report(state);
+  HomeBench::leave();
+}
+BENCHMARK(BM_HomeSetUpInTurnsWithLayouts)->Unit(benchmark::kMillisecond);
+
 void BM_BareFrameStep(benchmark::State& state) {
   HomeBench& bench = HomeBench::enter();
   kit::Director::getInstance()->replaceScene(kit::Scene::create());
@@ -159,6 +192,8 @@ void BM_HomeIdleFrameStep(benchmark::State& state) {
 BENCHMARK(BM_HomeIdleFrameStep)->Unit(benchmark::kMicrosecond);
 
 [[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_HomeSetUpToFirstFrame", "BM_BareHomeLayoutsRead", 0) &&
-                                     qmbench::measureAgainst("BM_HomeIdleFrameStep", "BM_BareFrameStep", 0);
+                                     qmbench::measureAgainst("BM_HomeIdleFrameStep", "BM_BareFrameStep", 0) &&
+                                     qmbench::measureInTurns("BM_HomeSetUpInTurnsWithLayouts", "home set-up, in turns",
+                                                             "its layouts, in turns", 2.0);
 
 }  // namespace

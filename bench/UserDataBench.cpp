@@ -99,40 +99,75 @@ BENCHMARK(BM_BareWriteAndFlush)->Unit(benchmark::kMillisecond);
 // The least a durable encrypted save does: AES-256-GCM of the text, a write
 // of a temporary file, its flush, the rename over the file and the flush of
 // the folder.
-void BM_BareEncryptWriteFlushRename(benchmark::State& state) {
-  Folder folder;
-  prepareStore(folder);
-  const std::string text(storedBytes(folder), 'x');
-  const std::string path = folder.path + "/bare", temp = folder.path + "/bare.tmp";
-  unsigned char key[32] = {1}, iv[12];
-  std::string out(text.size() + 16, '\0');
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  for (auto _ : state) {
-    RAND_bytes(iv, sizeof iv);
+class BareSave {
+ public:
+  BareSave(const Folder& folder, size_t bytes)
+      : text_(bytes, 'x'), path_(folder.path + "/bare"), temp_(folder.path + "/bare.tmp"), folder_(folder.path),
+        out_(bytes + 16, '\0'), ctx_(EVP_CIPHER_CTX_new()) {}
+  ~BareSave() { EVP_CIPHER_CTX_free(ctx_); }
+  BareSave(const BareSave&) = delete;
+  BareSave& operator=(const BareSave&) = delete;
+
+  void run() {
+    RAND_bytes(iv_, sizeof iv_);
     int len = 0, total = 0;
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv);
-    EVP_EncryptUpdate(ctx, dst, &len, reinterpret_cast<const unsigned char*>(text.data()),
-                      static_cast<int>(text.size()));
+    auto* dst = reinterpret_cast<unsigned char*>(out_.data());
+    EVP_EncryptInit_ex(ctx_, EVP_aes_256_gcm(), nullptr, key_, iv_);
+    EVP_EncryptUpdate(ctx_, dst, &len, reinterpret_cast<const unsigned char*>(text_.data()),
+                      static_cast<int>(text_.size()));
     total = len;
-    EVP_EncryptFinal_ex(ctx, dst + total, &len);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, dst + total + len);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ssize_t written = ::write(fd, out.data(), out.size());
+    EVP_EncryptFinal_ex(ctx_, dst + total, &len);
+    EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_GET_TAG, 16, dst + total + len);
+    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t written = ::write(fd, out_.data(), out_.size());
     benchmark::DoNotOptimize(written);
     ::fsync(fd);
     ::close(fd);
-    ::rename(temp.c_str(), path.c_str());
-    int dir = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ::rename(temp_.c_str(), path_.c_str());
+    int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(dir);
     ::close(dir);
   }
-  EVP_CIPHER_CTX_free(ctx);
-  state.counters["file_bytes"] = static_cast<double>(out.size());
+  size_t fileBytes() const { return out_.size(); }
+
+ private:
+  std::string text_, path_, temp_, folder_, out_;
+  unsigned char key_[32] = {1}, iv_[12] = {};
+  EVP_CIPHER_CTX* ctx_;
+};
+
+void BM_BareEncryptWriteFlushRename(benchmark::State& state) {
+  Folder folder;
+  prepareStore(folder);
+  BareSave bare(folder, storedBytes(folder));
+  for (auto _ : state) bare.run();
+  state.counters["file_bytes"] = static_cast<double>(bare.fileBytes());
 }
 BENCHMARK(BM_BareEncryptWriteFlushRename)->Unit(benchmark::kMillisecond);
 
+// The two above in turns, so that both meet the same state of a shared
+// machine and its disk: the figure the goal is judged by.
+void BM_UserDataSaveInTurnsWithBare(benchmark::State& state) {
+  Folder folder;
+  QMUserDataLocal* store = prepareStore(folder);
+  BareSave bare(folder, storedBytes(folder));
+  qmbench::Alternation turns;
+  int n = 0;
+  for (auto _ : state) {
+    turns.beginAnchor();
+    bare.run();
+    turns.endAnchor();
+    turns.beginSubject();
+    store->setInt("counter", ++n);
+    store->saveInBackground(nullptr);
+    turns.endSubject();
+  }
+  turns.report(state);
+}
+BENCHMARK(BM_UserDataSaveInTurnsWithBare)->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const bool kPairs =
-    qmbench::measureAgainst("BM_UserDataSave", "BM_BareEncryptWriteFlushRename", 1.5);
+    qmbench::measureAgainst("BM_UserDataSave", "BM_BareEncryptWriteFlushRename", 0) &&
+    qmbench::measureInTurns("BM_UserDataSaveInTurnsWithBare", "200 KB save, in turns", "bare save, in turns", 1.5);
 
 }  // namespace

@@ -61,6 +61,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
   listener->node_ = node;
   listener->fixedPriority_ = 0;
   listeners_.push_back(listener);
+  ++perNode_[node];
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
@@ -82,11 +83,18 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
   auto it = std::find(listeners_.begin(), listeners_.end(), listener);
   if (it == listeners_.end()) return;
   listeners_.erase(it);
+  if (listener->node_) {
+    auto count = perNode_.find(listener->node_);
+    if (count != perNode_.end() && --count->second == 0) perNode_.erase(count);
+  }
   detach(listener);
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node) {
   if (!node) return;
+  auto count = perNode_.find(node);
+  if (count == perNode_.end()) return;
+  perNode_.erase(count);
   std::vector<EventListener*> gone;
   for (EventListener* l : listeners_)
     if (l->node_ == node) gone.push_back(l);
@@ -100,13 +108,11 @@ void EventDispatcher::removeEventListenersForTarget(Node* node) {
 void EventDispatcher::removeAllEventListeners() {
   std::vector<EventListener*> gone;
   gone.swap(listeners_);
+  perNode_.clear();
   for (EventListener* l : gone) detach(l);
 }
 
-bool EventDispatcher::hasListenerFor(const Node* node) const {
-  return std::any_of(listeners_.begin(), listeners_.end(),
-                     [node](EventListener* l) { return l->node_ == node; });
-}
+bool EventDispatcher::hasListenerFor(const Node* node) const { return node && perNode_.count(node) > 0; }
 
 void EventDispatcher::clearTouches() {
   for (auto& [id, t] : touches_) t->release();

@@ -9,6 +9,7 @@
 // tests): touchBegan / touchMoved / touchEnded / touchCancelled. Named events
 // (EventCustom) go, in the same order, to the custom listeners of their name.
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/Geometry.h"
@@ -63,6 +64,9 @@ class EventDispatcher {
   void detach(EventListener* listener);
 
   std::vector<EventListener*> listeners_;  // retained, in order of adding
+  // How many of them each node has: a node that dies without listeners (most
+  // of them) costs one look-up, not a walk of every listener.
+  std::unordered_map<const Node*, size_t> perNode_;
   std::map<int, Touch*> touches_;          // retained, began and not yet ended
 };
 

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/FileStamp.h"
+
 namespace kit {
 
 // The keys of the traditional zip encryption, set up from a password. Each
@@ -39,21 +41,6 @@ bool decryptZipCrypto(const std::string& password, unsigned char* data, size_t s
 // entry was written with a data descriptor (general-purpose flag bit 3), the
 // high byte of the CRC-32 otherwise.
 uint8_t zipCryptoCheckByte(uint16_t flags, uint32_t dosDateTime, uint32_t crc32);
-
-// A regular file's identity, size and times. Two stamps of one path differ
-// once the file was replaced, rewritten, grown or cut: on file systems with
-// fine-grained times, also when that happened within the same clock tick as
-// the look before; elsewhere a rewrite of the same size in the same tick can
-// go unseen.
-struct FileStamp {
-  uint64_t device = 0, inode = 0;
-  int64_t size = 0;
-  int64_t modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
-  bool operator==(const FileStamp& o) const;
-  bool operator!=(const FileStamp& o) const { return !(*this == o); }
-  // False when the path is no regular file.
-  static bool of(const std::string& path, FileStamp& out);
-};
 
 class ZipArchive {
  public:

@@ -125,6 +125,44 @@ TEST_F(TouchDispatchTest, NodesOutsideTheRunningSceneHearNothingAndDeadNodesDrop
   EXPECT_EQ(dispatcher().listenerCount(), 0u);
 }
 
+// A node's listeners removed one by one, by their node or all at once: what
+// a node is said to have follows each, and a dead node takes only its own.
+TEST_F(TouchDispatchTest, ListenersOfANodeFollowEachRemoval) {
+  auto* a = Node::create();
+  auto* b = Node::create();
+  scene->addChild(a);
+  scene->addChild(b);
+  EventListenerTouchOneByOne* first = listenOne(a, "a1", true, false);
+  listenOne(a, "a2", true, false);
+  listenAll(b, "b");
+  auto* fixed = EventListenerTouchAllAtOnce::create();
+  dispatcher().addEventListenerWithFixedPriority(fixed, 1);
+  EXPECT_TRUE(dispatcher().hasListenerFor(a));
+  EXPECT_FALSE(dispatcher().hasListenerFor(nullptr)) << "a fixed-priority listener belongs to no node";
+
+  dispatcher().removeEventListener(first);
+  EXPECT_TRUE(dispatcher().hasListenerFor(a)) << "a's second listener is still there";
+  dispatcher().removeEventListener(first);  // a second removal changes nothing
+  EXPECT_EQ(dispatcher().listenerCount(), 3u);
+
+  a->removeFromParent();
+  frames(1);
+  EXPECT_FALSE(dispatcher().hasListenerFor(a));
+  EXPECT_TRUE(dispatcher().hasListenerFor(b));
+  EXPECT_EQ(dispatcher().listenerCount(), 2u);
+  touchDown(Vec2(1, 1));
+  EXPECT_EQ(log, (std::vector<std::string>{"b:began1"}));
+
+  // A listener added again to a new node after all were removed.
+  dispatcher().removeAllEventListeners();
+  EXPECT_FALSE(dispatcher().hasListenerFor(b));
+  listenAll(b, "b again");
+  EXPECT_TRUE(dispatcher().hasListenerFor(b));
+  b->removeFromParent();
+  frames(1);
+  EXPECT_EQ(dispatcher().listenerCount(), 0u);
+}
+
 TEST_F(TouchDispatchTest, CallbacksMayRemoveNodesAndListenersDuringDispatch) {
   auto* a = Node::create();
   auto* b = Node::create();

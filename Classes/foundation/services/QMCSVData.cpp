@@ -50,7 +50,6 @@ void QMCSVData::build(const std::string& content) {
   // its row. Row 0 is the header.
   const size_t rowEstimate = QMCSVLoader::estimateRowCount(content);
   rows.reserve(rowEstimate);
-  idIndex.reserve(rowEstimate);
   std::vector<std::string> header;
   bool inHeader = true;
   size_t width = 0;
@@ -64,8 +63,6 @@ void QMCSVData::build(const std::string& content) {
           if (length == 0) return;  // no id: the row is skipped
           row = &rows.emplace_back(columns, width);
           row->appendCell(text, length);
-          // A later row of the same id takes the entry over.
-          idIndex.insert_or_assign(std::string(text, length), RowPlace{static_cast<int>(rows.size() - 1), nullptr, 0});
         } else if (row && column < width) {
           row->appendCell(text, length);
         }
@@ -78,10 +75,15 @@ void QMCSVData::build(const std::string& content) {
         inHeader = false;
         row = nullptr;
       });
-  // The rows are in place: their cells do not move any more.
-  for (auto& [id, place] : idIndex) {
-    place.cells = rows[static_cast<size_t>(place.row)].cellData();
-    place.cellCount = rows[static_cast<size_t>(place.row)].cellCount();
+  // The rows are in place: their cells do not move any more. The index is
+  // built in one go after them so that its entries lie close together in
+  // memory rather than scattered among the rows' cells: a look-up then
+  // touches few cache lines. A later row of the same id takes the entry
+  // over.
+  idIndex.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& built = rows[i];
+    idIndex.insert_or_assign(built.cellData()[0], RowPlace{static_cast<int>(i), built.cellData(), built.cellCount()});
   }
 }
 

@@ -124,15 +124,45 @@ void QMUserDataLocal::refreshCaches() {
   }
 }
 
+bool QMUserDataLocal::userFileUnchanged() const {
+  kit::FileStamp now;
+  return written_ && kit::FileStamp::of(userFilePath_, now) && now == userFileStamp_;
+}
+
+bool QMUserDataLocal::loadWouldKeepDocument() const {
+  if (!defaultsKnown_ || !fileHoldsDocument()) return false;
+  kit::FileStamp now;
+  if (!kit::FileStamp::of(archivePath_, now) || now != archiveStamp_) return false;
+  for (const std::string& key : defaultKeys_)
+    if (document_.find(key) == document_.end()) return false;
+  return true;
+}
+
 void QMUserDataLocal::loadInBackground(Callback callback) {
+  if (loadWouldKeepDocument()) {
+    // Defaults and user file are those the document was made of and saved
+    // to: reading and decrypting them again would give it back as it is.
+    lastLoadSucceeded_ = true;
+    if (callback) callback();
+    return;
+  }
   lastLoadSucceeded_ = false;
+  forgetFile();
   document_.clear();
   memberTexts_.clear();
   refreshCaches();
 
+  // The archive is stamped before it is read: a change during the read
+  // makes the next load read again.
+  defaultsKnown_ = !archivePath_.empty() && kit::FileStamp::of(archivePath_, archiveStamp_);
   std::string defaults;
-  if (!readDefaults(defaults)) return;
+  if (!readDefaults(defaults)) {
+    defaultsKnown_ = false;
+    return;
+  }
   qm_parseStoredJSONObject(defaults, document_);
+  defaultKeys_.clear();
+  for (const auto& member : document_) defaultKeys_.push_back(member.first);
 
   const bool backupExisted = exists(backupFilePath_);
   bool backupMoved = false;
@@ -168,18 +198,32 @@ bool QMUserDataLocal::writeNewFile(const std::string& path, const std::string& t
 
 void QMUserDataLocal::saveInBackground(Callback callback) {
   if (checkSignature()) {
+    // A document the user file already holds is not written again (nor is
+    // the backup turned over for it).
+    if (fileHoldsDocument()) {
+      if (callback) callback();
+      return;
+    }
     const std::string& text = serializedDocument();
+    if (text == savedText_ && userFileUnchanged()) {
+      inFile_ = true;
+      if (callback) callback();
+      return;
+    }
+    forgetFile();
     const std::string newPath = userFilePath_ + ".new";
     bool ok = writeNewFile(newPath, text);
-    if (ok && exists(userFilePath_)) {
-      std::error_code ec;
-      std::filesystem::remove(backupFilePath_, ec);
-      ok = std::rename(userFilePath_.c_str(), backupFilePath_.c_str()) == 0;
-    }
+    // The user file becomes the backup in one step, replacing the backup
+    // before it: there is no moment without a backup.
+    if (ok && exists(userFilePath_)) ok = std::rename(userFilePath_.c_str(), backupFilePath_.c_str()) == 0;
     if (ok) ok = std::rename(newPath.c_str(), userFilePath_.c_str()) == 0;
     // One flush of the folder makes the new file's rename and both of these
     // durable; the file's bytes were flushed before its rename.
     kit::syncFolderOf(userFilePath_);
+    if (ok && kit::FileStamp::of(userFilePath_, userFileStamp_)) {
+      savedText_.swap(documentText_);
+      written_ = inFile_ = true;
+    }
     if (!ok) {
       std::error_code ec;
       std::filesystem::remove(newPath, ec);
@@ -227,6 +271,7 @@ unsigned char* QMUserDataLocal::getFileData(size_t* size) {
 bool QMUserDataLocal::writeToFile(const unsigned char* bytes, size_t length) {
   if (!bytes && length > 0) return false;
   std::string data(reinterpret_cast<const char*>(bytes), length);
+  forgetFile();
   if (kit::writeFileAtomically(userFilePath_, data)) return true;
   reportWriteFailure(userFilePath_);
   return false;
@@ -308,5 +353,6 @@ void QMUserDataLocal::setDictionary(const std::string& key, const StringMap& val
 void QMUserDataLocal::setRawData(const picojson::object& document) {
   document_ = document;
   memberTexts_.clear();
+  inFile_ = false;
   refreshCaches();
 }

@@ -8,11 +8,20 @@
 // progress, "U.unreadable" (then ".unreadable.2", ...) a user or backup file
 // that could not be read: it is set aside untouched and the store never
 // rotates or deletes it.
+//
+// A save of a document the user file still holds writes nothing, and a load
+// while the user file (and the defaults' archive) are as the store left them
+// gives the document back without reading them: the store knows them by
+// their stamps (kit::FileStamp), so a rewrite by someone else of the same
+// size within one tick of the file system's clock can go unseen.
 #include <functional>
 #include <memory>
 #include <picojson.h>
+#include <string>
+#include <vector>
 
 #include "foundation/services/IQMUserData.h"
+#include "kit/FileStamp.h"
 
 class QMUserDataLocal final : public IQMUserData {
  public:
@@ -81,8 +90,24 @@ class QMUserDataLocal final : public IQMUserData {
   // The document's text as qm_serializeJSON writes it, from the members'
   // texts kept since their last change; valid until the next call.
   const std::string& serializedDocument();
-  // A member changed: its kept text goes.
-  void changed(const std::string& key) { memberTexts_.erase(key); }
+  // A member changed: its kept text goes, and the document is no longer
+  // the one the user file holds.
+  void changed(const std::string& key) {
+    memberTexts_.erase(key);
+    inFile_ = false;
+  }
+  // Whether the user file still holds exactly the document, as this store
+  // wrote it: a save of the same document then writes nothing, and a load
+  // would give it back unchanged.
+  bool fileHoldsDocument() const { return inFile_ && userFileUnchanged(); }
+  // Whether the user file is still the one this store last wrote.
+  bool userFileUnchanged() const;
+  // Forgets what the user file holds (it is read, or written by others).
+  void forgetFile() { written_ = inFile_ = false; }
+  // Whether a load now would give the document back unchanged: the user file
+  // holds it, the defaults come from the same archive file as at the last
+  // load, and the document has every key of those defaults.
+  bool loadWouldKeepDocument() const;
 
   std::string archivePath_;
   std::string defaultsFile_;
@@ -94,10 +119,22 @@ class QMUserDataLocal final : public IQMUserData {
   // Each member's serialised text ("key":value), kept from one save to the
   // next while the member is unchanged: a save serialises only what changed.
   std::unordered_map<std::string, std::string> memberTexts_;
-  std::string documentText_;  // the last save's text, its buffer reused
+  std::string documentText_;  // the text being saved, its buffer reused
   std::unordered_map<std::string, StringList> listCache_;
   std::unordered_map<std::string, StringMap> dictionaryCache_;
   bool lastLoadSucceeded_ = false;
+  // What the store knows of the user file: written_ once this store wrote
+  // savedText_ there and the file had userFileStamp_ just after (until a
+  // load or another write), inFile_ while the document is also unchanged
+  // since (documentText_ is the next save's buffer). The archive's stamp and
+  // the defaults' keys are those of the last load that read them.
+  bool written_ = false;
+  bool inFile_ = false;
+  kit::FileStamp userFileStamp_;
+  std::string savedText_;
+  bool defaultsKnown_ = false;
+  kit::FileStamp archiveStamp_;
+  std::vector<std::string> defaultKeys_;
 
   static std::unique_ptr<QMUserDataLocal> instance_;
 };

@@ -36,9 +36,11 @@ bool matchesWithGroups(const std::string& name, const NamePattern& pattern, std:
   return qm_isMatchByRegex(name, pattern.pattern, 3, groups) && groups.size() >= 3;
 }
 
+// Whether the name matches, without its groups: the pattern's match alone is
+// far cheaper than finding where its groups lie.
 bool namedLike(const Node* node, const NamePattern& pattern) {
-  std::vector<std::string> groups;
-  return matchesWithGroups(node->getName(), pattern, groups);
+  const std::string& name = node->getName();
+  return name.find(pattern.tag) != std::string::npos && qm_isMatchByRegex(name, pattern.pattern);
 }
 
 // The text replaced by its string-table text when it is an id.

@@ -13,6 +13,7 @@
 #include "foundation/bridges/QMSecretKeys.h"
 #include "foundation/services/QMUserDataLocal.h"
 #include "foundation/utils/QMUtilsJson.h"
+#include "kit/FileStamp.h"
 #include "kit/FileUtils.h"
 #include "kit/JniHelper.h"
 #include "kit/Log.h"
@@ -436,6 +437,108 @@ TEST_F(QMUserDataLocalTest, DecryptionMissingOnTheJavaSideFallsBackToTheBackupRo
   EXPECT_EQ(store->getString("name"), "");
   EXPECT_TRUE(fs::exists(userPath() + ".unreadable"));
   EXPECT_TRUE(fs::exists(backupPath() + ".unreadable"));
+}
+
+kit::FileStamp stampOf(const std::string& path) {
+  kit::FileStamp stamp;
+  EXPECT_TRUE(kit::FileStamp::of(path, stamp)) << path;
+  return stamp;
+}
+
+// A save of a document the user file already holds writes nothing (nor
+// turns the backup over); any change to the document, or a user file
+// changed, replaced or removed by anyone else, makes the next save write.
+TEST_F(QMUserDataLocalTest, ASaveOfWhatTheUserFileHoldsWritesNothing) {
+  QMUserDataLocal* store = nullptr;
+  ASSERT_TRUE(reload(key, &store));
+  store->setString("name", "first");
+  save(store);
+  const kit::FileStamp written = stampOf(userPath());
+  save(store);
+  store->setString("name", "first");  // set to what it was
+  save(store);
+  EXPECT_EQ(stampOf(userPath()), written);
+  EXPECT_FALSE(fs::exists(backupPath())) << "an unchanged save turned the backup over";
+
+  store->setString("name", "second");
+  save(store);
+  EXPECT_NE(decrypted(userPath()).find("second"), std::string::npos);
+  EXPECT_NE(decrypted(backupPath()).find("first"), std::string::npos);
+
+  const std::string holdsSecond = qmtest::readFile(userPath());
+  const std::pair<const char*, std::function<void()>> elsewhere[] = {
+      {"rewritten in place", [&] { qmtest::writeFile(userPath(), qmtest::readFile(backupPath())); }},
+      {"replaced by the store's raw write",
+       [&] {
+         const std::string bytes = qmtest::readFile(backupPath());
+         ASSERT_TRUE(store->writeToFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+       }},
+      {"removed", [&] { fs::remove(userPath()); }},
+  };
+  for (const auto& [what, change] : elsewhere) {
+    change();
+    save(store);
+    EXPECT_NE(decrypted(userPath()).find("second"), std::string::npos) << what;
+  }
+  EXPECT_NE(qmtest::readFile(userPath()), holdsSecond) << "each save encrypts anew";
+}
+
+// A load after a save of the same document gives the document back as it is
+// without reading the files again; a user file or defaults archive changed
+// since, or a document missing a key of the defaults, is read as any load.
+TEST_F(QMUserDataLocalTest, AReloadOfWhatTheStoreSavedFollowsEveryChangeOfItsFiles) {
+  const fs::path archive = tempDir() / "arc01.zip";
+  const auto makeArchive = [&](const std::string& defaults) {
+    ASSERT_TRUE(qmtest::makeZip(archive, {{"DefaultUserData.json", defaults}}, qmtest::ZipOptions("pw")));
+    kit::FileUtils::forgetOpenArchives();
+  };
+  makeArchive("{\"coin\":100,\"name\":\"\"}");
+  QMUserDataLocal::createInstance(archive.string(), "DefaultUserData.json", "pw", userPath(), key);
+  QMUserDataLocal* store = QMUserDataLocal::getInstance();
+  const auto load = [&] {
+    bool called = false;
+    store->loadInBackground([&] { called = true; });
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(store->lastLoadSucceeded());
+  };
+  load();
+  store->setString("name", "kept");
+  store->setInt("coin", 5);
+  save(store);
+
+  // Nothing changed: the document comes back without a decryption.
+  ASSERT_TRUE(kit::JniHelper::unregisterStaticMethod("jp/quillmoor/proj7/QMCrypto", "getStringFromAES256File",
+                                                     "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;"));
+  load();
+  EXPECT_EQ(store->getString("name"), "kept");
+  EXPECT_EQ(store->getInt("coin"), 5);
+  qmhost::installJavaSide();
+
+  // The user file rewritten behind the store's back.
+  const std::string keptBytes = qmtest::readFile(userPath());
+  store->setString("name", "newer");
+  save(store);
+  qmtest::writeFile(userPath(), keptBytes);
+  load();
+  EXPECT_EQ(store->getString("name"), "kept");
+
+  // New defaults: their new key appears, the saved members still override.
+  save(store);
+  makeArchive("{\"coin\":100,\"name\":\"\",\"gems\":3}");
+  load();
+  EXPECT_EQ(store->getInt("gems"), 3);
+  EXPECT_EQ(store->getInt("coin"), 5);
+
+  // A document without a key of the defaults, saved: a load adds the key
+  // back, as it would from the file.
+  picojson::object document;
+  document["name"] = picojson::value("raw");
+  store->setRawData(document);
+  save(store);
+  load();
+  EXPECT_EQ(store->getString("name"), "raw");
+  EXPECT_EQ(store->getInt("coin"), 100);
+  EXPECT_EQ(store->getInt("gems"), 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/services/QMStrings.h"
 #include "foundation/utils/QMUtilsLayoutPasses.h"
@@ -96,7 +97,10 @@ TEST_F(LayoutPassesTest, ShadowNamesGetShadowsThroughEveryKindOfChild) {
   auto* button = named(ui::Button::create(), "btn_stso_x", root_.get());
   Node* plain = named(Node::create(), "plain", root_.get());
   auto* label = named(Label::create(), "stso_l", plain);
-  auto* other = named(ui::Text::create(), "lbl_stsox", root_.get());
+  // The tag inside a word, or with nothing after it, is no shadow name.
+  std::vector<ui::Text*> others;
+  for (const char* name : {"lbl_stsox", "lblstso_a", "lbl_stso_"})
+    others.push_back(named(ui::Text::create(), name, root_.get()));
 
   qm_addShadowAndOutlineToText(root_.get(), shadow, Size(3, -3), 2);
   EXPECT_TRUE(text->getShadow().enabled);
@@ -106,7 +110,7 @@ TEST_F(LayoutPassesTest, ShadowNamesGetShadowsThroughEveryKindOfChild) {
   EXPECT_EQ(text->getTextColor(), Color4B(1, 2, 3, 255));
   EXPECT_TRUE(button->getTitleRenderer()->getShadow().enabled);
   EXPECT_TRUE(label->getShadow().enabled);
-  EXPECT_FALSE(other->getShadow().enabled);
+  for (ui::Text* other : others) EXPECT_FALSE(other->getShadow().enabled) << other->getName();
 }
 
 TEST_F(LayoutPassesTest, OpacityOverTrees) {
