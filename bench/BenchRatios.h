@@ -45,4 +45,20 @@ class Alternation {
   Sum subject_, anchor_;
 };
 
+// The benchmark's loop over both sides in turns, the anchor first in every
+// iteration, with the times handed to the report.
+template <class Subject, class Anchor>
+void runInTurns(benchmark::State& state, Subject&& subject, Anchor&& anchor) {
+  Alternation turns;
+  for (auto _ : state) {
+    turns.beginAnchor();
+    anchor();
+    turns.endAnchor();
+    turns.beginSubject();
+    subject();
+    turns.endSubject();
+  }
+  turns.report(state);
+}
+
 }  // namespace qmbench

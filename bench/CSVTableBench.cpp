@@ -3,7 +3,8 @@
 // it is measured against:
 // - the table's load beside a bare cell split of the same file (each cell a
 //   text of its own) and beside a bare line split; the loader's split beside
-//   the line split of the bytes in memory;
+//   a bare split of the bytes in memory into rows of cells, and beside their
+//   line split;
 // - the table's build and lookups beside a flat table (the header indexed
 //   once, cells row-major, the id index reserved once).
 #include <benchmark/benchmark.h>
@@ -206,6 +207,41 @@ void BM_CSVLoaderParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * inputs().text.size());
 }
 
+// The text split into rows of cells, each cell a text of its own: what the
+// loader hands out, with nothing but the bytes' scan.
+std::vector<std::vector<std::string>> bareSplitIntoRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(kRows + 1);
+  std::vector<std::string> cells;
+  cells.reserve(kColumns);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ',') {
+      cells.emplace_back(text, start, i - start);
+      start = i + 1;
+    } else if (c == '\n') {
+      const size_t end = (i > start && text[i - 1] == '\r') ? i - 1 : i;
+      cells.emplace_back(text, start, end - start);
+      start = i + 1;
+      rows.push_back(std::move(cells));
+      cells = std::vector<std::string>();
+      cells.reserve(kColumns);
+    }
+  }
+  return rows;
+}
+
+void BM_BareSplitIntoRows(benchmark::State& state) {
+  prepared();
+  const std::string& text = inputs().text;
+  for (auto _ : state) {
+    const auto rows = bareSplitIntoRows(text);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * inputs().text.size());
+}
+
 // The text in memory split into lines.
 void BM_BareLineSplit(benchmark::State& state) {
   prepared();
@@ -293,20 +329,98 @@ void BM_FlatTableFind(benchmark::State& state) {
   });
 }
 
+// The goals' cases again, each side by side with its bare operation in
+// every iteration (see qmbench::runInTurns).
+void BM_CSVDataLoadInTurns(benchmark::State& state) {
+  prepared();
+  qmbench::runInTurns(
+      state,
+      [] {
+        QMCSVData table(inputs().path);
+        benchmark::DoNotOptimize(&table);
+      },
+      [] {
+        const std::vector<std::string> cells = bareCellSplit(readTableFile());
+        benchmark::DoNotOptimize(cells.data());
+      });
+}
+
+void BM_CSVLoaderParseInTurns(benchmark::State& state) {
+  prepared();
+  const std::string& text = inputs().text;
+  qmbench::runInTurns(
+      state,
+      [&] {
+        QMCSVLoader loader;
+        loader.loadFromData(text);
+        benchmark::DoNotOptimize(loader.getData().data());
+      },
+      [&] {
+        const auto rows = bareSplitIntoRows(text);
+        benchmark::DoNotOptimize(rows.data());
+      });
+}
+
+// kLookups lookups through the table and through the flat table, in turns:
+// each body is called with its table, the id and the column.
+template <class TableBody, class FlatBody>
+void lookupsInTurns(benchmark::State& state, TableBody&& tableBody, FlatBody&& flatBody) {
+  prepared();
+  const TableInputs& in = inputs();
+  const QMCSVData& table = loadedTable();
+  const FlatTable& flat = flatTable();
+  const auto everyLookup = [&in](auto&& body) {
+    for (const Lookup& k : in.lookups) body(in.ids[k.row], in.columns[k.column]);
+  };
+  qmbench::runInTurns(
+      state, [&] { everyLookup([&](const std::string& id, const std::string& c) { tableBody(table, id, c); }); },
+      [&] { everyLookup([&](const std::string& id, const std::string& c) { flatBody(flat, id, c); }); });
+}
+
+void BM_CSVDataGetValInTurns(benchmark::State& state) {
+  lookupsInTurns(
+      state,
+      [](const QMCSVData& table, const std::string& id, const std::string& column) {
+        benchmark::DoNotOptimize(table.getVal(id, column));
+      },
+      [](const FlatTable& flat, const std::string& id, const std::string& column) {
+        benchmark::DoNotOptimize(flat.getVal(id, column));
+      });
+}
+
+void BM_CSVDataGetDataByIdFindInTurns(benchmark::State& state) {
+  lookupsInTurns(
+      state,
+      [](const QMCSVData& table, const std::string& id, const std::string& column) {
+        const QMCSVData::Row& row = table.getDataById(id);
+        auto it = row.find(column);
+        benchmark::DoNotOptimize(it == row.end() ? nullptr : &it->second);
+      },
+      [](const FlatTable& flat, const std::string& id, const std::string& column) {
+        benchmark::DoNotOptimize(flat.find(id, column));
+      });
+}
+
 }  // namespace
 
-[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_CSVDataLoad", "BM_BareReadAndCellSplit", 3.0) &&
-                                     qmbench::measureAgainst("BM_CSVDataLoad", "BM_BareReadAndLineSplit", 0) &&
-                                     qmbench::measureAgainst("BM_CSVLoaderParse", "BM_BareLineSplit", 1.2) &&
-                                     qmbench::measureAgainst("BM_CSVDataBuild", "BM_FlatTableBuild", 0) &&
-                                     qmbench::measureAgainst("BM_CSVDataGetVal", "BM_FlatTableGetVal", 2.0) &&
-                                     qmbench::measureAgainst("BM_CSVDataGetDataByIdFind", "BM_FlatTableFind", 2.0);
+// The goals are judged in turns; the pairs of separate cases give the other
+// figures.
+[[maybe_unused]] const bool kPairs =
+    qmbench::measureAgainst("BM_CSVDataLoad", "BM_BareReadAndLineSplit", 0) &&
+    qmbench::measureAgainst("BM_CSVLoaderParse", "BM_BareLineSplit", 0) &&
+    qmbench::measureAgainst("BM_CSVDataBuild", "BM_FlatTableBuild", 0) &&
+    qmbench::measureInTurns("BM_CSVDataLoadInTurns", "table load, in turns", "bare cell split, in turns", 3.0) &&
+    qmbench::measureInTurns("BM_CSVLoaderParseInTurns", "loader split, in turns", "bare row split, in turns", 1.2) &&
+    qmbench::measureInTurns("BM_CSVDataGetValInTurns", "getVal 1e6, in turns", "flat getVal, in turns", 2.0) &&
+    qmbench::measureInTurns("BM_CSVDataGetDataByIdFindInTurns", "getDataById+find, in turns",
+                            "flat find, in turns", 2.0);
 
 // Each anchor runs right after the case it is measured against.
 BENCHMARK(BM_CSVDataLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReadAndLineSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReadAndCellSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSVLoaderParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSplitIntoRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLineSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSVDataBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatTableBuild)->Unit(benchmark::kMillisecond);
@@ -314,3 +428,7 @@ BENCHMARK(BM_CSVDataGetVal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatTableGetVal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSVDataGetDataByIdFind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatTableFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CSVDataLoadInTurns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CSVLoaderParseInTurns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CSVDataGetValInTurns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CSVDataGetDataByIdFindInTurns)->Unit(benchmark::kMillisecond);

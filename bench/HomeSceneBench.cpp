@@ -1,8 +1,8 @@
-// The home scene's set-up from the sample archive up to its first frame,
-// beside the bare reading of its two layouts out of the same archive into a
-// scene; and one frame step of the idle home, beside one frame step of an
-// empty scene. The counters give each as a ratio of its bare operation
-// measured in the same run, and the idle frame's share of a 16.7 ms frame.
+// The home scene's set-up from the sample archive up to its first frame, and
+// the bare reading of its two layouts out of the same archive into a scene,
+// each on its own and both in turns (the ratio the report's table gives);
+// one frame step of the idle home, beside one frame step of an empty scene,
+// with the idle frame's share of a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,7 +70,6 @@ struct HomeBench {
 
   fs::path folder;
   fs::path archive;
-  double bareLayouts = 0;  // seconds of the bare layout reading, last measured
   double bareFrame = 0;    // seconds of an empty scene's frame step
 
  private:
@@ -102,33 +101,32 @@ double secondsSince(Clock::time_point start, int64_t iterations) {
 
 void step() { kit::Director::getInstance()->step(kFrame); }
 
+// The bare operation: the home's two layouts read into a new scene, run to
+// its first frame.
+void readHomeLayoutsIntoScene(const HomeBench& bench, const std::string& password) {
+  kit::Scene* scene = kit::Scene::create();
+  for (const char* layout : {"SceneHomeUi_001.ExportJson", "Ui_Common01.ExportJson"}) {
+    kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(bench.archive.string(), layout, password);
+    if (root) scene->addChild(root);
+  }
+  kit::Director::getInstance()->replaceScene(scene);
+  step();
+}
+
 void BM_BareHomeLayoutsRead(benchmark::State& state) {
   HomeBench& bench = HomeBench::enter();
   const std::string password = zd_getArchivePassword();
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    kit::Scene* scene = kit::Scene::create();
-    for (const char* layout : {"SceneHomeUi_001.ExportJson", "Ui_Common01.ExportJson"}) {
-      kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(bench.archive.string(), layout, password);
-      if (root) scene->addChild(root);
-    }
-    kit::Director::getInstance()->replaceScene(scene);
-    step();
-  }
-  bench.bareLayouts = secondsSince(start, state.iterations());
+  for (auto _ : state) readHomeLayoutsIntoScene(bench, password);
   HomeBench::leave();
 }
 BENCHMARK(BM_BareHomeLayoutsRead)->Unit(benchmark::kMillisecond);
 
 void BM_HomeSetUpToFirstFrame(benchmark::State& state) {
-  HomeBench& bench = HomeBench::enter();
-  const auto start = Clock::now();
+  HomeBench::enter();
   for (auto _ : state) {
     kit::Director::getInstance()->replaceScene(ZDSceneHome::scene());
     step();
   }
-  if (bench.bareLayouts > 0)
-    state.counters["ratio_to_bare"] = secondsSince(start, state.iterations()) / bench.bareLayouts;
   HomeBench::leave();
 }
 BENCHMARK(BM_HomeSetUpToFirstFrame)->Unit(benchmark::kMillisecond);
@@ -140,28 +138,21 @@ void BM_HomeSetUpInTurnsWithLayouts(benchmark::State& state) {
   HomeBench& bench = HomeBench::enter();
   const std::string password = zd_getArchivePassword();
   auto* director = kit::Director::getInstance();
-  qmbench::Alternation turns;
-  for (auto _ : state) {
-    turns.beginAnchor();
-    kit::Scene* scene = kit::Scene::create();
-    for (const char* layout : {"SceneHomeUi_001.ExportJson", "Ui_Common01.ExportJson"}) {
-      kit::ui::Widget* root = QMGUIReader::getInstance()->widgetFromZipJsonFile(bench.archive.string(), layout, password);
-      if (root) scene->addChild(root);
-    }
-    director->replaceScene(scene);
-    step();
+  const auto tearDown = [director] {
     director->replaceScene(kit::Scene::create());
     step();
-    turns.endAnchor();
-
-    turns.beginSubject();
-    director->replaceScene(ZDSceneHome::scene());
-    step();
-    director->replaceScene(kit::Scene::create());
-    step();
-    turns.endSubject();
-  }
-  turns.report(state);
+  };
+  qmbench::runInTurns(
+      state,
+      [&] {
+        director->replaceScene(ZDSceneHome::scene());
+        step();
+        tearDown();
+      },
+      [&] {
+        readHomeLayoutsIntoScene(bench, password);
+        tearDown();
+      });
   HomeBench::leave();
 }
 BENCHMARK(BM_HomeSetUpInTurnsWithLayouts)->Unit(benchmark::kMillisecond);
@@ -191,8 +182,7 @@ void BM_HomeIdleFrameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeIdleFrameStep)->Unit(benchmark::kMicrosecond);
 
-[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_HomeSetUpToFirstFrame", "BM_BareHomeLayoutsRead", 0) &&
-                                     qmbench::measureAgainst("BM_HomeIdleFrameStep", "BM_BareFrameStep", 0) &&
+[[maybe_unused]] const bool kPairs = qmbench::measureAgainst("BM_HomeIdleFrameStep", "BM_BareFrameStep", 0) &&
                                      qmbench::measureInTurns("BM_HomeSetUpInTurnsWithLayouts", "home set-up, in turns",
                                                              "its layouts, in turns", 2.0);
 

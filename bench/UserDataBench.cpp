@@ -151,23 +151,18 @@ void BM_UserDataSaveInTurnsWithBare(benchmark::State& state) {
   Folder folder;
   QMUserDataLocal* store = prepareStore(folder);
   BareSave bare(folder, storedBytes(folder));
-  qmbench::Alternation turns;
   int n = 0;
-  for (auto _ : state) {
-    turns.beginAnchor();
-    bare.run();
-    turns.endAnchor();
-    turns.beginSubject();
-    store->setInt("counter", ++n);
-    store->saveInBackground(nullptr);
-    turns.endSubject();
-  }
-  turns.report(state);
+  qmbench::runInTurns(
+      state,
+      [&] {
+        store->setInt("counter", ++n);
+        store->saveInBackground(nullptr);
+      },
+      [&] { bare.run(); });
 }
 BENCHMARK(BM_UserDataSaveInTurnsWithBare)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool kPairs =
-    qmbench::measureAgainst("BM_UserDataSave", "BM_BareEncryptWriteFlushRename", 0) &&
     qmbench::measureInTurns("BM_UserDataSaveInTurnsWithBare", "200 KB save, in turns", "bare save, in turns", 1.5);
 
 }  // namespace
