@@ -18,13 +18,17 @@ bool live(const EventListener* l) {
   return l->isRegistered() && l->isEnabled() && (!l->getAssociatedNode() || l->getAssociatedNode()->isRunning());
 }
 
-// Drawing order: children below z 0, the node, then the other children.
-void visitInDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order) {
+// The drawing order (children below z 0, the node, then the other children)
+// of the nodes that have listeners; the others are passed by without a
+// record.
+void visitInDrawOrder(Node* node, const std::unordered_map<const Node*, size_t>& withListeners,
+                      std::unordered_map<const Node*, size_t>& order) {
   const auto& children = node->getChildren();
   size_t i = 0;
-  for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visitInDrawOrder(children[i], order);
-  order[node] = order.size();
-  for (; i < children.size(); ++i) visitInDrawOrder(children[i], order);
+  for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+    visitInDrawOrder(children[i], withListeners, order);
+  if (withListeners.count(node)) order.emplace(node, order.size());
+  for (; i < children.size(); ++i) visitInDrawOrder(children[i], withListeners, order);
 }
 
 }  // namespace
@@ -121,7 +125,8 @@ void EventDispatcher::clearTouches() {
 
 std::vector<EventListener*> EventDispatcher::orderedListeners() const {
   std::unordered_map<const Node*, size_t> order;
-  if (Scene* scene = Director::getInstance()->getRunningScene()) visitInDrawOrder(scene, order);
+  order.reserve(perNode_.size());
+  if (Scene* scene = Director::getInstance()->getRunningScene()) visitInDrawOrder(scene, perNode_, order);
   std::vector<EventListener*> before, graph, after;
   for (EventListener* l : listeners_) {
     if (!l->isEnabled()) continue;
