@@ -64,22 +64,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const Times times{run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[name] = times;
-      else if (run.run_type == Run::RT_Iteration)
-        singles_[name] = times;
       const auto counter = [&run](const char* key) {
         auto it = run.counters.find(key);
         return it == run.counters.end() ? 0.0 : static_cast<double>(it->second) / 1e3;
       };
-      const Times subject{counter(kSubjectReal), counter(kSubjectCpu)};
-      const Times anchor{counter(kAnchorReal), counter(kAnchorCpu)};
+      const Record record{{run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit},
+                          {counter(kSubjectReal), counter(kSubjectCpu)},
+                          {counter(kAnchorReal), counter(kAnchorCpu)}};
+      const std::string& name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        turnMedians_[name] = {subject, anchor};
+        medians_[name] = record;
       else if (run.run_type == Run::RT_Iteration)
-        turnSingles_[name] = {subject, anchor};
+        singles_[name] = record;
     }
   }
 
@@ -104,32 +100,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
     };
     for (const Pair& p : pairs()) {
-      const Times* subject = timesOf(p.subject);
-      const Times* anchor = timesOf(p.anchor);
-      if (subject && anchor) row(p.subject, p.anchor, *subject, *anchor, p.goal);
+      const Record* subject = recordOf(p.subject);
+      const Record* anchor = recordOf(p.anchor);
+      if (subject && anchor) row(p.subject, p.anchor, subject->own, anchor->own, p.goal);
     }
-    for (const InTurns& t : inTurns()) {
-      const std::pair<Times, Times>* sides = nullptr;
-      if (auto m = turnMedians_.find(t.benchmark); m != turnMedians_.end())
-        sides = &m->second;
-      else if (auto s = turnSingles_.find(t.benchmark); s != turnSingles_.end())
-        sides = &s->second;
-      if (sides) row(t.subject, t.anchor, sides->first, sides->second, t.goal);
-    }
+    for (const InTurns& t : inTurns())
+      if (const Record* r = recordOf(t.benchmark)) row(t.subject, t.anchor, r->subject, r->anchor, t.goal);
   }
 
  private:
-  const Times* timesOf(const std::string& name) const {
+  // A benchmark's own times, and the two sides' times of one measured in
+  // turns (zero for the others).
+  struct Record {
+    Times own, subject, anchor;
+  };
+  const Record* recordOf(const std::string& name) const {
     auto m = medians_.find(name);
     if (m != medians_.end()) return &m->second;
     auto s = singles_.find(name);
     return s == singles_.end() ? nullptr : &s->second;
   }
-  std::map<std::string, Times> medians_;
-  std::map<std::string, Times> singles_;
-  // The two sides of the benchmarks measured in turns.
-  std::map<std::string, std::pair<Times, Times>> turnMedians_;
-  std::map<std::string, std::pair<Times, Times>> turnSingles_;
+  std::map<std::string, Record> medians_;
+  std::map<std::string, Record> singles_;
 };
 
 }  // namespace
