@@ -149,6 +149,15 @@ class PetErrand : public HeadlessErrand {
     std::function<bool(ZDSceneHome*, HeadlessTurn&)> run;
   };
 
+  // One move of a step: the tap printed, the home's widget tapped and the
+  // phase moved on; false, as the step goes on.
+  bool tapThen(ZDSceneHome* home, HeadlessTurn& turn, const char* label, const char* widget, int nextPhase) {
+    turn.out << "tap: " << label << "\n";
+    tap(homeWidget(home, widget));
+    phase_ = nextPhase;
+    return false;
+  }
+
   std::string setLine(ZDSceneHome* home) const {
     ZDUserData* user = ZDUserData::getInstance();
     const int set = user->getPetCurrentSetIndex();
@@ -200,10 +209,7 @@ class PetErrand : public HeadlessErrand {
       const std::vector<kit::Node*> cells = gridCells(homePage(home, "ペット入れ替え"));
       turn.out << "pet change: " << cells.size() << " pets to choose from\n";
       if (cells.empty()) {
-        turn.out << "tap: back\n";
-        tap(homeWidget(home, "g_stso_petchange_btn_back"));
-        phase_ = 3;
-        return false;
+        return tapThen(home, turn, "back", "g_stso_petchange_btn_back", 3);
       }
       kit::Node* cell = cells.front();
       for (kit::Node* other : cells)
@@ -237,10 +243,7 @@ class PetErrand : public HeadlessErrand {
 
   bool openList(ZDSceneHome* home, HeadlessTurn& turn) {
     if (phase_ == 0) {
-      turn.out << "tap: pet list\n";
-      tap(homeWidget(home, "g_stso_partyset_btn_to_list"));
-      phase_ = 1;
-      return false;
+      return tapThen(home, turn, "pet list", "g_stso_partyset_btn_to_list", 1);
     }
     if (home->currentMenuName != "ペット画面" || !settled(home, "ペット画面")) return false;
     turn.out << "pet list: " << textOf(homeWidget(home, "g_stso_petlist_num_pet")) << ", order "
@@ -251,10 +254,7 @@ class PetErrand : public HeadlessErrand {
 
   bool sortList(ZDSceneHome* home, HeadlessTurn& turn) {
     if (phase_ == 0) {
-      turn.out << "tap: order\n";
-      tap(homeWidget(home, "g_petlist_btn_order"));
-      phase_ = 1;
-      return false;
+      return tapThen(home, turn, "order", "g_petlist_btn_order", 1);
     }
     if (phase_ == 1) {
       if (!shown(homePage(home, "ペット表示順"))) return false;
@@ -392,10 +392,7 @@ class PetErrand : public HeadlessErrand {
       coinsBefore_ = coins();
       petsBefore_ = numPets();
       levelBefore_ = level(base_);
-      turn.out << "tap: fusion\n";
-      tap(homeWidget(home, "g_stso_petdetail_btn_gousei"));
-      phase_ = 3;
-      return false;
+      return tapThen(home, turn, "fusion", "g_stso_petdetail_btn_gousei", 3);
     }
     if (phase_ == 3) {
       if (!settled(home, "ペット合成相手一覧")) return false;
@@ -412,10 +409,7 @@ class PetErrand : public HeadlessErrand {
       turn.out << "fusion: Lv " << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_left"), "lv"))
                << ", max Lv " << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_bottom"), "maxlv"))
                << ", exp +" << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_bottom"), "exp")) << "\n";
-      turn.out << "tap: fuse\n";
-      tap(homeWidget(home, "g_stso_gousei_btn_confirm"));
-      phase_ = 5;
-      return false;
+      return tapThen(home, turn, "fuse", "g_stso_gousei_btn_confirm", 5);
     }
     if (phase_ == 5) {
       if (!user->getPetIdFromUserPetId(material_).empty()) return false;
@@ -444,10 +438,7 @@ class PetErrand : public HeadlessErrand {
   bool sell(ZDSceneHome* home, HeadlessTurn& turn) {
     ZDUserData* user = ZDUserData::getInstance();
     if (phase_ == 0) {
-      turn.out << "tap: sell\n";
-      tap(homeWidget(home, "g_stso_home_btn_to_sell"));
-      phase_ = 1;
-      return false;
+      return tapThen(home, turn, "sell", "g_stso_home_btn_to_sell", 1);
     }
     if (phase_ == 1) {
       if (!settled(home, "ペット一括売却")) return false;
@@ -471,10 +462,7 @@ class PetErrand : public HeadlessErrand {
       return false;
     }
     if (phase_ == 2) {
-      turn.out << "tap: sell them\n";
-      tap(homeWidget(home, "g_stso_petsell_btn_confirm"));
-      phase_ = 3;
-      return false;
+      return tapThen(home, turn, "sell them", "g_stso_petsell_btn_confirm", 3);
     }
     if (phase_ == 3) {
       if (!user->getPetIdFromUserPetId(sold_).empty()) return false;
@@ -494,22 +482,13 @@ class PetErrand : public HeadlessErrand {
     switch (phase_) {
       case 0:
         friendBefore_ = user->getData()->getString("friend_userPetId");
-        turn.out << "tap: home\n";
-        tap(homeWidget(home, "g_home_globalmenu_btn_0"));
-        phase_ = 1;
-        return false;
+        return tapThen(home, turn, "home", "g_home_globalmenu_btn_0", 1);
       case 1:
         if (!onMenu(home, "ホーム")) return false;
-        turn.out << "tap: friend menu\n";
-        tap(homeWidget(home, "g_home_btn_friends"));
-        phase_ = 2;
-        return false;
+        return tapThen(home, turn, "friend menu", "g_home_btn_friends", 2);
       case 2:
         if (!onMenu(home, "Ui_FriendMenu")) return false;
-        turn.out << "tap: lent pet and tool\n";
-        tap(homeWidget(home, "g_friendmenu_btn_pettool"));
-        phase_ = 3;
-        return false;
+        return tapThen(home, turn, "lent pet and tool", "g_friendmenu_btn_pettool", 3);
       case 3:
         if (!onMenu(home, "Ui_FriendPetTool")) return false;
         turn.out << "friend pet: " << petName(home, friendBefore_) << "\n";
@@ -554,19 +533,13 @@ class PetErrand : public HeadlessErrand {
   bool book(ZDSceneHome* home, HeadlessTurn& turn) {
     if (phase_ == 0) {
       if (home->currentMenuName != "パーティ編成") {
-        turn.out << "tap: party\n";
-        tap(homeWidget(home, "g_home_globalmenu_btn_1"));
-        phase_ = 1;
-        return false;
+        return tapThen(home, turn, "party", "g_home_globalmenu_btn_1", 1);
       }
       phase_ = 1;
     }
     if (phase_ == 1) {
       if (home->currentMenuName != "パーティ編成" || !settled(home, "パーティ編成")) return false;
-      turn.out << "tap: collection book\n";
-      tap(homeWidget(home, "g_stso_partyset_btn_to_clc"));
-      phase_ = 2;
-      return false;
+      return tapThen(home, turn, "collection book", "g_stso_partyset_btn_to_clc", 2);
     }
     if (phase_ == 2) {
       if (!settled(home, "ペット図鑑一覧")) return false;
