@@ -14,8 +14,6 @@
 #include <new>
 #include <stdexcept>
 
-#include <sys/stat.h>
-
 namespace kit {
 
 namespace {
@@ -328,7 +326,6 @@ void ZipArchive::dropAllShared() {
   std::lock_guard<std::mutex> lock(kept.mutex);
   kept.dropAll();
 }
-
 
 bool ZipArchive::readCurrent(const std::string& password, const Resize& resize) {
   unzFile file = asUnz(handle_);
