@@ -4,8 +4,9 @@
 // its hunger runs out), fuses two pets of one species, sells a pet that is in
 // no set, chooses the pet lent to friends and opens the collection book.
 // Each step prints what the screen shows: names and levels, counts, the
-// order, and the coins before and after a sale or a fusion. A step that does
-// not come about within its time says so and ends the errand.
+// order, the pet count before and after a fusion or a sale and the minerals
+// the sale pays. A step that does not come about within its time says so and
+// ends the errand.
 #include <functional>
 #include <memory>
 #include <string>
@@ -389,7 +390,6 @@ class PetErrand : public HeadlessErrand {
     }
     if (phase_ == 2) {
       if (!detailShown(home)) return false;
-      coinsBefore_ = coins();
       petsBefore_ = numPets();
       levelBefore_ = level(base_);
       return tapThen(home, turn, "fusion", "g_stso_petdetail_btn_gousei", 3);
@@ -406,7 +406,7 @@ class PetErrand : public HeadlessErrand {
     }
     if (phase_ == 4) {
       if (!settled(home, "ペット合成確認")) return false;
-      turn.out << "fusion: Lv " << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_left"), "lv"))
+      turn.out << "fusion: " << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_left"), "lv"))
                << ", max Lv " << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_bottom"), "maxlv"))
                << ", exp +" << textOf(findByName(homeWidget(home, "g_gouseiconf_frame_bottom"), "exp")) << "\n";
       return tapThen(home, turn, "fuse", "g_stso_gousei_btn_confirm", 5);
@@ -414,7 +414,7 @@ class PetErrand : public HeadlessErrand {
     if (phase_ == 5) {
       if (!user->getPetIdFromUserPetId(material_).empty()) return false;
       turn.out << "fusion: " << petName(home, base_) << " (was Lv" << levelBefore_ << "), pets " << petsBefore_
-               << " -> " << numPets() << ", coins " << coinsBefore_ << " -> " << coins() << "\n";
+               << " -> " << numPets() << "\n";
       phase_ = 6;
       return false;
     }
@@ -454,7 +454,11 @@ class PetErrand : public HeadlessErrand {
         return false;
       }
       sold_ = cells.back()->getName();
-      coinsBefore_ = coins();
+      const QMCSVData* petTable = home->mstPet ? home->mstPet->getData() : nullptr;
+      rewardsBefore_.clear();
+      if (petTable)
+        for (const auto& reward : zddh_getSellRewards(petTable, {{species(sold_), level(sold_)}}))
+          rewardsBefore_.emplace_back(reward.first, user->getNumPlayerItem(reward.first));
       petsBefore_ = numPets();
       turn.out << "tap: " << petName(home, sold_) << "\n";
       tap(cells.back());
@@ -466,8 +470,10 @@ class PetErrand : public HeadlessErrand {
     }
     if (phase_ == 3) {
       if (!user->getPetIdFromUserPetId(sold_).empty()) return false;
-      turn.out << "pet sale: sold " << sold_ << ", pets " << petsBefore_ << " -> " << numPets() << ", coins "
-               << coinsBefore_ << " -> " << coins() << "\n";
+      turn.out << "pet sale: sold " << sold_ << ", pets " << petsBefore_ << " -> " << numPets();
+      for (const auto& reward : rewardsBefore_)
+        turn.out << ", mineral " << reward.first << " " << reward.second << " -> " << user->getNumPlayerItem(reward.first);
+      turn.out << "\n";
       tap(homeWidget(home, "g_stso_petsell_btn_back"));
       phase_ = 4;
       return false;
@@ -576,7 +582,8 @@ class PetErrand : public HeadlessErrand {
   float since_ = 0;
   std::string before_, pet_, base_, material_, sold_, friendBefore_;
   std::string foodName_;
-  int levelBefore_ = 0, feeds_ = 0, expBefore_ = 0, coinsBefore_ = 0, petsBefore_ = 0;
+  int levelBefore_ = 0, feeds_ = 0, expBefore_ = 0, petsBefore_ = 0;
+  std::vector<std::pair<std::string, int>> rewardsBefore_;  // the sale's minerals and the count held before
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(HeadlessPetRunTest, TheSecondRunChangesASetPetFusesAndSells) {
                  "pets: place 2 ほしねずみ Lv1 -> いしがめ Lv1", "pet list: 25/99, order レベルが高い順",
                  "tap: rarity, high first", "pet list: order レアが高い順: ひかりどり Lv1", "tap: fusion",
                  "max Lv 10 → 15", "tap: fuse", "pets 25 -> 24", "tap: sell them",
-                 "message: 売却しました", "pets 24 -> 23", "friend pet: ころもぐら Lv2 ->",
+                 "message: 売却しました", "pets 24 -> 23, mineral ", "friend pet: ころもぐら Lv2 ->",
                  "collection book: 全体", "every global-menu button answered"});
   EXPECT_EQ(runs.second.find("failed: "), std::string::npos) << runs.second;
 }
