@@ -676,7 +676,7 @@ class Player {
     const std::string refusal = zdsh_checkDisplayName(options_.playerName);
     if (scene_ == "ZDSceneTitle" && nameSent_ && !refusal.empty() && message == QMStrings::getString(refusal)) {
       out_ << "failed: the title refused the name \"" << options_.playerName << "\": " << message
-           << " (give another with --name)\n";
+           << " (choose another name: 2 to 8 characters, without the symbols and words the title refuses)\n";
       return HeadlessOutcome::NAME_REFUSED;
     }
     auto is = [&message](const char* id) {
