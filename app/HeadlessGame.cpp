@@ -66,7 +66,7 @@ class Player {
 
   HeadlessOutcome run() {
     const HeadlessOutcome outcome = play();
-    printSaveFailures();
+    printStoreNews();
     if (failedSaves_ == 0) return outcome;
     out_ << "failed: " << failedSaves_ << (failedSaves_ == 1 ? " save" : " saves") << " of the user data to "
          << failedSaveFile_ << " did not happen, so this run is not kept: make its folder writable (or free disk "
@@ -86,8 +86,18 @@ class Player {
   // The user-data store could not write its file; told on the thread of
   // the save, printed on the main one.
   void saveFailed(const std::string& file) {
-    std::lock_guard<std::mutex> lock(saveFailuresMutex_);
+    std::lock_guard<std::mutex> lock(storeNewsMutex_);
     saveFailures_.push_back(file);
+  }
+
+  // The store set an unreadable user-data file aside; told on the thread of
+  // the load, printed on the main one.
+  void setAside(const std::string& file, const std::string& as) {
+    std::string line = "user data: " + file + " could not be read; ";
+    line += as.empty() ? "it could not be set aside either" : "it was set aside as " + as;
+    line += ", and the game goes on from its backup when that one reads (else as a new player)\n";
+    std::lock_guard<std::mutex> lock(storeNewsMutex_);
+    notices_.push_back(std::move(line));
   }
 
  private:
@@ -104,12 +114,17 @@ class Player {
     return HeadlessOutcome::FAILED;
   }
 
-  void printSaveFailures() {
+  // What the user-data store told from its threads: the files it set
+  // aside, then the saves that failed (counted for the run's outcome).
+  void printStoreNews() {
     std::vector<std::string> files;
+    std::vector<std::string> notices;
     {
-      std::lock_guard<std::mutex> lock(saveFailuresMutex_);
+      std::lock_guard<std::mutex> lock(storeNewsMutex_);
       files.swap(saveFailures_);
+      notices.swap(notices_);
     }
+    for (const std::string& line : notices) out_ << line;
     for (const std::string& file : files) {
       if (failedSaves_++ == 0) failedSaveFile_ = file;
       out_ << "save failed: " << file << "\n";
@@ -118,7 +133,7 @@ class Player {
 
   // One frame's look at the screen; an outcome ends the run.
   std::optional<HeadlessOutcome> look() {
-    printSaveFailures();
+    printStoreNews();
     kit::Node* layer = runningLayer();
     if (!layer) return std::nullopt;
     if (layer->getName() != scene_) {
@@ -791,8 +806,9 @@ class Player {
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
   bool unanswered_ = false;  // the last request had no answer
-  std::mutex saveFailuresMutex_;
+  std::mutex storeNewsMutex_;
   std::vector<std::string> saveFailures_;  // told, not yet printed
+  std::vector<std::string> notices_;       // the store's other news, not yet printed
   int failedSaves_ = 0;
   std::string failedSaveFile_;
   bool splashSeen_ = false;
@@ -824,6 +840,8 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
     player.requestAnswered(method, endpoint, status);
   });
   QMUserDataLocal::setWriteFailureObserver([&player](const std::string& file) { player.saveFailed(file); });
+  QMUserDataLocal::setSetAsideObserver(
+      [&player](const std::string& file, const std::string& as) { player.setAside(file, as); });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
   // The load times the game reports to the analytics plugin.
   qmhost::Analytics::setListener([&out](const qmhost::Analytics::Record& record) {
@@ -839,6 +857,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   const HeadlessOutcome outcome = player.run();
   zdsh_setHttpObserver({});
   QMUserDataLocal::setWriteFailureObserver({});
+  QMUserDataLocal::setSetAsideObserver({});
   qmhost::Analytics::setListener({});
   return outcome;
 }

@@ -209,6 +209,10 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
        {newPlayer, tooLong, "failed: the title refused the name \"\""}, 40},
       {"a name with a quote", kGame, gameArgs({{"--name", "ほり\"お"}}), nullptr, 7,
        {newPlayer, badCharacter, "failed: the title refused the name"}, 40},
+      // A damaged user file without a backup is set aside and said so; the
+      // game then registers a new player (a name it refuses ends the row).
+      {"a damaged user file", kGame, gameArgs({{"--name", ""}}), writeAt("run/ODUD", "damaged bytes"), 7,
+       {"user data: {tmp}/run/ODUD could not be read; it was set aside as ODUD.unreadable", newPlayer}, 40},
       // The store writes beside its file first: a folder in that place
       // makes every save fail while the run folder itself stays writable.
       {"user data that cannot be saved", kGame, gameArgs({{"--seconds", "15"}, {"--name", "テスト"}}),

@@ -33,27 +33,43 @@ bool exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// The write-failure observer; a save may run off the main thread.
-std::mutex& writeFailureMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// The observers of failed writes and of files set aside; a save or a load
+// may run off the main thread.
+struct Observers {
+  std::mutex mutex;
+  QMUserDataLocal::WriteFailureObserver writeFailure;
+  QMUserDataLocal::SetAsideObserver setAside;
+};
 
-QMUserDataLocal::WriteFailureObserver& writeFailureObserver() {
-  static QMUserDataLocal::WriteFailureObserver observer;
-  return observer;
+Observers& observers() {
+  static Observers o;
+  return o;
 }
 
 void reportWriteFailure(const std::string& path) {
-  std::lock_guard<std::mutex> lock(writeFailureMutex());
-  if (writeFailureObserver()) writeFailureObserver()(path);
+  Observers& o = observers();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  if (o.writeFailure) o.writeFailure(path);
+}
+
+void reportSetAside(const std::string& path, const std::string& setAsideAs) {
+  Observers& o = observers();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  if (o.setAside) o.setAside(path, setAsideAs);
 }
 
 }  // namespace
 
 void QMUserDataLocal::setWriteFailureObserver(WriteFailureObserver observer) {
-  std::lock_guard<std::mutex> lock(writeFailureMutex());
-  writeFailureObserver() = std::move(observer);
+  Observers& o = observers();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.writeFailure = std::move(observer);
+}
+
+void QMUserDataLocal::setSetAsideObserver(SetAsideObserver observer) {
+  Observers& o = observers();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.setAside = std::move(observer);
 }
 
 void QMUserDataLocal::createInstance(const std::string& archivePath, const std::string& defaultsFile,
@@ -106,11 +122,14 @@ void QMUserDataLocal::setAside(const std::string& path) const {
   if (!exists(path)) return;
   std::string target = path + ".unreadable";
   for (int n = 2; exists(target); ++n) target = path + ".unreadable." + std::to_string(n);
-  if (kit::renameFileDurably(path, target))
-    kit::log("QMUserDataLocal: an unreadable user-data file was set aside as %s",
-             std::filesystem::path(target).filename().c_str());
-  else
+  const std::string name = std::filesystem::path(target).filename().string();
+  if (kit::renameFileDurably(path, target)) {
+    kit::log("QMUserDataLocal: an unreadable user-data file was set aside as %s", name.c_str());
+    reportSetAside(path, name);
+  } else {
     kit::log("QMUserDataLocal: an unreadable user-data file could not be set aside");
+    reportSetAside(path, "");
+  }
 }
 
 void QMUserDataLocal::refreshCaches() {

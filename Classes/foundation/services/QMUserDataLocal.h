@@ -63,6 +63,12 @@ class QMUserDataLocal final : public IQMUserData {
   // success. One observer for the process; an empty one removes it.
   using WriteFailureObserver = std::function<void(const std::string& userFilePath)>;
   static void setWriteFailureObserver(WriteFailureObserver observer);
+  // Told of each unreadable user or backup file a load sets aside: its path
+  // and the name it now has ("" when it could not be renamed). The game goes
+  // on with the backup, or with the defaults when none reads; the host
+  // program says so. One observer for the process; an empty one removes it.
+  using SetAsideObserver = std::function<void(const std::string& path, const std::string& setAsideAs)>;
+  static void setSetAsideObserver(SetAsideObserver observer);
 
   const picojson::object& getRawUserData() const { return document_; }
   // Replaces the whole document.

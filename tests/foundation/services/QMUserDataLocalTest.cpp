@@ -36,6 +36,8 @@ class QMUserDataLocalTest : public qmtest::HostJavaSideTest {
     qmtest::writeFile(tempDir() / "DefaultUserData.json", kDefaults);
   }
   void TearDown() override {
+    QMUserDataLocal::setWriteFailureObserver({});
+    QMUserDataLocal::setSetAsideObserver({});
     QMUserDataLocal::createInstance("", "", "", "", "");
     HostJavaSideTest::TearDown();
   }
@@ -232,8 +234,13 @@ TEST_F(QMUserDataLocalTest, BothFilesUnreadableGiveTheDefaultsAndBothAreKept) {
   saveDocumentNamed("second");
   const std::string userBytes = qmtest::readFile(userPath());
   const std::string backupBytes = qmtest::readFile(backupPath());
+  using Told = std::vector<std::pair<std::string, std::string>>;
+  Told told;
+  QMUserDataLocal::setSetAsideObserver(
+      [&told](const std::string& path, const std::string& as) { told.emplace_back(path, as); });
   QMUserDataLocal* store = nullptr;
   ASSERT_TRUE(reload("another key", &store));
+  EXPECT_EQ(told, (Told{{userPath(), "ODUD.unreadable"}, {backupPath(), "ODUDB.unreadable"}}));
   EXPECT_EQ(store->getString("name"), "");
   EXPECT_EQ(store->getInt("coin"), 100);
   EXPECT_EQ(qmtest::readFile(userPath() + ".unreadable"), userBytes);
@@ -245,6 +252,8 @@ TEST_F(QMUserDataLocalTest, BothFilesUnreadableGiveTheDefaultsAndBothAreKept) {
   ASSERT_TRUE(reload("yet another key", &store));
   EXPECT_EQ(qmtest::readFile(userPath() + ".unreadable"), userBytes);
   EXPECT_TRUE(fs::exists(userPath() + ".unreadable.2"));
+  EXPECT_EQ(told.back(), (std::pair<std::string, std::string>{userPath(), "ODUD.unreadable.2"}));
+  QMUserDataLocal::setSetAsideObserver({});
   // The original key still opens what was set aside.
   EXPECT_NE(decrypted(userPath() + ".unreadable").find("second"), std::string::npos);
 }
