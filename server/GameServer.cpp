@@ -399,8 +399,13 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     // The request's reads and writes are one transaction: a request that
     // did not finish (an error, a crash of the server) changed nothing.
     PlayerStore& store = impl_->store;
-    if (!store.begin()) {
+    const auto databaseFailed = [&](const char* step) {
+      const auto& told = impl_->options.onDatabaseFailure;
+      if (told) told(req.method + " " + path->endpoint + ": " + step + ": " + store.lastError());
       res.status = 500;
+    };
+    if (!store.begin()) {
+      databaseFailed("the request's transaction could not begin");
       res.set_content("{\"res_code\":\"error\"}", "application/json");
       return;
     }
@@ -416,7 +421,7 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     Call call{*path, form, store, player ? &*player : nullptr, now, switches_, shorten};
     answer = endpoint.run(call);
     if (!store.commit()) {
-      res.status = 500;
+      databaseFailed("the request's changes could not be kept");
       res.set_content("{\"res_code\":\"error\"}", "application/json");
       return;
     }

@@ -46,6 +46,9 @@ struct ServerOptions {
   // Test mode: the developer's endpoints (present grants) are served too;
   // otherwise they answer 404 like an unknown path.
   bool testMode = false;
+  // Told one line for each request answered 500 because the database
+  // failed (the endpoint and SQLite's words); unset, the lines go nowhere.
+  std::function<void(const std::string& line)> onDatabaseFailure;
 };
 
 // The largest request body read: room for the largest request the game

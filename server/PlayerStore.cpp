@@ -82,11 +82,10 @@ const char* kPlayerColumns =
 // A failure of either kind marks the store's transaction as failed.
 class PlayerStore::Statement {
  public:
-  Statement(PlayerStore& store, const char* sql) : failed_(store.failed_) {
+  Statement(PlayerStore& store, const char* sql) : store_(store) {
     if (sqlite3_prepare_v2(store.db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      kit::log("game server: cannot prepare a statement: %s", sqlite3_errmsg(store.db_));
+      store_.fail(std::string("cannot prepare a statement: ") + sqlite3_errmsg(store.db_));
       stmt_ = nullptr;
-      failed_ = true;
     }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
@@ -106,8 +105,7 @@ class PlayerStore::Statement {
     if (!stmt_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      kit::log("game server: a statement failed: %s", sqlite3_errstr(rc));
-      failed_ = true;
+      store_.fail(std::string("a statement failed: ") + sqlite3_errmsg(store_.db_));
     }
     return rc == SQLITE_ROW;
   }
@@ -123,7 +121,7 @@ class PlayerStore::Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
   int index_ = 0;
-  bool& failed_;
+  PlayerStore& store_;
 };
 
 std::string randomHex(size_t bytes) {
@@ -169,13 +167,20 @@ bool PlayerStore::open(const std::string& path, std::string* error) {
 bool PlayerStore::exec(const char* sql) {
   char* message = nullptr;
   const bool ok = sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK;
-  if (!ok) kit::log("game server: %s failed: %s", sql, message ? message : "?");
+  if (!ok) fail(std::string(sql) + " failed: " + (message ? message : "?"));
   sqlite3_free(message);
   return ok;
 }
 
+void PlayerStore::fail(const std::string& what) {
+  kit::log("game server: %s", what.c_str());
+  failed_ = true;
+  lastError_ = what;
+}
+
 bool PlayerStore::begin() {
   failed_ = false;
+  lastError_.clear();
   inTransaction_ = db_ && exec("BEGIN IMMEDIATE");
   return inTransaction_;
 }

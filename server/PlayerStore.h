@@ -97,6 +97,8 @@ class PlayerStore {
   void rollback();
   // Whether a statement failed since the last begin() (or the opening).
   bool failed() const { return failed_; }
+  // What failed last since begin(): SQLite's own words, without bound values.
+  const std::string& lastError() const { return lastError_; }
 
   // A new player with a fresh random identifier; number 0 when it could not
   // be stored.
@@ -145,8 +147,11 @@ class PlayerStore {
  private:
   class Statement;
   bool exec(const char* sql);
+  // A statement, or the transaction itself, failed: logged and kept.
+  void fail(const std::string& what);
   sqlite3* db_ = nullptr;
   bool failed_ = false;
+  std::string lastError_;
   bool inTransaction_ = false;
 };
 

@@ -2,6 +2,9 @@
 // texts that are not UTF-8, bodies of every size, a failed write, links
 // planted among the assets.
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <mutex>
 
 #include "ServerTestFixture.h"
 #include "kit/JsonText.h"
@@ -173,6 +176,7 @@ TEST(PlayerStoreTransactionTest, AFailedStatementUndoesTheWholeTransaction) {
   store.addPresent(p.number, {0, "item", "10", "crystals", 5});
   store.addBackup("1234567890", {p.number, "second", false});  // the password is taken
   EXPECT_TRUE(store.failed());
+  EXPECT_THAT(store.lastError(), ::testing::HasSubstr("UNIQUE constraint failed"));
   EXPECT_FALSE(store.commit());
   EXPECT_EQ(store.playerByNumber(p.number)->dia, 0);
   EXPECT_TRUE(store.presents(p.number).empty());
@@ -180,9 +184,53 @@ TEST(PlayerStoreTransactionTest, AFailedStatementUndoesTheWholeTransaction) {
 
   ASSERT_TRUE(store.begin());
   EXPECT_FALSE(store.failed()) << "a new transaction starts clean";
+  EXPECT_EQ(store.lastError(), "");
   store.savePlayer(p);
   EXPECT_TRUE(store.commit());
   EXPECT_EQ(store.playerByNumber(p.number)->dia, 50);
+}
+
+// Another program holding the database's write lock: the request waits its
+// busy time-out, is answered 500 with nothing changed, and the server says
+// which request the database failed and why.
+TEST_F(HostileRequestTest, ARequestTheDatabaseCannotServeIsA500ThatTheServerSays) {
+  const std::string db = (makeTempDir("qmlocked") / "players.sqlite").string();
+  std::mutex mutex;
+  std::vector<std::string> told;
+  server->stop();
+  qmserver::ServerOptions options;
+  options.keyFile = testKeyFile();
+  options.testMode = true;
+  options.database = db;
+  options.onDatabaseFailure = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.push_back(line);
+  };
+  server = std::make_unique<qmserver::GameServer>(options);
+  ASSERT_TRUE(server->start());
+  const Registered reg = registerPlayer("p", 10);
+  const int64_t seq = player(reg.uuid).conSeq;
+  auto spend = [&](const char* ts) {
+    return get("/dia/dec/do", {}, reg.uuid, seq, {{"type", "modefy"}, {"num", "1"}, {"ts", ts}});
+  };
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(spend("1").status, 500);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told[0], ::testing::StartsWith("GET /dia/dec/do: the request's transaction could not begin: "));
+    EXPECT_THAT(told[0], ::testing::HasSubstr("database is locked"));
+  }
+  EXPECT_EQ(player(reg.uuid).dia, 10);
+  EXPECT_EQ(spend("2").status, 200);
+  EXPECT_EQ(player(reg.uuid).dia, 9);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 }  // namespace
