@@ -279,6 +279,16 @@ class BattleErrand : public HeadlessErrand {
       quietSince_ = turn.time;
       return false;
     }
+    // A dig whose yield made a quest deliverable ends in the delivery
+    // prompt, which the player answers yes: the quest page opens (the
+    // quests were the errand before), and the player goes home from it.
+    if (home->currentMenuName == "クエスト" && !home->isMenuSwitching) {
+      if (!captureTried_) turn.out << "capture: not offered\n";
+      turn.out << "battle: the delivery prompt opened the quest page; tap: home\n";
+      tap(homeWidget(home, "g_home_globalmenu_btn_0"));
+      step_ = Step::HOME;
+      return false;
+    }
     if (!shown(homeWidget(home, "g_mineselect_frame")) || home->getChildByName("field_reward_blocker") ||
         tapAwayHomeTutorial(home, turn, "battle: "))
       return false;

@@ -43,6 +43,8 @@ class MineErrand : public HeadlessErrand {
         return chooseHelper(home, turn);
       case Step::PARTY:
         return confirmParty(home, turn);
+      case Step::DIG:
+        return false;  // the home it departed from, until the dig begins
       case Step::BACK:
         return lookBack(home, turn);
       case Step::HOME:
@@ -51,8 +53,15 @@ class MineErrand : public HeadlessErrand {
     return true;
   }
 
+  // The dig's first frame: every home from now on is the one the dig hands
+  // back to (a new home may well take the old one's address).
+  bool lookAtDig(ZDScenePlay* /*play*/, HeadlessTurn& /*turn*/) override {
+    if (step_ == Step::DIG) step_ = Step::BACK;
+    return false;  // the host plays the dig
+  }
+
  private:
-  enum class Step { MINE_BUTTON, PLANET, FIELD, HELPER, PARTY, BACK, HOME };
+  enum class Step { MINE_BUTTON, PLANET, FIELD, HELPER, PARTY, DIG, BACK, HOME };
 
   bool choosePlanet(ZDSceneHome* home, HeadlessTurn& turn) {
     if (!choosePlanetOf(home, kPlanet)) return false;
@@ -85,8 +94,7 @@ class MineErrand : public HeadlessErrand {
     if (!confirmPartyAndDepart(home)) return false;
     turn.out << "mine: party confirmed, departing with hearts " << heartsBefore_ << " -> "
              << ZDUserData::getInstance()->getNumHeart() << "\n";
-    departedFrom_ = home;
-    step_ = Step::BACK;
+    step_ = Step::DIG;
     return false;
   }
 
@@ -94,8 +102,6 @@ class MineErrand : public HeadlessErrand {
   // window the list shows, tapped away, until none has come for a while.
   bool lookBack(ZDSceneHome* home, HeadlessTurn& turn) {
     ZDPlayData* play = ZDPlayData::getInstance();
-    // A new home, made when the dig handed back.
-    if (home == departedFrom_) return false;
     // The delivery prompt after the dig, answered yes, opened the quest page.
     if (recordPrinted_ && home->currentMenuName == "クエスト" && !home->isMenuSwitching) {
       if (rewards_ == 0) turn.out << "mine: rewards none new\n";
@@ -130,7 +136,6 @@ class MineErrand : public HeadlessErrand {
   }
 
   Step step_ = Step::MINE_BUTTON;
-  const ZDSceneHome* departedFrom_ = nullptr;
   int heartsBefore_ = 0;
   bool recordPrinted_ = false;
   int rewards_ = 0;

@@ -3,6 +3,9 @@
 // the collection book, played through the home's pet pages on both runs.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "HeadlessRun.h"
 
 using namespace qmtest;
@@ -29,16 +32,25 @@ TEST(HeadlessPetRunTest, TheFirstRunFeedsTheLeaderToALevelUpAndLendsItToFriends)
 }
 
 // The gacha's draws of the first run filled the pet list: the second run
-// changes a pet of the set, fuses two of one species and sells one.
+// changes a pet of the set, fuses two of one species and sells one. How
+// many pets there are depends on the digs' yields (a quest that rewards a
+// pet is delivered once its ores were dug), so the counts are read from
+// the run and followed from there.
 TEST(HeadlessPetRunTest, TheSecondRunChangesASetPetFusesAndSells) {
   const HeadlessRuns& runs = headlessRuns();
   ASSERT_EQ(runs.failure, "");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(runs.second, found, std::regex("pets: ([0-9]+) pets, coins"))) << runs.second;
+  const int pets = std::stoi(found[1]);
+  EXPECT_GE(pets, 25) << "the first three, the eleven drawn and those of the first run's quests";
+  const auto count = [](int n) { return std::to_string(n); };
   expectInOrder(runs.second,
-                {"pets: 25 pets", "pets: party set 1: [ころもぐら Lv2] [ほしねずみ Lv1] [ひかりどり Lv1]", "tap: change",
-                 "pets: place 2 ほしねずみ Lv1 -> いしがめ Lv1", "pet list: 25/99, order レベルが高い順",
-                 "tap: rarity, high first", "pet list: order レアが高い順: ひかりどり Lv1", "tap: fusion",
-                 "max Lv 10 → 15", "tap: fuse", "pets 25 -> 24", "tap: sell them",
-                 "message: 売却しました", "pets 24 -> 23, mineral ", "friend pet: ころもぐら Lv2 ->",
+                {"pets: " + count(pets) + " pets", "pets: party set 1: [ころもぐら Lv2] [ほしねずみ Lv1] [ひかりどり Lv1]",
+                 "tap: change", "pets: place 2 ほしねずみ Lv1 -> いしがめ Lv1",
+                 "pet list: " + count(pets) + "/99, order レベルが高い順", "tap: rarity, high first",
+                 "pet list: order レアが高い順: ひかりどり Lv1", "tap: fusion", "max Lv 10 → 15", "tap: fuse",
+                 "pets " + count(pets) + " -> " + count(pets - 1), "tap: sell them", "message: 売却しました",
+                 "pets " + count(pets - 1) + " -> " + count(pets - 2) + ", mineral ", "friend pet: ころもぐら Lv2 ->",
                  "collection book: 全体", "every global-menu button answered"});
   EXPECT_EQ(runs.second.find("failed: "), std::string::npos) << runs.second;
 }
