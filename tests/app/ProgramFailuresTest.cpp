@@ -3,7 +3,9 @@
 // must say what failed), run against the real programs, each bounded in
 // time. The game's rows that reach the title use one loopback server.
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +225,20 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
        8, {"save failed: {tmp}/run/ODUD", "of the user data to {tmp}/run/ODUD did not happen"}, 40},
   };
   for (const Row& row : rows) check(row);
+}
+
+// Two runs in one folder would each overwrite the other's saves: while one
+// holds the folder, another is refused before it builds or starts anything.
+TEST_F(ProgramFailuresTest, ARunFolderInUseIsRefused) {
+  const fs::path run = tempDir() / "busy";
+  fs::create_directories(run);
+  const int held = ::open((run / ".lock").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  check({"a run folder in use", kRun, {"ほりお", run.string()}, nullptr, 13,
+         {"another run is using the run folder " + run.string()}, 10});
+  EXPECT_FALSE(fs::exists(run / "server.in")) << "nothing was started";
+  ::close(held);
 }
 
 TEST_F(ProgramFailuresTest, TheGameSendsEachLineAsItHappens) {
