@@ -81,6 +81,7 @@ class Player {
   void requestAnswered(const std::string& method, const std::string& endpoint, long status) {
     out_ << "request: " << method << " " << endpoint << " -> " << status << "\n";
     unanswered_ = status < 0;
+    refused_ = status >= 400 ? method + " " + endpoint + " with " + std::to_string(status) : "";
   }
 
   // The user-data store could not write its file; told on the thread of
@@ -710,7 +711,9 @@ class Player {
     }
     for (const char* id : {"s013", "s172", "s151"}) {
       if (is(id)) {
-        out_ << "failed: the game stopped on a message\n";
+        out_ << "failed: the game stopped on a message";
+        if (!refused_.empty()) out_ << " after the server answered " << refused_ << " (its log says why)";
+        out_ << "\n";
         return HeadlessOutcome::FAILED;
       }
     }
@@ -806,6 +809,7 @@ class Player {
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
   bool unanswered_ = false;  // the last request had no answer
+  std::string refused_;      // the last request, when the server refused it
   std::mutex storeNewsMutex_;
   std::vector<std::string> saveFailures_;  // told, not yet printed
   std::vector<std::string> notices_;       // the store's other news, not yet printed

@@ -399,10 +399,13 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     // The request's reads and writes are one transaction: a request that
     // did not finish (an error, a crash of the server) changed nothing.
     PlayerStore& store = impl_->store;
+    const auto problem = [&](int status, const std::string& why) {
+      const auto& told = impl_->options.onProblem;
+      if (told) told(req.method + " " + path->endpoint + " answered " + std::to_string(status) + ": " + why);
+      res.status = status;
+    };
     const auto databaseFailed = [&](const char* step) {
-      const auto& told = impl_->options.onDatabaseFailure;
-      if (told) told(req.method + " " + path->endpoint + ": " + step + ": " + store.lastError());
-      res.status = 500;
+      problem(500, std::string("the database failed: ") + step + ": " + store.lastError());
     };
     if (!store.begin()) {
       databaseFailed("the request's transaction could not begin");
@@ -414,7 +417,7 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
       player = store.playerByUuid(path->piece("uid"));
       if (!player) {
         store.rollback();
-        res.status = 400;
+        problem(400, "no player has the uid of its path (a game folder kept from another database?)");
         return;
       }
     }

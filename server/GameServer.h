@@ -46,9 +46,10 @@ struct ServerOptions {
   // Test mode: the developer's endpoints (present grants) are served too;
   // otherwise they answer 404 like an unknown path.
   bool testMode = false;
-  // Told one line for each request answered 500 because the database
-  // failed (the endpoint and SQLite's words); unset, the lines go nowhere.
-  std::function<void(const std::string& line)> onDatabaseFailure;
+  // Told one line for each signed request the server could not serve: the
+  // database failed (500, with SQLite's words) or no player has the path's
+  // uid (400). Unset, the lines go nowhere.
+  std::function<void(const std::string& line)> onProblem;
 };
 
 // The largest request body read: room for the largest request the game

@@ -171,10 +171,8 @@ int main(int argc, char** argv) {
   // once freed; with the allocator's sliding threshold each of the many
   // worker threads' arenas would keep the largest bodies it ever held.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  // A request the database could not serve is answered 500 and said here.
-  options.onDatabaseFailure = [](const std::string& line) {
-    std::fprintf(stderr, "qm_server: the database failed on %s (answered 500)\n", line.c_str());
-  };
+  // A signed request the server could not serve is said here.
+  options.onProblem = [](const std::string& line) { std::fprintf(stderr, "qm_server: %s\n", line.c_str()); };
   qmserver::GameServer server(options);
   std::string error;
   if (!server.start(&error)) {

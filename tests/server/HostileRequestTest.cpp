@@ -192,8 +192,9 @@ TEST(PlayerStoreTransactionTest, AFailedStatementUndoesTheWholeTransaction) {
 
 // Another program holding the database's write lock: the request waits its
 // busy time-out, is answered 500 with nothing changed, and the server says
-// which request the database failed and why.
-TEST_F(HostileRequestTest, ARequestTheDatabaseCannotServeIsA500ThatTheServerSays) {
+// which request the database failed and why; a request for a player it
+// does not hold is said as well.
+TEST_F(HostileRequestTest, ARequestTheServerCannotServeIsRefusedAndSaid) {
   const std::string db = (makeTempDir("qmlocked") / "players.sqlite").string();
   std::mutex mutex;
   std::vector<std::string> told;
@@ -202,7 +203,7 @@ TEST_F(HostileRequestTest, ARequestTheDatabaseCannotServeIsA500ThatTheServerSays
   options.keyFile = testKeyFile();
   options.testMode = true;
   options.database = db;
-  options.onDatabaseFailure = [&](const std::string& line) {
+  options.onProblem = [&](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex);
     told.push_back(line);
   };
@@ -223,14 +224,19 @@ TEST_F(HostileRequestTest, ARequestTheDatabaseCannotServeIsA500ThatTheServerSays
   {
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_THAT(told[0], ::testing::StartsWith("GET /dia/dec/do: the request's transaction could not begin: "));
+    EXPECT_THAT(told[0], ::testing::StartsWith(
+                             "GET /dia/dec/do answered 500: the database failed: the request's transaction could not begin: "));
     EXPECT_THAT(told[0], ::testing::HasSubstr("database is locked"));
   }
   EXPECT_EQ(player(reg.uuid).dia, 10);
   EXPECT_EQ(spend("2").status, 200);
   EXPECT_EQ(player(reg.uuid).dia, 9);
+  // A player the database does not hold (a game folder kept from another
+  // database) is refused, and said too.
+  EXPECT_EQ(post("/usr/sync/do", {{"data", "{}"}}, "no-such-player", 0).status, 400);
   std::lock_guard<std::mutex> lock(mutex);
-  EXPECT_EQ(told.size(), 1u);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], "POST /usr/sync/do answered 400: no player has the uid of its path (a game folder kept from another database?)");
 }
 
 }  // namespace
