@@ -124,7 +124,7 @@ class ProgramFailuresTest : public KitTest {
 };
 
 TEST_F(ProgramFailuresTest, HelpExplainsTheOptionsAndExitCodesAndRunsNothing) {
-  for (const std::string& exe : {kGame, kServer, kRun}) {
+  for (const std::string& exe : {kGame, kServer, kRun, std::string(QM_ARCHIVE_PASSWORD_EXE)}) {
     for (const char* option : {"--help", "-h"}) {
       check({option, exe, {option}, nullptr, 0, {"usage: ", "Exit status", "  2  "}});
     }
@@ -200,6 +200,10 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
        {"the run folder {tmp}/file/run cannot be created"}},
       {"a database that is not SQLite", kServer, {"0", "{tmp}/db", sampleKeys()}, writeAt("db", std::string(200, 'x')),
        1, {"qm_server: could not start with the database {tmp}/db"}},
+      {"an archive password from a key file that is no JSON", QM_ARCHIVE_PASSWORD_EXE, {"{tmp}/keys.json"},
+       writeAt("keys.json", "keys"), 1, {"qm_archive_password: the key file {tmp}/keys.json cannot be used"}},
+      {"an archive password without its key file", QM_ARCHIVE_PASSWORD_EXE, {}, nullptr, 2,
+       {"usage: qm_archive_password KEY_FILE"}},
       {"a server key file that is no JSON", kServer, {"0", "{tmp}/db", "{tmp}/keys.json"}, writeAt("keys.json", "keys"),
        1, {"qm_server: could not start", "key file"}},
       // Found by the game.
