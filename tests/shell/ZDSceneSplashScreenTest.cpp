@@ -225,10 +225,17 @@ TEST_F(SplashTest, EachNewDownloadAttemptReplacesTheEarlierAttemptsListener) {
   std::vector<size_t> listenersAtAttemptStart;
   for (int attempt = 0; attempt < 3; ++attempt) {
     ASSERT_TRUE(runUntil([] { return visibleBox() && boxMessage() == QMStrings::getString("s013"); }, 30));
+    // Held while the new attempt starts, so that the new manager cannot
+    // take the freed one's address and look like the same.
     kit::RemoteAssetManager* earlier = splash()->getAssetsManager();
+    ASSERT_NE(earlier, nullptr);
+    earlier->retain();
     steps(0.5);
     ASSERT_TRUE(tapBoxOk());
-    ASSERT_TRUE(runUntil([&] { return splash()->getAssetsManager() != earlier; }));
+    const bool replaced = runUntil([&] { return splash()->getAssetsManager() != earlier; });
+    earlier->release();
+    ASSERT_TRUE(replaced);
+    steps(0.1);
     listenersAtAttemptStart.push_back(dispatcher->listenerCount());
   }
   EXPECT_EQ(listenersAtAttemptStart[1], listenersAtAttemptStart[0]);
