@@ -406,10 +406,10 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     };
     const auto databaseFailed = [&](const char* step) {
       problem(500, std::string("the database failed: ") + step + ": " + store.lastError());
+      res.set_content("{\"res_code\":\"error\"}", "application/json");
     };
     if (!store.begin()) {
       databaseFailed("the request's transaction could not begin");
-      res.set_content("{\"res_code\":\"error\"}", "application/json");
       return;
     }
     std::optional<Player> player;
@@ -425,7 +425,6 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     answer = endpoint.run(call);
     if (!store.commit()) {
       databaseFailed("the request's changes could not be kept");
-      res.set_content("{\"res_code\":\"error\"}", "application/json");
       return;
     }
   }
