@@ -132,11 +132,12 @@ set(failures 0)
 set(checked 0)
 foreach(doc IN LISTS docs)
   file(READ "${root}/${doc}" text)
-  # Lines as a list: ";" and brackets would split or join list items.
+  # Lines as a list: ";", brackets and backslashes would split, join or
+  # escape list items.
   string(REPLACE ";" " " text "${text}")
   string(REPLACE "[" "(" text "${text}")
   string(REPLACE "]" ")" text "${text}")
-  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE "\\" " " text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
   set(number 0)
   set(fenced FALSE)
