@@ -22,6 +22,7 @@ Answer appVersion(Call& call) {
 // sequence the client sent, so both sides count from the same value.
 Answer registration(Call& call) {
   if (!call.path.has("name")) return listAnswer({"1", "", ""}, call.shortenData);
+  if (!withinLimits(call, {{"name", kMaxNameBytes}})) return badRequest();
   const int64_t seq = parseInteger(call.path.piece("seq")).value_or(0);
   Player p = call.store.addPlayer(call.path.piece("name"), seq);
   p.updated = dateTimeText(call.now);
@@ -29,12 +30,13 @@ Answer registration(Call& call) {
   call.store.savePlayer(p);
   giveWelcomePresents(call.store, p.number);
   const int64_t requester = call.switches.sampleRequester();
-  if (requester != 0 && requester != p.number && call.store.playerByNumber(requester))
+  if (requester != 0 && requester != p.number && call.store.profile(requester))
     call.store.addFriendRequest(requester, p.number, p.updated);
   return listAnswer({"0", std::to_string(p.number), p.uuid}, call.shortenData);
 }
 
 Answer update(Call& call) {
+  if (!profileFieldsFit(call)) return badRequest();
   applyProfileFields(call, *call.player);
   call.store.savePlayer(*call.player);
   picojson::object o;

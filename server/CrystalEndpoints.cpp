@@ -17,6 +17,14 @@ namespace {
 
 std::string str(int64_t v) { return std::to_string(v); }
 
+// held + added kept within 0 to cap, whatever the two (a present's count
+// comes from its grant), without overflow.
+int64_t cappedSum(int64_t held, int64_t added, int64_t cap) {
+  held = std::clamp<int64_t>(held, 0, cap);
+  added = std::clamp<int64_t>(added, 0, cap);
+  return std::min(cap, held + added);
+}
+
 void spend(Player& p, int64_t num) {
   // Free crystals go first; the bought part only when they run out.
   const int64_t free = p.dia - p.diaPaid;
@@ -30,7 +38,8 @@ Answer decrease(Call& call) {
   const std::string type = call.path.piece("type");
   const auto num = parseInteger(call.path.piece("num"));
   const std::string ts = call.path.piece("ts");
-  if ((type != "checkonly" && type != "modefy") || !num || *num <= 0 || ts.empty())
+  if ((type != "checkonly" && type != "modefy") || !num || *num <= 0 || ts.empty() ||
+      !withinLimits(call, {{"ts", kMaxSpendingKeyBytes}}))
     return badRequest();
 
   const Sequence sequence = checkSequence(call);
@@ -64,11 +73,11 @@ Answer increase(Call& call) {
 
   int64_t medals = 0;
   if (present->type == "item" && present->targetId == "10") {
-    p.dia = std::min(kMaxDia, p.dia + present->num);
+    p.dia = cappedSum(p.dia, present->num, kMaxDia);
   } else if (present->type == "item" &&
              present->targetId == std::to_string(ZDGameCommon::ID_PLAYER_ITEM_GACHA_MEDAL)) {
     medals = present->num;
-    p.medals += medals;
+    p.medals = cappedSum(p.medals, medals, ZDGameCommon::MAX_NUM_ITEM);
   }
   call.store.removePresent(p.number, present->id);
   call.store.savePlayer(p);
@@ -87,6 +96,7 @@ int64_t productCrystals(const std::string& productId) {
 // product, 2 refuses one already credited; all three are final.
 Answer purchase(Call& call) {
   Player& p = *call.player;
+  if (!withinLimits(call, {{"purchase_data", kMaxReceiptBytes}})) return badRequest();
   const std::string data = call.value("purchase_data");
   auto receipt = parseObject(data);
   int64_t crystals = 0;

@@ -110,7 +110,7 @@ std::optional<picojson::object> parseObject(const std::string& json) {
   return v.get<picojson::object>();
 }
 
-picojson::object publicRecord(const Player& p) {
+picojson::object publicRecord(const Profile& p) {
   picojson::object o;
   o["user_id"] = text(std::to_string(p.number));
   o["name"] = text(p.name);
@@ -124,24 +124,40 @@ picojson::object publicRecord(const Player& p) {
   return o;
 }
 
-void applyProfileFields(const Call& call, Player& p) {
-  struct Field {
-    const char* name;
-    std::string Player::*member;
-  };
-  static const Field fields[] = {
-      {"score", &Player::score},
-      {"qlv", &Player::questLevel},
-      {"follow", &Player::follows},
-      {"data", &Player::playData},
-      {"leader_pet_id", &Player::leaderPetId},
-      {"leader_pet_data", &Player::leaderPetData},
-      {"leader_tool_id", &Player::leaderToolId},
-      {"leader_tool_data", &Player::leaderToolData},
-  };
-  for (const Field& f : fields) {
+namespace {
+
+struct ProfileField {
+  const char* name;
+  std::string Player::*member;
+  size_t maxBytes;  // 0: the follow list, cut to its count instead
+};
+
+const ProfileField kProfileFields[] = {
+    {"score", &Player::score, kMaxNumberTextBytes},
+    {"qlv", &Player::questLevel, kMaxNumberTextBytes},
+    {"follow", &Player::follows, 0},
+    {"data", &Player::playData, kMaxPlayDataBytes},
+    {"leader_pet_id", &Player::leaderPetId, kMaxNumberTextBytes},
+    {"leader_pet_data", &Player::leaderPetData, kMaxPetDataBytes},
+    {"leader_tool_id", &Player::leaderToolId, kMaxNumberTextBytes},
+    {"leader_tool_data", &Player::leaderToolData, kMaxToolDataBytes},
+};
+
+}  // namespace
+
+bool profileFieldsFit(const Call& call) {
+  for (const ProfileField& f : kProfileFields) {
     auto it = call.form.find(f.name);
-    if (it != call.form.end()) p.*(f.member) = it->second;
+    if (f.maxBytes > 0 && it != call.form.end() && it->second.size() > f.maxBytes) return false;
+  }
+  return true;
+}
+
+void applyProfileFields(const Call& call, Player& p) {
+  for (const ProfileField& f : kProfileFields) {
+    auto it = call.form.find(f.name);
+    if (it == call.form.end()) continue;
+    p.*(f.member) = f.member == &Player::follows ? followList(it->second) : it->second;
   }
   p.updated = dateTimeText(call.now);
 }
@@ -149,7 +165,7 @@ void applyProfileFields(const Call& call, Player& p) {
 picojson::array friendList(PlayerStore& store, const Player& player) {
   picojson::array out;
   for (const auto& [number, created] : store.friendsOf(player.number)) {
-    auto other = store.playerByNumber(number);
+    auto other = store.profile(number);
     if (!other) continue;
     picojson::object o = publicRecord(*other);
     o["uf_created"] = text(created);
@@ -161,7 +177,7 @@ picojson::array friendList(PlayerStore& store, const Player& player) {
 picojson::array friendRequestList(PlayerStore& store, const Player& player) {
   picojson::array out;
   for (const FriendRequest& r : store.friendRequestsTo(player.number)) {
-    auto from = store.playerByNumber(r.from);
+    auto from = store.profile(r.from);
     if (!from) continue;
     picojson::object o = publicRecord(*from);
     o["id"] = text(std::to_string(r.id));

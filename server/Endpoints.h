@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "server/DebugTime.h"
+#include "server/FieldLimits.h"
+#include "server/FollowList.h"
 #include "server/PlayerStore.h"
 #include "server/RequestPath.h"
 #include "server/ServerSwitches.h"
@@ -97,9 +100,13 @@ struct Sequence {
 };
 Sequence checkSequence(Call& call);
 
-// Another player as the friend lists and look-ups show them.
-picojson::object publicRecord(const Player& player);
-// The player's profile fields that the update requests carry.
+// Another player as the friend lists, look-ups and visitor lists show them.
+picojson::object publicRecord(const Profile& player);
+// Whether the profile fields the request carries are within their limits
+// (see FieldLimits.h).
+bool profileFieldsFit(const Call& call);
+// The player's profile fields that the update requests carry (the follow
+// list as followList keeps it).
 void applyProfileFields(const Call& call, Player& player);
 picojson::array friendList(PlayerStore& store, const Player& player);
 picojson::array friendRequestList(PlayerStore& store, const Player& player);

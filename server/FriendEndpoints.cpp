@@ -22,9 +22,9 @@ picojson::object withLists(PlayerStore& store, const Player& me, const std::stri
   return o;
 }
 
-std::optional<Player> playerNamed(PlayerStore& store, const std::string& number) {
+std::optional<Profile> playerNamed(PlayerStore& store, const std::string& number) {
   auto n = parseInteger(number);
-  return n ? store.playerByNumber(*n) : std::nullopt;
+  return n ? store.profile(*n) : std::nullopt;
 }
 
 Answer request(Call& call) {
@@ -95,18 +95,29 @@ Answer info(Call& call) {
   return jsonAnswer(o);
 }
 
-// Players other than the caller who offer a pet; the list id picks where
-// the list starts, so one list id always names the same list.
+// Players other than the caller who offer a pet, in number order from the
+// one the list id picks (counted round them), wrapping round to the first:
+// one list id always names the same list. Only the rows it shows are read
+// (and the index of the lenders it steps over).
 Answer visitors(Call& call) {
-  const Player& me = *call.player;
-  std::vector<Player> candidates;
-  for (Player& p : call.store.players())
-    if (p.number != me.number && !p.leaderPetData.empty()) candidates.push_back(std::move(p));
-  picojson::array list;
+  PlayerStore& store = call.store;
+  const int64_t me = call.player->number;
   const int64_t listId = std::max<int64_t>(0, parseInteger(call.value("listid")).value_or(0));
-  const size_t start = candidates.empty() ? 0 : static_cast<size_t>(listId) % candidates.size();
-  for (size_t i = 0; i < candidates.size() && i < kVisitorListSize; ++i)
-    list.emplace_back(publicRecord(candidates[(start + i) % candidates.size()]));
+  constexpr int64_t kSize = static_cast<int64_t>(kVisitorListSize);
+  std::vector<Profile> shown = store.lendingPlayers(me, listId, kSize);
+  if (shown.size() < kVisitorListSize) {
+    // Fewer than listid + 10 lenders: the start is counted round them.
+    const int64_t lenders = store.lendingPlayerCount(me);
+    shown.clear();
+    if (lenders > 0) {
+      const int64_t size = std::min(lenders, kSize);
+      shown = store.lendingPlayers(me, listId % lenders, size);
+      for (Profile& p : store.lendingPlayers(me, 0, size - static_cast<int64_t>(shown.size())))
+        shown.push_back(std::move(p));
+    }
+  }
+  picojson::array list;
+  for (const Profile& p : shown) list.emplace_back(publicRecord(p));
   picojson::object o;
   o["res_code"] = text("0");
   o["list"] = picojson::value(list);
@@ -117,6 +128,7 @@ Answer visitors(Call& call) {
 // the pet's owner gets a companion record naming the caller.
 Answer companion(Call& call) {
   Player& me = *call.player;
+  if (!profileFieldsFit(call)) return badRequest();
   applyProfileFields(call, me);
   call.store.savePlayer(me);
   if (auto owner = playerNamed(call.store, call.value("friend_user_id"))) {

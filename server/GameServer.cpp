@@ -369,7 +369,12 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     answerBadRequest(res);
     return;
   }
-  if (auto debugNow = parseInteger(path->piece("debug_ts"))) {
+  const DebugTime debugTime = readDebugTime(path->piece("debug_ts"), impl_->options.testMode);
+  if (debugTime.refused) {
+    answerBadRequest(res);
+    return;
+  }
+  if (auto debugNow = debugTime.now) {
     now = *debugNow;
     if (stamped) {
       res.headers.erase("Timestamp");

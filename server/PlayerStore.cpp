@@ -35,6 +35,7 @@ CREATE TABLE IF NOT EXISTS players (
   updated TEXT NOT NULL DEFAULT '',
   daily_backup TEXT NOT NULL DEFAULT ''
 );
+CREATE INDEX IF NOT EXISTS players_lending ON players (number) WHERE leader_pet_data != '';
 CREATE TABLE IF NOT EXISTS spendings (
   uuid TEXT NOT NULL, ts TEXT NOT NULL, num INTEGER NOT NULL, con_seq INTEGER NOT NULL,
   PRIMARY KEY (uuid, ts)
@@ -265,6 +266,64 @@ std::vector<Player> PlayerStore::players() {
   std::vector<Player> out;
   while (s.step()) out.push_back(readPlayer(s));
   return out;
+}
+
+bool PlayerStore::hasPlayers() {
+  Statement s(*this, "SELECT 1 FROM players LIMIT 1");
+  return s.step();
+}
+
+namespace {
+
+const char* kProfileColumns =
+    "number, name, score, quest_level, leader_pet_id, leader_pet_data, leader_tool_id, leader_tool_data, updated";
+
+template <class S>
+Profile readProfile(const S& s, bool withPlayData) {
+  Profile p;
+  p.number = s.integer(0);
+  p.name = s.text(1);
+  p.score = s.text(2);
+  p.questLevel = s.text(3);
+  p.leaderPetId = s.text(4);
+  p.leaderPetData = s.text(5);
+  p.leaderToolId = s.text(6);
+  p.leaderToolData = s.text(7);
+  p.updated = s.text(8);
+  if (withPlayData) p.playData = s.text(9);
+  return p;
+}
+
+}  // namespace
+
+std::optional<Profile> PlayerStore::profile(int64_t number, bool withPlayData) {
+  Statement s(*this, (std::string("SELECT ") + kProfileColumns + (withPlayData ? ", play_data" : "") +
+                      " FROM players WHERE number = ?")
+                         .c_str());
+  s.bind(number);
+  if (!s.step()) return std::nullopt;
+  return readProfile(s, withPlayData);
+}
+
+std::vector<Profile> PlayerStore::lendingPlayers(int64_t except, int64_t offset, int64_t limit) {
+  std::vector<Profile> out;
+  if (limit <= 0) return out;  // SQLite reads a negative limit as none
+  // The lenders skipped are stepped over in the index; only the rows
+  // listed are read.
+  Statement s(*this, (std::string("SELECT ") + kProfileColumns +
+                      " FROM players INDEXED BY players_lending WHERE leader_pet_data != '' AND number != ? "
+                      "ORDER BY number LIMIT ? OFFSET ?")
+                         .c_str());
+  s.bind(except).bind(limit).bind(offset < 0 ? 0 : offset);
+  while (s.step()) out.push_back(readProfile(s, false));
+  return out;
+}
+
+int64_t PlayerStore::lendingPlayerCount(int64_t except) {
+  Statement s(*this,
+              "SELECT count(*) FROM players INDEXED BY players_lending WHERE leader_pet_data != '' AND number != ?");
+  s.bind(except);
+  return s.step() ? s.integer(0) : 0;
 }
 
 void PlayerStore::savePlayer(const Player& p) {

@@ -40,6 +40,18 @@ struct Player {
   std::string dailyBackup;
 };
 
+// What other players see of a player (friend lists, look-ups, follows,
+// visitor lists), read without the rest of the row: never saved back.
+struct Profile {
+  int64_t number = 0;
+  std::string name;
+  std::string score = "0";
+  std::string questLevel = "0";
+  std::string leaderPetId, leaderPetData, leaderToolId, leaderToolData;
+  std::string updated;
+  std::string playData;  // read only when asked for (the follows show it)
+};
+
 struct Spending {
   int64_t num = 0;
   int64_t conSeq = 0;  // the sequence the first answer carried
@@ -106,7 +118,16 @@ class PlayerStore {
   std::optional<Player> playerByUuid(const std::string& uuid);
   std::optional<Player> playerByNumber(int64_t number);
   std::vector<Player> players();
+  bool hasPlayers();
   void savePlayer(const Player& player);
+  // The columns others see of a player; nothing when no player has the number.
+  std::optional<Profile> profile(int64_t number, bool withPlayData = false);
+  // The players other than `except` who lend a pet (leader pet data set),
+  // in number order: at most `limit` of them from the `offset`-th one on
+  // (0 the first). Both read an index of the lenders alone besides the rows
+  // listed, so neither costs more than the lenders it steps over.
+  std::vector<Profile> lendingPlayers(int64_t except, int64_t offset, int64_t limit);
+  int64_t lendingPlayerCount(int64_t except);
 
   std::optional<Spending> spending(const std::string& uuid, const std::string& ts);
   void addSpending(const std::string& uuid, const std::string& ts, const Spending& spending);

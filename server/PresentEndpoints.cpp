@@ -49,9 +49,11 @@ Answer confirm(Call& call) {
 
 Answer grant(Call& call) {
   picojson::object o;
+  if (!withinLimits(call, {{"type", kMaxPresentTextBytes}, {"t_id", kMaxPresentTextBytes}, {"title", kMaxPresentTextBytes}}))
+    return badRequest();
   const auto num = parseInteger(call.value("num"));
   const std::string type = call.value("type").empty() ? "item" : call.value("type");
-  if (!num || *num <= 0 || call.value("t_id").empty()) {
+  if (!num || *num <= 0 || *num > kMaxPresentNum || call.value("t_id").empty()) {
     o["res_code"] = number(1);
     return jsonAnswer(o);
   }

@@ -25,10 +25,20 @@ bool fail(std::string* error, const std::string& reason) {
   return false;
 }
 
+// The members a seeded player may carry, each within the limit of what a
+// player may store (FieldLimits.h).
+const FieldLimit kMembers[] = {{"name", kMaxNameBytes},
+                               {"score", kMaxNumberTextBytes},
+                               {"qlv", kMaxNumberTextBytes},
+                               {"leader_pet_id", kMaxNumberTextBytes},
+                               {"leader_pet_data", kMaxPetDataBytes},
+                               {"leader_tool_id", kMaxNumberTextBytes},
+                               {"leader_tool_data", kMaxToolDataBytes}};
+
 }  // namespace
 
 bool seedPlayers(PlayerStore& store, const std::string& file, std::string* error) {
-  if (!store.players().empty()) return true;
+  if (store.hasPlayers()) return true;
   std::ifstream in(file);
   if (!in) return fail(error, "players file cannot be read: " + file);
   std::stringstream text;
@@ -42,6 +52,12 @@ bool seedPlayers(PlayerStore& store, const std::string& file, std::string* error
     if (!entry.is<picojson::object>()) return fail(error, "players file holds a non-object");
     const picojson::object& o = entry.get<picojson::object>();
     if (member(o, "name").empty()) return fail(error, "players file holds a player without name");
+    for (const FieldLimit& limit : kMembers) {
+      if (member(o, limit.name).size() > limit.maxBytes)
+        return fail(error, "players file: the " + std::string(limit.name) + " of the player \"" +
+                               member(o, "name").substr(0, kMaxNameBytes) + "\" is longer than " +
+                               std::to_string(limit.maxBytes) + " bytes");
+    }
     Player p = store.addPlayer(member(o, "name"), 0);
     if (!member(o, "score").empty()) p.score = member(o, "score");
     if (!member(o, "qlv").empty()) p.questLevel = member(o, "qlv");

@@ -1,8 +1,6 @@
 // The sync request: stores what the client reports (quest level, score,
 // follows, the offered pet and tool, the play information) and answers the
 // player's view of the server.
-#include <sstream>
-
 #include "server/Endpoints.h"
 
 namespace qmserver {
@@ -18,14 +16,14 @@ picojson::array noticeList(PlayerStore& store, const std::string& kind) {
   return out;
 }
 
+// The followed players, each read once: the stored list holds each
+// number once and at most the game's count (see FollowList.h), and a list
+// stored before is read the same way.
 picojson::object followMap(PlayerStore& store, const Player& player) {
   picojson::object out;
-  std::stringstream list(player.follows);
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    auto n = parseInteger(item);
-    if (!n || *n == player.number) continue;
-    auto other = store.playerByNumber(*n);
+  for (int64_t n : followedNumbers(player.follows)) {
+    if (n == player.number) continue;
+    auto other = store.profile(n, true);
     if (!other) continue;
     picojson::object o;
     o["n"] = text(other->name);
@@ -41,13 +39,21 @@ picojson::object followMap(PlayerStore& store, const Player& player) {
 Answer sync(Call& call) {
   Player& p = *call.player;
   const Fields& f = call.form;
+  if (!withinLimits(call, {{"q", kMaxNumberTextBytes},
+                           {"s", kMaxNumberTextBytes},
+                           {"p", kMaxNumberTextBytes},
+                           {"pd", kMaxPetDataBytes},
+                           {"t", kMaxNumberTextBytes},
+                           {"td", kMaxToolDataBytes},
+                           {"data", kMaxPlayDataBytes}}))
+    return badRequest();
   auto set = [&](const char* name, std::string& member) {
     auto it = f.find(name);
     if (it != f.end()) member = it->second;
   };
   set("q", p.questLevel);
   set("s", p.score);
-  set("f", p.follows);
+  if (auto follows = f.find("f"); follows != f.end()) p.follows = followList(follows->second);
   // The lent pet and tool change with their own upload ("/usr/update/do");
   // a sync that sends none ("" or missing, as the follow sync does) leaves
   // them, and their data, as they are.

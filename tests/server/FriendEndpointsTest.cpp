@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -138,6 +139,47 @@ TEST_F(FriendTest, LookUpsVisitorListsAndCompanions) {
   EXPECT_EQ(post("/fri/otomo/do", {{"friend_user_id", ""}}, me.uuid, 0).status, 200);
 }
 
+// The list id picks where the list starts among the other players who
+// lend a pet, counted round them, and the list wraps round to the first.
+TEST_F(FriendTest, TheListIdPicksTheStartRoundTheLenders) {
+  auto me = registerPlayer("me");
+  post("/usr/update/do", {{"leader_pet_id", "10002"}, {"leader_pet_data", "{}"}}, me.uuid, 0);
+  std::vector<std::string> lenders;
+  for (int i = 0; i < 13; ++i) {
+    auto p = registerPlayer("l" + std::to_string(i));
+    if (i % 4 == 1) registerPlayer("quiet" + std::to_string(i));  // lends nothing
+    post("/usr/update/do", {{"leader_pet_id", "10001"}, {"leader_pet_data", "{\"e\":1}"}}, p.uuid, 0);
+    lenders.push_back("l" + std::to_string(i));
+  }
+  auto expected = [&](int64_t listId, size_t count) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < std::min<size_t>(count, 10); ++i)
+      out.push_back(lenders[(static_cast<uint64_t>(listId) % count + i) % count]);
+    return out;
+  };
+  struct Case {
+    int64_t listId;
+    size_t lenders;  // how many of them lend at the time
+  } cases[] = {{0, 13},  {3, 13}, {4, 13},  {12, 13}, {13, 13}, {25, 13},
+               {INT64_MAX, 13}, {-5, 13}, {0, 4},  {3, 4},  {9, 4},  {0, 1}};
+  size_t lending = 13;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.listId) + " of " + std::to_string(c.lenders));
+    for (; lending > c.lenders; --lending) {
+      server->withStore([&](qmserver::PlayerStore& s) {
+        for (qmserver::Player p : s.players())
+          if (p.name == lenders[lending - 1]) {
+            p.leaderPetData = "";
+            s.savePlayer(p);
+          }
+      });
+    }
+    lenders.resize(lending);
+    EXPECT_EQ(ids(call(me, "/fri/vstlist/do", {{"listid", std::to_string(c.listId)}})["list"], "name"),
+              expected(std::max<int64_t>(0, c.listId), c.lenders));
+  }
+}
+
 TEST_F(FriendTest, CompanionsOfTheLastThreeDaysAndAnAnswerWithoutTimestamp) {
   auto me = registerPlayer("me");
   auto pal = registerPlayer("pal");
@@ -175,10 +217,14 @@ TEST_F(FriendTest, SeedPlayersFillAnEmptyStoreOnce) {
 
   qmserver::PlayerStore empty;
   ASSERT_TRUE(empty.open(":memory:"));
-  for (const char* bad : {"{}", "[{\"score\":\"1\"}]", "[1]", "not json"}) {
+  const std::string tooLong =
+      R"([{"name":"n","leader_pet_data":")" + std::string(qmserver::kMaxPetDataBytes + 1, 'x') + R"("}])";
+  for (const std::string& bad : {std::string("{}"), std::string("[{\"score\":\"1\"}]"), std::string("[1]"),
+                                std::string("not json"), tooLong}) {
     writeFile(file, bad);
-    EXPECT_FALSE(qmserver::seedPlayers(empty, file, &error)) << bad;
+    EXPECT_FALSE(qmserver::seedPlayers(empty, file, &error)) << bad.substr(0, 40);
   }
+  EXPECT_EQ(error, "players file: the leader_pet_data of the player \"n\" is longer than 4096 bytes");
   EXPECT_FALSE(qmserver::seedPlayers(empty, file + ".missing", &error));
   std::filesystem::remove(file);
 }

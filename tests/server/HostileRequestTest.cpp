@@ -155,8 +155,10 @@ TEST_F(HostileRequestTest, FormBodiesAreReadUpToTheLimit) {
   EXPECT_TRUE(back.json()["data"].to_str() == document);
   EXPECT_EQ(post("/usr/udbk/do", {{"data", document}}, p.uuid, 0).status, 200);
   EXPECT_TRUE(player(p.uuid).dailyBackup == document);
-  EXPECT_EQ(post("/usr/sync/do", {{"data", document}}, p.uuid, 0).status, 200);
-  EXPECT_TRUE(player(p.uuid).playData == document);
+  // The sync's play information is read whole too, and refused past its
+  // own limit (see the stored sizes test).
+  EXPECT_EQ(post("/usr/sync/do", {{"data", document}}, p.uuid, 0).status, 400);
+  EXPECT_EQ(player(p.uuid).playData, "");
 
   // An unknown endpoint is refused without its body being read.
   EXPECT_EQ(raw("POST", "/usr/nothing/do" + commonPath(p.uuid, 0), "a=b", nullptr).status, 404);

@@ -1,6 +1,11 @@
 // The sync answer and what the sync stores.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
 #include "ServerTestFixture.h"
 #include "server/Endpoints.h"
 
@@ -157,6 +162,99 @@ TEST_F(SyncTest, FollowsNameOtherPlayersByNumber) {
   EXPECT_EQ(alice.get("p").to_str(), "10002");
   EXPECT_EQ(alice.get("d").to_str(), "{\"titles\":{}}");
   EXPECT_EQ(alice.get("u").to_str().size(), 19u);
+}
+
+// A follow list that names one player 2,000 times (a player with a daily
+// backup of megabytes) reads that player once: it costs about what a
+// list naming it once in a body of the same size costs, and a request sent
+// beside it is not kept waiting.
+TEST_F(SyncTest, AFollowListOfRepeatsIsAnsweredQuicklyAndKeepsNoOneWaiting) {
+  auto me = registerPlayer("me");
+  auto followed = registerPlayer("followed");
+  server->withStore([&](qmserver::PlayerStore& s) {
+    auto p = *s.playerByUuid(followed.uuid);
+    p.dailyBackup = std::string(1900 * 1000, 'B');
+    s.savePlayer(p);
+  });
+  const std::string once = std::to_string(followed.number);
+  std::string repeats;
+  for (int i = 0; i < 2000; ++i) repeats += (i ? "," : "") + once;
+  using Clock = std::chrono::steady_clock;
+  // The list once, with the rest of the body's bytes in a field the sync
+  // does not read, costs the same reading and signing of the body.
+  auto medianSeconds = [&](const Pieces& fields) {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+      const auto sent = Clock::now();
+      const ServerReply r = sync(me, fields);
+      times.push_back(std::chrono::duration<double>(Clock::now() - sent).count());
+      EXPECT_EQ(r.status, 200);
+      EXPECT_THAT(r.json()["follow"].get<picojson::object>(), ::testing::SizeIs(1));
+    }
+    std::sort(times.begin(), times.end());
+    return times[2];
+  };
+  const double single = medianSeconds({{"f", once}, {"other", repeats}});
+  double besideSeconds = -1;
+  std::thread beside([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto sent = Clock::now();
+    const ServerReply r = get("/fri/getinfo/do", {{"user_id", std::to_string(me.number)}}, followed.uuid, 0);
+    if (r.status == 200) besideSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  });
+  const double repeated = medianSeconds({{"f", repeats}, {"other", once}});
+  beside.join();
+  std::cout << "a sync following one player 2,000 times: " << repeated << " s, once: " << single
+            << " s (medians of 5); a look-up beside them: " << besideSeconds << " s\n";
+  EXPECT_LT(repeated, 2.5);
+  EXPECT_LT(repeated, 10 * single);
+  EXPECT_GE(besideSeconds, 0) << "the look-up beside it was answered";
+  EXPECT_LT(besideSeconds, 2.5);
+}
+
+// The stored follow list holds the first 20 distinct player numbers sent
+// (the game follows at most 20, each once), written plainly; repeats and
+// items that are no player number are dropped, by the sync and by the
+// profile upload alike, and the answer shows each followed player once.
+TEST_F(SyncTest, TheFollowListKeepsTheGamesCountOfDistinctNumbers) {
+  auto me = registerPlayer("me");
+  std::vector<std::string> others;
+  for (int i = 0; i < 25; ++i) others.push_back(std::to_string(registerPlayer("o" + std::to_string(i)).number));
+  auto joined = [](const std::vector<std::string>& numbers) {
+    std::string out;
+    for (const std::string& n : numbers) out += (out.empty() ? "" : ",") + n;
+    return out;
+  };
+  const std::string first20 = joined({others.begin(), others.begin() + 20});
+  struct Case {
+    std::string sent;
+    std::string stored;
+  } cases[] = {
+      {"", ""},
+      {others[0] + "," + others[1] + "," + others[0] + "," + others[1], others[0] + "," + others[1]},
+      {"x,," + others[2] + ",1.5,-3,0, 4,+" + others[3] + ",0" + others[2], others[2] + "," + others[3]},
+      {joined(others), first20},
+      {others[0] + "," + others[0] + "," + joined(others), first20},
+      {"999999," + others[4], "999999," + others[4]},  // a number that names no one yet counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    ServerReply r = sync(me, {{"f", c.sent}});
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(player(me.uuid).follows, c.stored);
+    size_t known = 0;
+    for (const std::string& n : others) known += ("," + c.stored + ",").find("," + n + ",") != std::string::npos;
+    EXPECT_EQ(r.json()["follow"].get<picojson::object>().size(), known);
+    ASSERT_EQ(post("/usr/update/do", {{"follow", c.sent}}, me.uuid, 0).status, 200);
+    EXPECT_EQ(player(me.uuid).follows, c.stored);
+  }
+  // A list stored before the server kept it so is read the same way.
+  server->withStore([&](qmserver::PlayerStore& s) {
+    auto p = *s.playerByUuid(me.uuid);
+    p.follows = others[5] + "," + others[5] + "," + joined(others);
+    s.savePlayer(p);
+  });
+  EXPECT_EQ(sync(me, {{"q", "1"}}).json()["follow"].get<picojson::object>().size(), 20u);
 }
 
 }  // namespace

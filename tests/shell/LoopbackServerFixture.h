@@ -1,9 +1,9 @@
 #pragma once
 // The server client against the loopback game server: the server runs
-// in-process on a free port of 127.0.0.1 with the test key material and an
-// in-memory database, the app configuration points at it, and pump() steps
-// frames (which deliver the HTTP client's answers) until a condition holds
-// or a few seconds of real time have passed.
+// in-process on a free port of 127.0.0.1 in test mode with the test key
+// material and an in-memory database, the app configuration points at it,
+// and pump() steps frames (which deliver the HTTP client's answers) until a
+// condition holds or a few seconds of real time have passed.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -38,6 +38,8 @@ class LoopbackServerTestOf : public ServerClientTestOf<Base> {
     ServerClientTestOf<Base>::SetUp();
     qmserver::ServerOptions options;
     options.keyFile = (fixturesDir() / "keys" / "TEST-ONLY-keys.json").string();
+    // Test mode: the sync's clock switch ("/debug_ts/") is honoured.
+    options.testMode = true;
     server = std::make_unique<qmserver::GameServer>(options);
     std::string error;
     ASSERT_TRUE(server->start(&error)) << error;
