@@ -1,9 +1,9 @@
 #pragma once
 // The loopback game server: bound to 127.0.0.1 on a free port (or the one
-// asked for), speaking the game client's protocol over the HTTP layer of
-// HttpService (its limits are said there). Every request
-// must carry a valid "Signature"; every answer is signed with the same
-// functions the client uses. Players live in SQLite (see PlayerStore).
+// asked for), speaking the game client's protocol over HttpService (whose
+// header says its limits). Every request must carry a valid "Signature";
+// every answer is signed with the same functions the client uses. Players
+// live in SQLite (see PlayerStore).
 // Optionally it serves a folder of remote assets (the asset manifest and
 // its files) under "/assets/".
 //

@@ -39,8 +39,9 @@ class ServerConnectionsTest : public ServerProgramTest {
 const std::string kSyncPath = "/usr/sync/do/app_id/proj7/ver/12/plt/android/uid/x/seq/0";
 
 // Framing must be plain: a request a proxy in front could frame otherwise
-// is refused (400) and its connection closed. A plain one goes on to the
-// signature check (403, the requests are not signed).
+// is refused (400) and its connection closed, as is a body the server does
+// not take (too large, for no endpoint, no form). A plain one goes on to
+// the signature check (403, the requests are not signed).
 TEST_F(ServerConnectionsTest, FramingThatCouldBeReadTwoWaysIsRefused) {
   const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
   const std::string chunkedBody = "3\r\na=b\r\n0\r\n\r\n";
@@ -79,6 +80,14 @@ TEST_F(ServerConnectionsTest, FramingThatCouldBeReadTwoWaysIsRefused) {
        400},
       {"a GET with two lengths",
        head("GET", "/usr/appver/do/app_id/proj7", "Content-Length: 0\r\nContent-Length: 1\r\n") + "x", 400},
+      {"a length past the limit",
+       head("POST", kSyncPath, form + "Content-Length: " + std::to_string(qmserver::kMaxBodyBytes + 1) + "\r\n"), 413},
+      {"a length past 64 bits", head("POST", kSyncPath, form + "Content-Length: 99999999999999999999999\r\n"), 413},
+      {"a body for no endpoint",
+       head("POST", "/usr/nothing/do/app_id/proj7", form + "Content-Length: 3\r\n") + "a=b", 404},
+      {"a multipart body",
+       head("POST", kSyncPath, "Content-Type: multipart/form-data; boundary=x\r\nContent-Length: 3\r\n") + "a=b",
+       415},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,10 +95,10 @@ TEST_F(ServerConnectionsTest, FramingThatCouldBeReadTwoWaysIsRefused) {
     ASSERT_TRUE(s.send(c.request));
     const std::string answer = s.receive(5000);
     EXPECT_THAT(answer, StartsWith("HTTP/1.1 " + std::to_string(c.status) + " ")) << answer;
-    if (c.status == 400) {
+    if (c.status != 403) {
       const auto end = Clock::now() + std::chrono::seconds(5);
       while (!s.closedByPeer() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_TRUE(s.closedByPeer()) << "the connection of a refused framing is closed";
+      EXPECT_TRUE(s.closedByPeer()) << "the connection of a refused body is closed";
     }
   }
 }
@@ -260,6 +269,34 @@ TEST_F(ServerConnectionsTest, BodiesThatDripLoseTheirRoom) {
   const std::string answer = slow.receive(10000);
   EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 ")) << answer;
   EXPECT_GT(secondsSince(slowBegan), qmserver::kBodyGraceSeconds + 2.0) << "sent slower than the grace";
+}
+
+// Stopping the server while requests wait aside, one being answered (held
+// by the delay switch) and one waiting for room for its body, answers or
+// lets go of each, and the server stops.
+TEST_F(GameServerTest, StopsWhileRequestsWaitAside) {
+  server->switches().setDelayMillis(1000);
+  server->switches().set(qmserver::Fault::Delay, {"/usr/appver/do", 1});
+  ServerReply delayed;
+  std::thread client([&] { delayed = get("/usr/appver/do", {}, "", -1); });
+  const std::string path = "/usr/sync/do" + commonPath("x", 0);
+  const std::string bodyHead = "POST " + path + " HTTP/1.1\r\nHost: " + server->host() +
+                               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                               std::to_string(qmserver::kMaxBodyBytes) + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> bodies;
+  for (size_t i = 0; i <= qmserver::kBodyBudgetBytes / qmserver::kMaxBodyBytes; ++i) {
+    bodies.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(bodies.back()->send(bodyHead));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto stopping = Clock::now();
+  server->stop();
+  client.join();
+  EXPECT_LT(secondsSince(stopping), kAnswerSeconds);
+  EXPECT_EQ(delayed.status, 200) << "the request being answered is answered";
+  EXPECT_FALSE(server->isRunning());
+  for (auto& body : bodies)
+    EXPECT_THAT(body->receive(1000), ::testing::AnyOf(StartsWith("HTTP/1.1 503 "), ::testing::IsEmpty()));
 }
 
 }  // namespace
