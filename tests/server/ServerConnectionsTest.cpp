@@ -4,6 +4,7 @@
 // socket is on 127.0.0.1 and every wait is bounded.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -142,25 +143,41 @@ TEST_F(ServerConnectionsTest, HeaderLinesAreBounded) {
   std::string million;
   million.reserve(13'000'000);
   for (int i = 0; i < 1'000'000; ++i) million += "X-Pad: 1234\r\n";
+  // The head without the empty line that ends it: the lines follow.
+  std::string start = head("GET", "/usr/appver/do/app_id/proj7", "");
+  start.resize(start.size() - 2);
   std::vector<std::thread> clients;
   std::vector<size_t> sent(8);
+  std::atomic<size_t> flooding{sent.size()};
   const auto began = Clock::now();
   for (size_t i = 0; i < sent.size(); ++i) {
     clients.emplace_back([&, i] {
+      struct Done {
+        std::atomic<size_t>& flooding;
+        ~Done() { --flooding; }
+      } done{flooding};
       RawConnection s(port);
-      if (!s.send(head("GET", "/usr/appver/do/app_id/proj7", ""))) return;
+      if (!s.send(start)) return;
       for (size_t at = 0; at < million.size(); at += 64 * 1024) {
-        if (!s.send(million.substr(at, 64 * 1024))) break;
-        sent[i] = at;
+        const std::string piece = million.substr(at, 64 * 1024);
+        if (!s.send(piece)) return;
+        sent[i] = at + piece.size();
       }
+      s.send("\r\n");
+      s.receive(10000);
     });
   }
-  const double signedSeconds = signedRequestSeconds();
+  // Signed requests while the clients send, the slowest of them.
+  double signedSeconds = signedRequestSeconds();
+  for (int i = 0; i < 100 && flooding > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    signedSeconds = std::max(signedSeconds, signedRequestSeconds());
+  }
   for (std::thread& t : clients) t.join();
   const double floodSeconds = secondsSince(began);
   const long after = server->statusKb("VmHWM");
   std::cout << "eight requests of a million header lines at once: peak memory " << before / 1024 << " MB before, "
-            << after / 1024 << " MB after (" << floodSeconds << " s); a signed request meanwhile "
+            << after / 1024 << " MB after (" << floodSeconds << " s); the slowest signed request meanwhile "
             << signedSeconds << " s\n";
   EXPECT_LT(signedSeconds, kAnswerSeconds);
   EXPECT_LT(after, 300 * 1024) << "kB at the peak";
