@@ -305,7 +305,8 @@ TEST_F(GameServerTest, StopsWhileRequestsWaitAside) {
     bodies.push_back(std::make_unique<RawConnection>(server->port()));
     ASSERT_TRUE(bodies.back()->send(bodyHead));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Within the delay: the request is being answered when the server stops.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto stopping = Clock::now();
   server->stop();
   client.join();
