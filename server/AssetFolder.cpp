@@ -1,13 +1,13 @@
 #include "server/AssetFolder.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qmserver {
 
@@ -75,8 +75,8 @@ bool AssetFolder::open(const std::string& folder) {
   return true;
 }
 
-void AssetFolder::serve(const std::string& requestPath, httplib::Response& res) const {
-  res.set_header("Cache-Control", "no-store");
+void AssetFolder::serve(const std::string& requestPath, HttpAnswer& res) const {
+  res.setHeader("Cache-Control", "no-store");
   const std::string name = requestPath.substr(std::strlen(kPrefix));
   const std::string file = name.empty() || name.find('\0') != std::string::npos
                                ? std::string()
@@ -88,7 +88,7 @@ void AssetFolder::serve(const std::string& requestPath, httplib::Response& res) 
     return;
   }
   res.status = 200;
-  res.set_content(content, contentTypeOf(file));
+  res.setContent(std::move(content), contentTypeOf(file));
 }
 
 }  // namespace qmserver

@@ -5,9 +5,7 @@
 // with ".." nor a link planted in the folder reaches anything outside it.
 #include <string>
 
-namespace httplib {
-struct Response;
-}  // namespace httplib
+#include "server/HttpService.h"
 
 namespace qmserver {
 
@@ -17,7 +15,7 @@ class AssetFolder {
   bool open(const std::string& folder);
   // Answers a request path "/assets/<name>" (already percent-decoded): the
   // file with its type, or 404.
-  void serve(const std::string& requestPath, httplib::Response& res) const;
+  void serve(const std::string& requestPath, HttpAnswer& res) const;
 
   static constexpr const char* kPrefix = "/assets/";
 

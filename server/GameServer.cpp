@@ -1,16 +1,8 @@
 #include "server/GameServer.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -39,52 +31,11 @@ bool sameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-int socketPort(const sockaddr_storage& addr) {
-  if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
-  if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
-  return -1;
-}
-
-// Shuts the request's connection (SHUT_RDWR, SHUT_RD). cpp-httplib gives a
-// handler no socket, so the socket is found by its two ports among the
-// process's descriptors; the server closes the descriptor as usual.
-void shutdownConnection(const httplib::Request& req, int how) {
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd <= 2) continue;
-    sockaddr_storage local{}, peer{};
-    socklen_t localLen = sizeof local, peerLen = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
-    if (socketPort(local) == req.local_port && socketPort(peer) == req.remote_port) {
-      ::shutdown(fd, how);
-      break;
-    }
-  }
-  closedir(dir);
-}
-
-// Ends the request's connection at once, so the client gets no answer at
-// all; the server's own write then fails quietly.
-void closeConnection(const httplib::Request& req) { shutdownConnection(req, SHUT_RDWR); }
-
-// The answer to a request whose body was not read (or only in part). Once
-// the answer is out (see the logger in start()) the connection reads
-// nothing more, so what is left of the body is dropped with it instead of
-// being taken for the next request.
-void refuseUnreadBody(httplib::Response& res, int status) {
-  res.status = status;
-  res.set_header("Connection", "close");
-}
-
 }  // namespace
 
 struct GameServer::Impl {
   ServerOptions options;
-  httplib::Server http;
-  std::thread thread;
+  HttpService http;
   EndpointTable endpoints;
   mutable std::mutex mutex;  // the store, the clock and the counters
   PlayerStore store;
@@ -94,49 +45,8 @@ struct GameServer::Impl {
                                     .count());
   };
   std::map<std::string, int64_t> counts;
-  bool running = false;
-  int listenSocket = -1;
   std::unique_ptr<AssetFolder> assets;
-  // The room of the large bodies in hand (see kBodyBudgetBytes).
-  std::mutex bodyMutex;
-  std::condition_variable bodyRoom;
-  size_t bodyBytes = 0;
 };
-
-namespace {
-
-// Holds room for a large body while it is read and answered.
-class BodyRoom {
- public:
-  BodyRoom(std::mutex& mutex, std::condition_variable& room, size_t& inHand, size_t bytes)
-      : mutex_(mutex), room_(room), inHand_(inHand), bytes_(bytes > kSmallBodyBytes ? bytes : 0) {
-    if (bytes_ == 0) return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    held_ = room_.wait_for(lock, std::chrono::seconds(kBodyWaitSeconds),
-                           [&] { return inHand_ + bytes_ <= kBodyBudgetBytes; });
-    if (held_) inHand_ += bytes_;
-  }
-  ~BodyRoom() {
-    if (bytes_ == 0 || !held_) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      inHand_ -= bytes_;
-    }
-    room_.notify_all();
-  }
-  BodyRoom(const BodyRoom&) = delete;
-  BodyRoom& operator=(const BodyRoom&) = delete;
-  bool granted() const { return bytes_ == 0 || held_; }
-
- private:
-  std::mutex& mutex_;
-  std::condition_variable& room_;
-  size_t& inHand_;
-  size_t bytes_;
-  bool held_ = false;
-};
-
-}  // namespace
 
 GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
@@ -153,7 +63,7 @@ GameServer::~GameServer() { stop(); }
 std::string GameServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 std::string GameServer::baseUrl() const { return "http://" + host(); }
 
-bool GameServer::isRunning() const { return impl_->running && impl_->http.is_running(); }
+bool GameServer::isRunning() const { return impl_->http.isRunning(); }
 
 std::string GameServer::sign(const std::string& text) const {
   const QMKeyMaterial& keys = impl_->options.keys;
@@ -177,7 +87,7 @@ int64_t GameServer::requestCount(const std::string& endpoint) const {
 }
 
 bool GameServer::start(std::string* error) {
-  if (impl_->running) return true;
+  if (impl_->http.isRunning()) return true;
   ServerOptions& o = impl_->options;
   if (o.keys.empty()) {
     std::string reason;
@@ -197,120 +107,38 @@ bool GameServer::start(std::string* error) {
       return false;
     }
   }
-  // SO_REUSEADDR only: cpp-httplib's default SO_REUSEPORT would let a second
-  // server share the port and take some of the first one's requests.
-  impl_->http.set_socket_options([this](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    impl_->listenSocket = sock;
-  });
-  // A client gets kReadTimeoutSeconds between the bytes it sends and
-  // kKeepAliveSeconds to begin its next request on a kept connection, then
-  // it is let go; enough workers stay for the requests of other clients
-  // while dozens of slow ones are held that long (the default is one a
-  // core, at least eight).
-  impl_->http.set_read_timeout(kReadTimeoutSeconds, 0);
-  impl_->http.set_keep_alive_timeout(kKeepAliveSeconds);
-  impl_->http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  impl_->http.set_payload_max_length(kMaxBodyBytes);
-  // A body declared larger than the limit is refused before any of it is
-  // read, whatever the path.
-  impl_->http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (req.has_header("Content-Length")) {
-      const std::string length = req.get_header_value("Content-Length");
-      const auto declared = parseInteger(length);
-      if (!declared || *declared < 0 || static_cast<uint64_t>(*declared) > kMaxBodyBytes) {
-        refuseUnreadBody(res, declared || isOutOfRangeInteger(length) ? 413 : 400);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // Called once an answer is written; shutting the reading side earlier
-  // would keep cpp-httplib from writing the answer at all.
-  impl_->http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    if (res.status >= 400 && res.get_header_value("Connection") == "close") shutdownConnection(req, SHUT_RD);
-  });
-  impl_->http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    if (impl_->assets && req.path.rfind(AssetFolder::kPrefix, 0) == 0) {
-      impl_->assets->serve(req.path, res);
-      return;
-    }
-    handle(req, std::string(), res);
-  });
-  // POST bodies are read here rather than by cpp-httplib, whose own reading
-  // refuses every form body over 8,192 bytes; the body is read only for a
-  // known endpoint and never past the limit.
-  impl_->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
-                                const httplib::ContentReader& content) {
-    if (!knownEndpoint(req)) {
-      refuseUnreadBody(res, 404);
-      return;
-    }
-    if (req.is_multipart_form_data()) {
-      refuseUnreadBody(res, 415);
-      return;
-    }
-    // A declared length is within the limit (see above); a body of unknown
-    // length may reach it.
-    const auto declared = parseInteger(req.get_header_value("Content-Length"));
-    const size_t length = declared ? static_cast<size_t>(*declared) : kMaxBodyBytes;
-    const BodyRoom room(impl_->bodyMutex, impl_->bodyRoom, impl_->bodyBytes, length);
-    if (!room.granted()) {
-      refuseUnreadBody(res, 503);
-      return;
-    }
-    std::string body;
-    // Taken at once, so the body is not copied as it grows.
-    if (declared) body.reserve(length);
-    bool tooLarge = false;
-    const bool read = content([&](const char* data, size_t length) {
-      if (length > kMaxBodyBytes - body.size()) {
-        tooLarge = true;
-        return false;
-      }
-      body.append(data, length);
-      return true;
-    });
-    if (!read) {
-      refuseUnreadBody(res, tooLarge ? 413 : 400);
-      return;
-    }
-    handle(req, body, res);
-  });
-
-  if (o.port == 0) {
-    port_ = impl_->http.bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = impl_->http.bind_to_port("127.0.0.1", o.port) ? o.port : -1;
-  }
-  if (port_ <= 0) {
-    if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(o.port);
-    port_ = 0;
-    return false;
-  }
-  // cpp-httplib listens with a backlog of 5, which drops connections when
-  // many clients connect at once; listening again only raises it.
-  if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
-  impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
-  for (int i = 0; i < 1000 && !impl_->http.is_running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  impl_->running = true;
+  HttpRoutes routes;
+  routes.admit = [this](const HttpRequest& req) { return admit(req); };
+  routes.answer = [this](const HttpRequest& req, const std::string& body, HttpAnswer& res) { answer(req, body, res); };
+  if (!impl_->http.start(o.port, std::move(routes), error)) return false;
+  port_ = impl_->http.port();
   return true;
 }
 
-void GameServer::stop() {
-  if (!impl_->thread.joinable()) return;
-  impl_->http.stop();
-  impl_->thread.join();
-  impl_->running = false;
-}
+void GameServer::stop() { impl_->http.stop(); }
 
-bool GameServer::knownEndpoint(const httplib::Request& req) const {
+bool GameServer::knownEndpoint(const HttpRequest& req) const {
   auto path = RequestPath::parse(req.target);
   auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
   return endpoint != impl_->endpoints.end() && req.method == endpoint->second.method &&
          (!endpoint->second.testModeOnly || impl_->options.testMode);
+}
+
+int GameServer::admit(const HttpRequest& req) const {
+  // A POST's body is read only for a known endpoint, and only as a form.
+  if (req.method != "POST") return 0;
+  if (!knownEndpoint(req)) return 404;
+  if (req.header("Content-Type").rfind("multipart/form-data", 0) == 0) return 415;
+  return 0;
+}
+
+void GameServer::answer(const HttpRequest& req, const std::string& body, HttpAnswer& res) {
+  if ((req.method == "GET" || req.method == "HEAD") && impl_->assets &&
+      req.target.rfind(AssetFolder::kPrefix, 0) == 0) {
+    impl_->assets->serve(percentDecode(req.target, false), res);
+    return;
+  }
+  handle(req, req.method == "POST" ? body : std::string(), res);
 }
 
 namespace {
@@ -327,15 +155,15 @@ bool wellFormed(const Fields& fields) {
   return true;
 }
 
-void answerBadRequest(httplib::Response& res) {
+void answerBadRequest(HttpAnswer& res) {
   const Answer bad = badRequest();
   res.status = bad.status;
-  res.set_content(bad.body, bad.contentType);
+  res.setContent(bad.body, bad.contentType);
 }
 
 }  // namespace
 
-void GameServer::handle(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+void GameServer::handle(const HttpRequest& req, const std::string& body, HttpAnswer& res) {
   if (!knownEndpoint(req)) {
     res.status = 404;
     return;
@@ -351,7 +179,7 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     now = impl_->clock();
   }
   const bool stamped = !switches_.take(Fault::MissingTimestamp, raw);
-  if (stamped) res.set_header("Timestamp", std::to_string(now));
+  if (stamped) res.setHeader("Timestamp", std::to_string(now));
   if (switches_.take(Fault::Delay, raw))
     std::this_thread::sleep_for(std::chrono::milliseconds(switches_.delayMillis()));
 
@@ -360,8 +188,8 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
   const bool post = req.method == "POST";
   const Fields form = post ? parseFormBody(body) : Fields();
   const std::string signingText = qm_makeHttpRequestMessageForSignature(
-      req.method, req.get_header_value("Host"), raw, post ? form : Fields());
-  if (!sameText(req.get_header_value("Signature"), sign(signingText))) {
+      req.method, req.header("Host"), raw, post ? form : Fields());
+  if (!sameText(req.header("Signature"), sign(signingText))) {
     res.status = 403;
     return;
   }
@@ -377,8 +205,7 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
   if (auto debugNow = debugTime.now) {
     now = *debugNow;
     if (stamped) {
-      res.headers.erase("Timestamp");
-      res.set_header("Timestamp", std::to_string(now));
+      res.setHeader("Timestamp", std::to_string(now));
     }
   }
   if (path->piece("app_id") != kAppId) {
@@ -386,12 +213,12 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     return;
   }
   if (switches_.take(Fault::CloseConnection, raw)) {
-    closeConnection(req);
+    res.dropConnection = true;
     return;
   }
   if (switches_.take(Fault::Status500, raw)) {
     res.status = 500;
-    res.set_content("{\"res_code\":\"error\"}", "application/json");
+    res.setContent("{\"res_code\":\"error\"}", "application/json");
     return;
   }
 
@@ -411,7 +238,7 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     };
     const auto databaseFailed = [&](const char* step) {
       problem(500, std::string("the database failed: ") + step + ": " + store.lastError());
-      res.set_content("{\"res_code\":\"error\"}", "application/json");
+      res.setContent("{\"res_code\":\"error\"}", "application/json");
     };
     if (!store.begin()) {
       databaseFailed("the request's transaction could not begin");
@@ -440,17 +267,17 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
     }
   }
   if (switches_.take(Fault::DropAnswerAfterChange, raw)) {
-    closeConnection(req);
+    res.dropConnection = true;
     return;
   }
 
   res.status = answer.status;
   if (switches_.take(Fault::WrongSignature, raw)) {
-    res.set_header("Signature", sign(answer.body + "\n"));
+    res.setHeader("Signature", sign(answer.body + "\n"));
   } else if (!switches_.take(Fault::MissingSignature, raw)) {
-    res.set_header("Signature", sign(answer.body));
+    res.setHeader("Signature", sign(answer.body));
   }
-  res.set_content(answer.body, answer.contentType);
+  res.setContent(answer.body, answer.contentType);
 }
 
 }  // namespace qmserver

@@ -1,27 +1,23 @@
 #pragma once
-// The loopback game server: cpp-httplib bound to 127.0.0.1 on a free port
-// (or the one asked for), speaking the game client's protocol. Every request
-// must carry a valid "Signature"; every answer is signed with the same
-// functions the client uses. Players live in SQLite (see PlayerStore).
+// The loopback game server: bound to 127.0.0.1 on a free port (or the one
+// asked for), speaking the game client's protocol over HttpService (whose
+// header says its limits). Every request must carry a valid "Signature";
+// every answer is signed with the same functions the client uses. Players
+// live in SQLite (see PlayerStore).
 // Optionally it serves a folder of remote assets (the asset manifest and
 // its files) under "/assets/".
 //
 // Tests start it in-process and steer it with switches(); the executable
 // in server/main wraps it for the run command.
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "foundation/bridges/QMKeyMaterial.h"
+#include "server/HttpService.h"
 #include "server/PlayerStore.h"
 #include "server/ServerSwitches.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace qmserver {
 
@@ -43,34 +39,16 @@ struct ServerOptions {
   // "leader_pet_id", "leader_pet_data", "leader_tool_id", "leader_tool_data"
   // (texts; the data members as JSON objects or texts). "" seeds none.
   std::string playersFile;
-  // Test mode: the developer's endpoints (present grants) are served too;
-  // otherwise they answer 404 like an unknown path.
+  // Test mode: the developer's endpoints (present grants) are served too,
+  // and a request's "debug_ts" piece sets the clock of its answer; otherwise
+  // those endpoints answer 404 like an unknown path and "debug_ts" is
+  // ignored.
   bool testMode = false;
   // Told one line for each signed request the server could not serve: the
   // database failed (500, with SQLite's words) or no player has the path's
   // uid (400). Unset, the lines go nowhere.
   std::function<void(const std::string& line)> onProblem;
 };
-
-// The largest request body read: room for the largest request the game
-// sends, a backup of the user document of over a megabyte (its Base64 text,
-// percent-encoded, is some 40% larger than the document). A body declared
-// larger is refused (413) before any of it is read.
-constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;
-// Bodies larger than kSmallBodyBytes are read and checked only while the
-// bodies in hand stay within kBodyBudgetBytes in all (a request waits up to
-// kBodyWaitSeconds for room, then is answered 503): reading, decoding and
-// checking the signature of a body takes some times its size, so many large
-// bodies at once, signed or not, cost no more than a few.
-constexpr size_t kSmallBodyBytes = 64 * 1024;
-constexpr size_t kBodyBudgetBytes = 4 * kMaxBodyBytes;
-constexpr int kBodyWaitSeconds = 5;
-// A client that sends nothing for this long is let go, as is a kept
-// connection that does not begin its next request in time.
-constexpr time_t kReadTimeoutSeconds = 1;
-constexpr time_t kKeepAliveSeconds = 3;
-// Requests served at once (one connection each).
-constexpr size_t kWorkers = 128;
 
 class GameServer {
  public:
@@ -107,9 +85,13 @@ class GameServer {
  private:
   struct Impl;
   // Whether the request names an endpoint served to its method.
-  bool knownEndpoint(const httplib::Request& req) const;
-  // A game request with its body (a POST's, "" for a GET).
-  void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  bool knownEndpoint(const HttpRequest& req) const;
+  // Refuses a request before its body is read (see HttpRoutes::admit).
+  int admit(const HttpRequest& req) const;
+  // Any request with its whole body: an asset or a game request.
+  void answer(const HttpRequest& req, const std::string& body, HttpAnswer& res);
+  // A game request with its body (a POST's; a GET's is not read).
+  void handle(const HttpRequest& req, const std::string& body, HttpAnswer& res);
   std::unique_ptr<Impl> impl_;
   ServerSwitches switches_;
   int port_ = 0;

@@ -2,15 +2,9 @@
 // largest request, sent whole or in chunks, and clients that drip their
 // request a byte at a time. Every socket is on 127.0.0.1 and every wait is
 // bounded.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -23,99 +17,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A plain TCP connection to the server, for requests no HTTP client sends.
-class Socket {
- public:
-  explicit Socket(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  bool connected() const { return fd_ >= 0; }
-  // False once the connection refuses more.
-  bool send(const std::string& bytes) {
-    size_t done = 0;
-    while (fd_ >= 0 && done < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return fd_ >= 0;
-  }
-  // What arrives within the time (until the peer closes).
-  std::string receive(int timeoutMs) {
-    std::string out;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (fd_ >= 0 && Clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-      if (out.find("\r\n\r\n") != std::string::npos) break;
-    }
-    return out;
-  }
-  // Whether the peer has closed the connection (end of stream or reset).
-  bool closedByPeer() {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return false;
-    char c;
-    return recv(fd_, &c, 1, MSG_DONTWAIT) <= 0;
-  }
+using Socket = RawConnection;
 
- private:
-  int fd_;
-};
-
-class ServerLimitsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = makeTempDir("qmlimits");
-    // The sanitizer keeps freed memory aside (its quarantine) and would count
-    // it in the peak; the server here keeps little, so the peak is its own.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string saved = asan ? asan : "";
-    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=8").c_str(), 1);
-    server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"0", (dir / "players.sqlite").string(), testKeyFile()});
-    if (asan)
-      setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else
-      unsetenv("ASAN_OPTIONS");
-    port = portOf(server->firstLine());
-    ASSERT_GT(port, 0);
-  }
-  void TearDown() override {
-    server.reset();
-    std::filesystem::remove_all(dir);
-  }
-  std::string head(const std::string& method, const std::string& path, const std::string& headers) const {
-    return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers + "\r\n";
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<ServerProcess> server;
-  int port = 0;
-};
+class ServerLimitsTest : public ServerProgramTest {};
 
 constexpr size_t kHundredMegabytes = 100u << 20;
 const std::string kSyncPath = "/usr/sync/do/app_id/proj7/ver/12/plt/android/uid/x/seq/0";
 
 // Four clients at once send unsigned bodies beyond the limit (100 MB, or
 // one byte more than the limit) of a type that is no form, declared or
-// chunked: each is refused with 413 before the server reads past the
-// limit, and the server's peak memory stays far below one such body.
+// chunked: a declared one is refused with 413 before any of it is read, a
+// chunked one ends its connection once it passes the limit, and the
+// server's peak memory stays far below one such body.
 TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
   ASSERT_TRUE(SigningClient(port).get("/usr/appver/do", {}, "", -1).answered);
   const long before = server->statusKb("VmHWM");
@@ -130,6 +43,7 @@ TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
                {"chunked", true, kHundredMegabytes},
                {"chunked", true, kHundredMegabytes}};
   std::vector<std::string> answers(std::size(cases));
+  std::vector<size_t> sentBytes(std::size(cases));
   std::vector<std::thread> clients;
   const auto began = Clock::now();
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -143,7 +57,7 @@ TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
       if (!c.chunked) answers[i] = s.receive(5000);
       char size[32];
       std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-      for (size_t sent = 0; sent < c.size; sent += chunk.size()) {
+      for (size_t& sent = sentBytes[i]; sent < c.size; sent += chunk.size()) {
         if (!s.send(c.chunked ? size + chunk + "\r\n" : chunk)) break;
       }
       if (c.chunked) answers[i] = s.receive(5000);
@@ -153,7 +67,15 @@ TEST_F(ServerLimitsTest, BodiesBeyondTheLimitAreRefusedWithoutBeingRead) {
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   for (size_t i = 0; i < answers.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    EXPECT_THAT(answers[i], ::testing::StartsWith("HTTP/1.1 413 ")) << answers[i];
+    if (cases[i].chunked) {
+      // No answer can go out while a body is being read: the connection
+      // ends at the limit, and the client's sending fails soon after (what
+      // the socket buffers took on the way).
+      EXPECT_EQ(answers[i], "");
+      EXPECT_LT(sentBytes[i], kHundredMegabytes / 4);
+    } else {
+      EXPECT_THAT(answers[i], ::testing::StartsWith("HTTP/1.1 413 ")) << answers[i];
+    }
   }
   const long afterLarge = server->statusKb("VmHWM");
   // Bodies at the limit that are not signed, sixteen at once: each is

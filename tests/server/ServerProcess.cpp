@@ -1,11 +1,16 @@
 #include "ServerProcess.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <unordered_map>
@@ -14,10 +19,31 @@
 #include "foundation/bridges/QMSecretKeys.h"
 #include "foundation/bridges/QMSignatureText.h"
 #include "platform/HostSignature.h"
+#include "tests/support/KitTestFixture.h"
 
 namespace qmtest {
 
-ServerProcess::ServerProcess(std::vector<std::string> args) {
+extern "C" char** environ;
+
+ServerProcess::ServerProcess(std::vector<std::string> args, const std::vector<std::string>& environment) {
+  // Made before the fork: the child only calls what is safe after it.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& added : environment)
+      replaced = replaced || entry.compare(0, added.find('=') + 1, added, 0, added.find('=') + 1) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  static std::string exe = QM_SERVER_EXE;
+  std::vector<char*> argv;
+  argv.push_back(exe.data());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int in[2], out[2];
   if (pipe(in) != 0) return;
   if (pipe(out) != 0) {
@@ -31,12 +57,7 @@ ServerProcess::ServerProcess(std::vector<std::string> args) {
     dup2(out[1], STDOUT_FILENO);
     close(in[1]);
     close(out[0]);
-    std::vector<char*> argv;
-    static std::string exe = QM_SERVER_EXE;
-    argv.push_back(exe.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
@@ -103,6 +124,70 @@ int portOf(const std::string& line) {
   return std::stoi(line.substr(prefix.size()));
 }
 
+std::vector<std::string> smallQuarantine() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = asan ? asan : "";
+  return {"ASAN_OPTIONS=" + saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=8"};
+}
+
+rlim_t raiseOpenFileLimit(rlim_t files) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < files) {
+    limit.rlim_cur = limit.rlim_max < files ? limit.rlim_max : files;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return limit.rlim_cur;
+}
+
+RawConnection::RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+RawConnection::~RawConnection() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+  size_t done = 0;
+  while (fd_ >= 0 && done < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return fd_ >= 0;
+}
+
+std::string RawConnection::receive(int timeoutMs) {
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (fd_ >= 0 && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.find("\r\n\r\n") != std::string::npos) break;
+  }
+  return out;
+}
+
+bool RawConnection::closedByPeer() {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  char c;
+  return recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+}
+
 SigningClient::SigningClient(int port) : port_(port) {
   EXPECT_TRUE(QMKeyMaterial::readFile(testKeyFile(), keys_));
 }
@@ -135,6 +220,25 @@ ServerReply SigningClient::post(const std::string& endpoint, const Pieces& field
   }
   const std::string signed_ = signature("POST", path, fields);
   return sendRequest(port_, "POST", path, body, &signed_);
+}
+
+void ServerProgramTest::SetUp() {
+  dir = makeTempDir("qmprogram");
+  server = std::make_unique<ServerProcess>(
+      std::vector<std::string>{"0", (dir / "players.sqlite").string(), testKeyFile()}, smallQuarantine());
+  port = portOf(server->firstLine());
+  ASSERT_GT(port, 0);
+}
+
+void ServerProgramTest::TearDown() {
+  server.reset();
+  std::filesystem::remove_all(dir);
+}
+
+std::string ServerProgramTest::head(const std::string& method, const std::string& path, const std::string& headers,
+                                    const char* version) const {
+  return method + " " + path + " " + version + "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
+         "\r\n";
 }
 
 }  // namespace qmtest

@@ -2,8 +2,11 @@
 // The server program run as a child process, and a client that signs its
 // requests as the game does for a server at a given port. Every wait is
 // bounded.
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,8 @@ namespace qmtest {
 
 class ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args);
+  // `environment` adds or replaces variables ("NAME=value") of the child's.
+  explicit ServerProcess(std::vector<std::string> args, const std::vector<std::string>& environment = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -38,6 +42,36 @@ class ServerProcess {
 // The port of a "listening 127.0.0.1:<port>" line, 0 for another line.
 int portOf(const std::string& line);
 
+// The environment of a server whose peak memory a test reads: the sanitizer
+// keeps freed memory aside (its quarantine) and would count it in the peak;
+// with a small one the peak is the server's own.
+std::vector<std::string> smallQuarantine();
+
+// Raises this process's soft limit of open files toward its hard limit so
+// that it holds `files`; the soft limit reached.
+rlim_t raiseOpenFileLimit(rlim_t files);
+
+// A plain TCP connection to the server on 127.0.0.1, for requests no HTTP
+// client sends. Every wait is bounded.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  // False once the connection refuses more.
+  bool send(const std::string& bytes);
+  // What arrives within the time, until the end of an answer's head (or
+  // until the peer closes).
+  std::string receive(int timeoutMs);
+  // Whether the peer has closed the connection (end of stream or reset).
+  bool closedByPeer();
+
+ private:
+  int fd_;
+};
+
 // Requests signed under the test key material, sent with a fresh connection
 // each; `answered` is false when no answer came.
 class SigningClient {
@@ -54,6 +88,21 @@ class SigningClient {
  private:
   int port_;
   QMKeyMaterial keys_;
+};
+
+// The server program started with a database in a temporary folder and a
+// small sanitizer quarantine (see smallQuarantine), for tests that talk to
+// it over plain connections.
+class ServerProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The head of a request to the server, ending with its empty line.
+  std::string head(const std::string& method, const std::string& path, const std::string& headers,
+                   const char* version = "HTTP/1.1") const;
+  std::filesystem::path dir;
+  std::unique_ptr<ServerProcess> server;
+  int port = 0;
 };
 
 }  // namespace qmtest
