@@ -30,6 +30,11 @@
 
 namespace qmapp {
 
+// Whose user reads the lines that say what to do about a failure: the one
+// who typed qm_game (its options), or the one who typed scripts/run, which
+// runs qm_game in RUN_FOLDER/game (a RUN_FOLDER, a folder to delete).
+enum class HeadlessHints { GAME, RUN_COMMAND };
+
 struct HeadlessOptions {
   std::string runFolder;      // the writable path; holds the player's files
   std::string packageFolder;  // the app package (archive, texts, splash layout)
@@ -37,12 +42,13 @@ struct HeadlessOptions {
   std::string keyFile;        // the key material the server signs with too
   std::string playerName = "ほりお";
   std::chrono::seconds timeLimit{60};  // real time before the run gives up
+  HeadlessHints hints = HeadlessHints::GAME;
 };
 
 // How a run ended; the value is the host program's exit status.
 enum class HeadlessOutcome {
   REACHED_HOME = 0,     // the home answered every global-menu button, every save kept
-  FAILED = 1,           // the game stopped on an error message, or made no progress in time
+  FAILED = 1,           // the game stopped on an error message, or did not reach its end in time
   BAD_ARGUMENTS = 2,    // the program's arguments (decided by the program, not by a run)
   BAD_PACKAGE = 3,      // the package folder is missing, or lacks or cannot read a file
   BAD_KEY_FILE = 4,     // the key file cannot be read or is not key material
@@ -57,6 +63,13 @@ enum class HeadlessOutcome {
 // written. On a fault its outcome, with one line saying what failed and
 // what to do in `message`; REACHED_HOME when everything is in place.
 HeadlessOutcome checkHeadlessOptions(const HeadlessOptions& options, std::string& message);
+
+// What the user does about a run folder that cannot be used, after "make it
+// writable or ": another --run, or scripts/run's another RUN_FOLDER.
+std::string anotherRunFolder(HeadlessHints hints);
+// " (only N KB are free there)" when the file system that holds path has
+// less than a megabyte free; "" otherwise or when it cannot tell.
+std::string lowFreeSpace(const std::string& path);
 
 // Runs the game once; the lines go to out (the last one, on a failure,
 // says what failed). Call once per process, after checkHeadlessOptions.
