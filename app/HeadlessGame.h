@@ -21,9 +21,11 @@
 //
 // A run that cannot go on ends at once with a line "failed: ..." that says
 // what failed and what to do: the server's address when a request had no
-// answer, the game's own message when the title refused the name, the user
-// file when a save of the user data failed (such a run is not a success,
-// whatever else it reached).
+// answer, what a refused request means, the game's own message when the
+// title refused the name, the user file at the first save of the user data
+// that failed (such a run is not a success, whatever else it reached), and
+// where the game was when the time limit came. The hints name qm_game's
+// options or, for scripts/run, its RUN_FOLDER (HeadlessOptions::hints).
 #include <chrono>
 #include <ostream>
 #include <string>
