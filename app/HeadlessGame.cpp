@@ -1,6 +1,7 @@
 #include "app/HeadlessGame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,47 @@ kit::Node* runningLayer() {
   return scene->getChildren().empty() ? nullptr : scene->getChildren().front();
 }
 
+// Passes the run's output on and keeps its last whole line and when it was
+// written, so that a run out of time can say whether the game was still
+// playing and where it was.
+class LineClock : public std::streambuf {
+ public:
+  explicit LineClock(std::streambuf* to) : to_(to) {}
+  const std::string& lastLine() const { return last_; }
+  // Real seconds since the last line; since the start before the first.
+  double secondsSinceLastLine() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - lastAt_).count();
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    take(static_cast<char>(c));
+    return to_->sputc(static_cast<char>(c));
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) take(text[i]);
+    return to_->sputn(text, n);
+  }
+  int sync() override { return to_->pubsync(); }
+
+ private:
+  void take(char c) {
+    if (c != '\n') {
+      line_ += c;
+      return;
+    }
+    last_.swap(line_);
+    line_.clear();
+    lastAt_ = std::chrono::steady_clock::now();
+  }
+
+  std::streambuf* to_;
+  std::string line_;  // the line being written
+  std::string last_;
+  std::chrono::steady_clock::time_point lastAt_ = std::chrono::steady_clock::now();
+};
+
 // False when the manifest could not be written.
 bool writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
   std::error_code ec;
@@ -62,26 +104,26 @@ bool writeLocalManifest(const fs::path& folder, const std::string& serverUrl) {
 
 class Player {
  public:
-  Player(const HeadlessOptions& options, std::ostream& out) : options_(options), out_(out) {}
+  Player(const HeadlessOptions& options, std::ostream& out, const LineClock& lines)
+      : options_(options), out_(out), lines_(lines) {}
 
   HeadlessOutcome run() {
     const HeadlessOutcome outcome = play();
+    // A save that failed as the run ended counts as well; the faults named
+    // more precisely keep their outcome.
     printStoreNews();
-    if (failedSaves_ == 0) return outcome;
-    out_ << "failed: " << failedSaves_ << (failedSaves_ == 1 ? " save" : " saves") << " of the user data to "
-         << failedSaveFile_ << " did not happen, so this run is not kept: make its folder writable (or free disk "
-         << "space) and run again\n";
-    // A run whose data was lost says so before a stall it may have caused;
-    // the faults named more precisely keep their outcome.
+    if (failedSaveFile_.empty() || notSavedSaid_) return outcome;
     const bool plain = outcome == HeadlessOutcome::REACHED_HOME || outcome == HeadlessOutcome::FAILED;
-    return plain ? HeadlessOutcome::NOT_SAVED : outcome;
+    const HeadlessOutcome notSaved = this->notSaved();
+    return plain ? notSaved : outcome;
   }
 
   // A server request's answer; a status below 0 means none came.
   void requestAnswered(const std::string& method, const std::string& endpoint, long status) {
     out_ << "request: " << method << " " << endpoint << " -> " << status << "\n";
     unanswered_ = status < 0;
-    refused_ = status >= 400 ? method + " " + endpoint + " with " + std::to_string(status) : "";
+    lastRequest_ = method + " " + endpoint;
+    lastStatus_ = status;
   }
 
   // The user-data store could not write its file; told on the thread of
@@ -110,13 +152,36 @@ class Player {
       if (auto outcome = look()) return *outcome;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    out_ << "failed: no progress within " << options_.timeLimit.count() << " s (scene " << scene_ << homeScreen()
-         << ")\n";
+    return timeLimitReached();
+  }
+
+  // The time limit came before the run's end: where the game was, and
+  // whether it was still playing (a line in its last five seconds) or waited.
+  HeadlessOutcome timeLimitReached() {
+    const double quiet = lines_.secondsSinceLastLine();
+    const std::string last = lines_.lastLine();
+    const bool runCommand = options_.hints == HeadlessHints::RUN_COMMAND;
+    const long limit = static_cast<long>(options_.timeLimit.count());
+    out_ << "failed: the time limit of " << limit << " s was reached in scene " << scene_ << homeScreen();
+    if (!last.empty()) {
+      char before[32];
+      std::snprintf(before, sizeof before, "%.1f", quiet);
+      out_ << "; the last line, " << before << " s before: \"" << last << "\"";
+    }
+    if (quiet < 5) {
+      out_ << ": the game was still playing: "
+           << (runCommand ? "scripts/run gives it " + std::to_string(limit) +
+                                " s; on a busy machine run again, and the game goes on from its last save"
+                          : std::string("give it more time with --seconds"));
+    } else {
+      out_ << ": the game was waiting on something that did not come (the lines above show the last step)";
+    }
+    out_ << "\n";
     return HeadlessOutcome::FAILED;
   }
 
   // What the user-data store told from its threads: the files it set
-  // aside, then the saves that failed (counted for the run's outcome).
+  // aside, then the first save that failed (which ends the run).
   void printStoreNews() {
     std::vector<std::string> files;
     std::vector<std::string> notices;
@@ -126,15 +191,26 @@ class Player {
       notices.swap(notices_);
     }
     for (const std::string& line : notices) out_ << line;
-    for (const std::string& file : files) {
-      if (failedSaves_++ == 0) failedSaveFile_ = file;
-      out_ << "save failed: " << file << "\n";
-    }
+    if (failedSaveFile_.empty() && !files.empty()) failedSaveFile_ = files.front();
+  }
+
+  // A save of the user data failed: the run ends at once, since what the
+  // player does from here on would be lost with the file while the server
+  // keeps it.
+  HeadlessOutcome notSaved() {
+    notSavedSaid_ = true;
+    const std::string folder = fs::path(failedSaveFile_).parent_path().string();
+    const std::string space = lowFreeSpace(folder);
+    out_ << "failed: the user data could not be saved to " << failedSaveFile_ << ", so the run stops here: "
+         << (space.empty() ? "make " + folder + " writable" : "its disk is full" + space + ": free some disk space")
+         << " and run again\n";
+    return HeadlessOutcome::NOT_SAVED;
   }
 
   // One frame's look at the screen; an outcome ends the run.
   std::optional<HeadlessOutcome> look() {
     printStoreNews();
+    if (!failedSaveFile_.empty()) return notSaved();
     kit::Node* layer = runningLayer();
     if (!layer) return std::nullopt;
     if (layer->getName() != scene_) {
@@ -145,7 +221,9 @@ class Player {
       // The game starts over from its splash only when it cannot go on (its
       // game data is older than the server's minimum): the run ends there.
       if (scene_ == "ZDSceneSplashScreen" && splashSeen_) {
-        out_ << "failed: the game went back to its start\n";
+        out_ << "failed: the game went back to its start: the server asks for newer game data than the package "
+             << "holds, so the game cannot play against it"
+             << (options_.hints == HeadlessHints::GAME ? " (see the server's --min-gamedata-version)" : "") << "\n";
         return HeadlessOutcome::FAILED;
       }
       if (scene_ == "ZDSceneSplashScreen") splashSeen_ = true;
@@ -470,7 +548,8 @@ class Player {
   }
 
   std::optional<HeadlessOutcome> fail(const std::string& what) {
-    out_ << "failed: the run did not reach " << what << " (scene " << scene_ << homeScreen() << ")\n";
+    out_ << "failed: the run did not reach " << what << " (scene " << scene_ << homeScreen()
+         << "): the game or this host went wrong there (the lines above show the last step)\n";
     return HeadlessOutcome::FAILED;
   }
 
@@ -489,7 +568,7 @@ class Player {
       for (const auto& key : home->runningTutorialKeys) line += " " + key;
     }
     if (kit::Node* message = homeWidget(home, "g_msg_frame"); shown(message))
-      line += ", tutorial message: " + textOf(findByName(message, "msg"));
+      line += ", tutorial message: " + oneLine(textOf(findByName(message, "msg")));
     return line;
   }
 
@@ -699,25 +778,63 @@ class Player {
       const std::string text = QMStrings::getString(id);
       return !text.empty() && message.rfind(text.substr(0, text.find("__")), 0) == 0;
     };
+    const bool runCommand = options_.hints == HeadlessHints::RUN_COMMAND;
     if (is("s013") && unanswered_) {
-      out_ << "failed: the server at " << options_.serverUrl << " does not answer: start qm_server on that port or "
-           << "give its address with --server\n";
+      out_ << "failed: the server at " << options_.serverUrl << " does not answer"
+           << (runCommand ? " (scripts/run says below what became of it)"
+                          : ": start qm_server on that port or give its address with --server")
+           << "\n";
       return HeadlessOutcome::NO_SERVER;
     }
     if (is("s171")) {
       out_ << "failed: the data archive " << ZDGameCommon::GAME_DATA_ARCHIVE_FILENAME_01 << " could not be copied from "
-           << options_.packageFolder << " into " << zd_getArchiveDir() << " (check the package and the free disk space)\n";
+           << options_.packageFolder << " into " << zd_getArchiveDir() << lowFreeSpace(zd_getArchiveDir())
+           << " (check the package and the free disk space)\n";
       return HeadlessOutcome::FAILED;
     }
-    for (const char* id : {"s013", "s172", "s151"}) {
-      if (is(id)) {
-        out_ << "failed: the game stopped on a message";
-        if (!refused_.empty()) out_ << " after the server answered " << refused_ << " (its log says why)";
-        out_ << "\n";
-        return HeadlessOutcome::FAILED;
-      }
+    if (is("s013")) {
+      out_ << "failed: the game stopped on a message " << lastAnswer(runCommand) << "\n";
+      return HeadlessOutcome::FAILED;
+    }
+    if (is("s172")) {
+      out_ << "failed: the game stopped on a message: the server asks for a newer version of the app than this one\n";
+      return HeadlessOutcome::FAILED;
+    }
+    if (is("s151")) {
+      out_ << "failed: the game stopped on a message: the server says it is in maintenance: start it again without "
+           << "its maintenance\n";
+      return HeadlessOutcome::FAILED;
     }
     return std::nullopt;
+  }
+
+  // The server's last answer, which the game's message of a failed
+  // exchange followed, and what to do about it. The loopback server writes
+  // a line of its own only of a player it does not know (400) and of its
+  // database (500); a refused signature (403) it leaves out of its log.
+  std::string lastAnswer(bool runCommand) const {
+    if (lastRequest_.empty()) return "before any request";
+    std::string line = "after the server answered " + lastRequest_ + " with " + std::to_string(lastStatus_);
+    if (lastStatus_ < 400) return line + ": the game could not use that answer (a fault of the game or the server)";
+    const std::string folder = fs::absolute(options_.runFolder).string();
+    if (lastStatus_ == 403) {
+      return line + ": the request's signature did not match, so the game's key file " + options_.keyFile +
+             " and the server's differ: " +
+             (runCommand ? "scripts/run gives both the same one, so it changed between their starts: run again"
+                         : "give qm_game the key file the server was started with (--keys)");
+    }
+    if (lastStatus_ == 500)
+      return line + ": the server's database failed, a fault of the server or its disk (" +
+             (runCommand ? "the server's log below says how" : "qm_server's standard error says how") + ")";
+    if (lastStatus_ == 400 && !nameSent_) {
+      // Found in the folder rather than registered by this run.
+      const std::string log = runCommand ? "the server's log below" : "qm_server's standard error";
+      const std::string database =
+          runCommand ? fs::path(folder).parent_path().string() + "/players.sqlite" : "the server's database";
+      return line + ": if " + log + " says no player has the uid, " + database + " does not hold the player saved in " +
+             folder + ": delete " + folder + " to register a new player";
+    }
+    return line + ": the server could not take the request (a fault of the game or the server)";
   }
 
   void progress(ZDSceneSplashScreen* splash) {
@@ -766,6 +883,7 @@ class Player {
 
   const HeadlessOptions& options_;
   std::ostream& out_;
+  const LineClock& lines_;
   float time_ = 0;
   std::string scene_;
   float sceneSince_ = 0;
@@ -809,12 +927,13 @@ class Player {
   float lastMenuTap_ = 0;
   bool homeReported_ = false;
   bool unanswered_ = false;  // the last request had no answer
-  std::string refused_;      // the last request, when the server refused it
+  std::string lastRequest_;  // the last request's method and endpoint
+  long lastStatus_ = 0;      // and its answer's status
   std::mutex storeNewsMutex_;
   std::vector<std::string> saveFailures_;  // told, not yet printed
   std::vector<std::string> notices_;       // the store's other news, not yet printed
-  int failedSaves_ = 0;
-  std::string failedSaveFile_;
+  std::string failedSaveFile_;             // the first save that failed
+  bool notSavedSaid_ = false;
   bool splashSeen_ = false;
 };
 
@@ -834,12 +953,16 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   const fs::path deployment = run / "deployment";
   if (!writeLocalManifest(deployment, options.serverUrl)) {
     out << "failed: the deployment manifest could not be written in " << deployment.string()
-        << ": make the run folder writable or choose another with --run\n";
+        << lowFreeSpace(run.string()) << ": make " << run.string() << " writable or "
+        << anotherRunFolder(options.hints) << "\n";
     return HeadlessOutcome::BAD_RUN_FOLDER;
   }
   files->setSearchPaths({deployment.string() + "/", fs::absolute(options.packageFolder).string() + "/"});
 
-  Player player(options, out);
+  // Every line of the run passes the clock, the load times too.
+  LineClock clock(out.rdbuf());
+  std::ostream lines(&clock);
+  Player player(options, lines, clock);
   zdsh_setHttpObserver([&player](const std::string& method, const std::string& endpoint, long status) {
     player.requestAnswered(method, endpoint, status);
   });
@@ -848,9 +971,9 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
       [&player](const std::string& file, const std::string& as) { player.setAside(file, as); });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
   // The load times the game reports to the analytics plugin.
-  qmhost::Analytics::setListener([&out](const qmhost::Analytics::Record& record) {
+  qmhost::Analytics::setListener([&lines](const qmhost::Analytics::Record& record) {
     if (record.kind == qmhost::Analytics::Kind::TIMING)
-      out << "timing: " << record.category << " " << record.name << " " << record.value << " ms\n";
+      lines << "timing: " << record.category << " " << record.name << " " << record.value << " ms\n";
   });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_HOME, [] { return ZDSceneHome::scene(); });
 

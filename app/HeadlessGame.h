@@ -21,14 +21,21 @@
 //
 // A run that cannot go on ends at once with a line "failed: ..." that says
 // what failed and what to do: the server's address when a request had no
-// answer, the game's own message when the title refused the name, the user
-// file when a save of the user data failed (such a run is not a success,
-// whatever else it reached).
+// answer, what a refused request means, the game's own message when the
+// title refused the name, the user file at the first save of the user data
+// that failed (such a run is not a success, whatever else it reached), and
+// where the game was when the time limit came. The hints name qm_game's
+// options or, for scripts/run, its RUN_FOLDER (HeadlessOptions::hints).
 #include <chrono>
 #include <ostream>
 #include <string>
 
 namespace qmapp {
+
+// Whose user reads the lines that say what to do about a failure: the one
+// who typed qm_game (its options), or the one who typed scripts/run, which
+// runs qm_game in RUN_FOLDER/game (a RUN_FOLDER, a folder to delete).
+enum class HeadlessHints { GAME, RUN_COMMAND };
 
 struct HeadlessOptions {
   std::string runFolder;      // the writable path; holds the player's files
@@ -37,12 +44,13 @@ struct HeadlessOptions {
   std::string keyFile;        // the key material the server signs with too
   std::string playerName = "ほりお";
   std::chrono::seconds timeLimit{60};  // real time before the run gives up
+  HeadlessHints hints = HeadlessHints::GAME;
 };
 
 // How a run ended; the value is the host program's exit status.
 enum class HeadlessOutcome {
   REACHED_HOME = 0,     // the home answered every global-menu button, every save kept
-  FAILED = 1,           // the game stopped on an error message, or made no progress in time
+  FAILED = 1,           // the game stopped on an error message, or did not reach its end in time
   BAD_ARGUMENTS = 2,    // the program's arguments (decided by the program, not by a run)
   BAD_PACKAGE = 3,      // the package folder is missing, or lacks or cannot read a file
   BAD_KEY_FILE = 4,     // the key file cannot be read or is not key material
@@ -57,6 +65,13 @@ enum class HeadlessOutcome {
 // written. On a fault its outcome, with one line saying what failed and
 // what to do in `message`; REACHED_HOME when everything is in place.
 HeadlessOutcome checkHeadlessOptions(const HeadlessOptions& options, std::string& message);
+
+// What the user does about a run folder that cannot be used, after "make it
+// writable or ": another --run, or scripts/run's another RUN_FOLDER.
+std::string anotherRunFolder(HeadlessHints hints);
+// " (only N KB are free there)" when the file system that holds path has
+// less than a megabyte free; "" otherwise or when it cannot tell.
+std::string lowFreeSpace(const std::string& path);
 
 // Runs the game once; the lines go to out (the last one, on a failure,
 // says what failed). Call once per process, after checkHeadlessOptions.

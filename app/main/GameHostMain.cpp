@@ -14,6 +14,7 @@ namespace {
 
 const char kHelp[] =
     "usage: qm_game --run FOLDER --package FOLDER --server URL --keys FILE [--name NAME] [--seconds N]\n"
+    "               [--hints qm_game|scripts/run]\n"
     "\n"
     "Plays the game headless from the app-init entry against the game server at URL, as a new player\n"
     "would, and prints one line per thing a person would see (scenes, message boxes, taps, server\n"
@@ -28,11 +29,14 @@ const char kHelp[] =
     "  --name NAME       the name a new player registers with (default ほりお; the title takes 2 to 8\n"
     "                    characters, one line)\n"
     "  --seconds N       real seconds before the run gives up (default 60)\n"
+    "  --hints WHOSE     whom the lines that say what to do speak to: qm_game (the default) names\n"
+    "                    qm_game's options; scripts/run (which that command gives) names what its user\n"
+    "                    can do: RUN_FOLDER (--run is its game/ folder), a folder to delete\n"
     "  -h, --help        this text\n"
     "\n"
     "Exit status:\n"
     "  0  the run reached its end in the home and every save of the user data was kept\n"
-    "  1  the game stopped on an error message or made no progress within the time\n"
+    "  1  the game stopped on an error message or did not reach its end within the time\n"
     "  2  wrong arguments\n"
     "  3  the package folder is missing or lacks a file\n"
     "  4  the key file cannot be read or is not key material\n"
@@ -43,8 +47,12 @@ const char kHelp[] =
     "On a failure the last line printed (standard output, or standard error for a check made before\n"
     "the game starts) says what failed and what to do.\n";
 
+// Whose hints the lines of a failure give (--hints).
+qmapp::HeadlessHints hints = qmapp::HeadlessHints::GAME;
+
 int wrongArguments(const std::string& what) {
-  std::cerr << "qm_game: " << what << " (see qm_game --help)\n";
+  std::cerr << "qm_game: " << what << " (see "
+            << (hints == qmapp::HeadlessHints::RUN_COMMAND ? "scripts/run" : "qm_game") << " --help)\n";
   return static_cast<int>(qmapp::HeadlessOutcome::BAD_ARGUMENTS);
 }
 
@@ -64,11 +72,18 @@ int run(int argc, char** argv) {
                         : key == "--keys"    ? &options.keyFile
                         : key == "--name"    ? &options.playerName
                                              : nullptr;
-    if (!text && key != "--seconds") return wrongArguments("unknown argument '" + key + "'");
+    if (!text && key != "--seconds" && key != "--hints") return wrongArguments("unknown argument '" + key + "'");
     if (i + 1 >= argc) return wrongArguments(key + " needs a value");
     const std::string value = argv[i + 1];
     if (text) {
       *text = value;
+      continue;
+    }
+    if (key == "--hints") {
+      if (value != "qm_game" && value != "scripts/run")
+        return wrongArguments("--hints takes qm_game or scripts/run, not '" + value + "'");
+      options.hints = value == "scripts/run" ? qmapp::HeadlessHints::RUN_COMMAND : qmapp::HeadlessHints::GAME;
+      hints = options.hints;
       continue;
     }
     char* end = nullptr;
@@ -86,7 +101,8 @@ int run(int argc, char** argv) {
   // The name box takes one line: a person cannot type a control character.
   if (std::any_of(options.playerName.begin(), options.playerName.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-    return wrongArguments("--name cannot hold a control character (a newline or a tab): the name box takes one line");
+    return wrongArguments(std::string(options.hints == qmapp::HeadlessHints::RUN_COMMAND ? "NAME" : "--name") +
+                          " cannot hold a control character (a newline or a tab): the name box takes one line");
   const std::string loopback = "http://127.0.0.1:";
   const std::string port = options.serverUrl.rfind(loopback, 0) == 0 ? options.serverUrl.substr(loopback.size()) : "";
   if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || std::stol(port.substr(0, 6)) > 65535)
@@ -113,12 +129,14 @@ int main(int argc, char** argv) {
     return run(argc, argv);
   } catch (const std::filesystem::filesystem_error& error) {
     std::cout.flush();
-    std::cerr << "qm_game: a file of the run could not be used: " << error.what()
-              << ": check that the run folder is writable\n";
+    const std::string folder = error.path1().empty() ? "" : error.path1().parent_path().string();
+    std::cerr << "qm_game: a file of the run could not be used: " << error.what() << qmapp::lowFreeSpace(folder)
+              << ": make its folder writable or " << qmapp::anotherRunFolder(hints) << "\n";
     return static_cast<int>(qmapp::HeadlessOutcome::BAD_RUN_FOLDER);
   } catch (const std::exception& error) {
     std::cout.flush();
-    std::cerr << "qm_game: the run stopped on an unexpected error: " << error.what() << "\n";
+    std::cerr << "qm_game: the run stopped on an unexpected error: " << error.what()
+              << " (a fault of the program: the lines above show where it was)\n";
     return static_cast<int>(qmapp::HeadlessOutcome::FAILED);
   }
 }

@@ -1,10 +1,14 @@
 // The loopback game server as a program for the run command (see kHelp
 // below). The signals are taken by polling, not by handlers.
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +112,50 @@ int64_t sampleRequester(qmserver::GameServer& server) {
   return requester;
 }
 
+// Why 127.0.0.1:port cannot be bound, as the system's error number (the
+// server's own error does not tell a taken port from a forbidden one); 0
+// when a socket binds there now.
+int bindFailure(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return errno;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int failure = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+  close(fd);
+  return failure;
+}
+
+// The line for a server that could not start, naming what was at fault
+// (the server's error begins with the part it could not use) and what to
+// do about it.
+std::string startFailure(const qmserver::ServerOptions& options, const std::string& error) {
+  auto starts = [&error](const char* prefix) { return error.rfind(prefix, 0) == 0; };
+  if (starts("cannot bind")) {
+    const int failure = bindFailure(options.port);
+    const std::string line = "cannot listen on 127.0.0.1:" + std::to_string(options.port);
+    const char* const another = "give another PORT (0 picks a free one)";
+    if (failure == EADDRINUSE) return line + ": another program has the port: stop it, or " + another;
+    return line + (failure ? std::string(" (") + std::strerror(failure) + ")" : "") + ": " + another;
+  }
+  if (starts("key file")) {
+    return "the key file " + options.keyFile + " cannot be used (" + error.substr(std::strlen("key file: ")) +
+           "): give the key file the game signs with too";
+  }
+  if (starts("seed file") || starts("players file") || starts("asset folder")) return error;
+  // The rest is the database's, in SQLite's words.
+  const std::string database = "the database " + options.database;
+  if (error.find("not a database") != std::string::npos) {
+    return database + " is not an SQLite database (" + error +
+           "): delete or move it, and the server makes a new, empty one in its place";
+  }
+  return database + " cannot be used (" + error +
+         "): check that its folder exists and can be written, and that the disk has room";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,8 +226,7 @@ int main(int argc, char** argv) {
   qmserver::GameServer server(options);
   std::string error;
   if (!server.start(&error)) {
-    std::fprintf(stderr, "qm_server: could not start with the database %s and the key file %s: %s\n",
-                 options.database.c_str(), options.keyFile.c_str(), error.c_str());
+    std::fprintf(stderr, "qm_server: could not start: %s\n", startFailure(options, error).c_str());
     return 1;
   }
   server.switches().setStartingDia(startingDia);
@@ -196,7 +243,7 @@ int main(int argc, char** argv) {
     if (sig == SIGINT || sig == SIGTERM) break;
     if (stopRequested(pending, inputOpen)) break;
     if (!server.isRunning()) {
-      std::fprintf(stderr, "qm_server: the server stopped\n");
+      std::fprintf(stderr, "qm_server: the server stopped serving on its own: start it again\n");
       return 1;
     }
   }

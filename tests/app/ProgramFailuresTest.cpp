@@ -4,9 +4,11 @@
 // time. The game's rows that reach the title use one loopback server.
 #include <gmock/gmock.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@ struct Row {
   int status;
   std::vector<std::string> lines;  // each somewhere in the output
   int seconds = 10;                // the time the program may take
+  std::vector<std::string> absent = {};  // each nowhere in the output
 };
 
 const std::string kGame = QM_GAME_EXE;
@@ -91,7 +94,24 @@ class ProgramFailuresTest : public KitTest {
     return port_;
   }
 
+  // A loopback port that takes connections and never answers; 0 when none.
+  int silentPort() {
+    if (silent_ < 0) {
+      silent_ = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t size = sizeof address;
+      if (silent_ < 0 || ::bind(silent_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(silent_, 4) != 0 ||
+          ::getsockname(silent_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+      silentPortNumber_ = ntohs(address.sin_port);
+    }
+    return silentPortNumber_;
+  }
+
   void TearDown() override {
+    if (silent_ >= 0) ::close(silent_);
     if (server_) {
       server_->stop();
       server_->wait(std::chrono::seconds(10));
@@ -114,6 +134,8 @@ class ProgramFailuresTest : public KitTest {
     ASSERT_NE(status, -1) << "still running after " << row.seconds << " s:\n" << output;
     EXPECT_EQ(status, row.status) << output;
     for (const std::string& line : row.lines) EXPECT_THAT(output, HasSubstr(expand(line, tmp, port_)));
+    for (const std::string& text : row.absent)
+      EXPECT_THAT(output, ::testing::Not(HasSubstr(expand(text, tmp, port_))));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(row.seconds));
   }
 
@@ -121,6 +143,8 @@ class ProgramFailuresTest : public KitTest {
   std::unique_ptr<Program> server_;
   int port_ = 0;
   int rows_ = 0;
+  int silent_ = -1;
+  int silentPortNumber_ = 0;
 };
 
 TEST_F(ProgramFailuresTest, HelpExplainsTheOptionsAndExitCodesAndRunsNothing) {
@@ -193,19 +217,24 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
        writeAt("keys.json", R"({"key_array_2":[],"xor_key":"","store_key_table":""})"), 4,
        {"key_array_2 must hold 60 entries"}},
       {"a run folder that is a file", kGame, gameArgs({{"--run", "{tmp}/file"}}), writeAt("file", "x"), 6,
-       {"the run folder {tmp}/file cannot be created"}},
+       {"the run folder {tmp}/file is a file, not a folder: move that file away or choose another with --run"}},
       {"a run folder under a file", kGame, gameArgs({{"--run", "{tmp}/file/run"}}), writeAt("file", "x"), 6,
-       {"the run folder {tmp}/file/run cannot be created"}},
+       {"the run folder {tmp}/file/run cannot be created: {tmp}/file is a file, not a folder"}},
       {"a run folder the run command cannot create", kRun, {"ほりお", "{tmp}/file/run"}, writeAt("file", "x"), 6,
-       {"the run folder {tmp}/file/run cannot be created"}},
+       {"the run folder {tmp}/file/run cannot be created ({tmp}/file is a file, not a folder): give another "
+        "RUN_FOLDER"}},
       {"a database that is not SQLite", kServer, {"0", "{tmp}/db", sampleKeys()}, writeAt("db", std::string(200, 'x')),
-       1, {"qm_server: could not start with the database {tmp}/db"}},
+       1, {"qm_server: could not start: the database {tmp}/db is not an SQLite database", "delete or move it"}},
       {"an archive password from a key file that is no JSON", QM_ARCHIVE_PASSWORD_EXE, {"{tmp}/keys.json"},
        writeAt("keys.json", "keys"), 1, {"qm_archive_password: the key file {tmp}/keys.json cannot be used"}},
       {"an archive password without its key file", QM_ARCHIVE_PASSWORD_EXE, {}, nullptr, 2,
        {"usage: qm_archive_password KEY_FILE"}},
       {"a server key file that is no JSON", kServer, {"0", "{tmp}/db", "{tmp}/keys.json"}, writeAt("keys.json", "keys"),
-       1, {"qm_server: could not start", "key file"}},
+       1, {"qm_server: could not start: the key file {tmp}/keys.json cannot be used"}},
+      // The fixture's server holds its port.
+      {"a server port another program has", kServer, {"{port}", "{tmp}/db", sampleKeys()}, nullptr, 1,
+       {"qm_server: could not start: cannot listen on 127.0.0.1:{port}: another program has the port"},
+       10, {"database"}},
       // Found by the game.
       {"a server that does not answer", kGame, gameArgs({{"--server", "http://127.0.0.1:1"}}), nullptr, 5,
        {"request: GET /usr/appver/do -> -1", "failed: the server at http://127.0.0.1:1 does not answer"}, 30},
@@ -221,12 +250,94 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
        {"user data: {tmp}/run/ODUD could not be read; it was set aside as ODUD.unreadable", newPlayer}, 40},
       // The store writes beside its file first: a folder in that place
       // makes every save fail while the run folder itself stays writable.
+      // The first failed save ends the run, its file named once.
       {"user data that cannot be saved", kGame, gameArgs({{"--seconds", "15"}, {"--name", "テスト"}}),
        [](const fs::path& tmp) {
          fs::create_directories(tmp / "run" / "ODUD.new");
          writeFile(tmp / "run" / "ODUD.new" / "in-the-way", "x");
        },
-       8, {"save failed: {tmp}/run/ODUD", "of the user data to {tmp}/run/ODUD did not happen"}, 40},
+       8,
+       {"failed: the user data could not be saved to {tmp}/run/ODUD, so the run stops here: make {tmp}/run writable "
+        "and run again"},
+       40, {"save failed"}},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// Under scripts/run (--hints scripts/run) the lines say what that command's
+// user can do: a RUN_FOLDER, a folder to delete, never an option of qm_game.
+TEST_F(ProgramFailuresTest, UnderTheRunCommandTheHintsNameWhatItsUserCanDo) {
+  auto runCommand = [](std::vector<std::pair<std::string, std::string>> changes) {
+    changes.push_back({"--hints", "scripts/run"});
+    return gameArgs(changes);
+  };
+  const Row rows[] = {
+      {"a game folder that is a file", kGame, runCommand({{"--run", "{tmp}/file"}}),
+       [](const fs::path& tmp) { writeFile(tmp / "file", "x"); }, 6,
+       {"the game folder {tmp}/file is a file, not a folder: move that file away or give scripts/run another "
+        "RUN_FOLDER"},
+       10, {"--run"}},
+      {"a package folder without its archive", kGame, runCommand({{"--package", "{tmp}/package"}}),
+       [](const fs::path& tmp) { fs::create_directories(tmp / "package"); }, 3,
+       {"lacks a usable arc01.zip (it is missing): run scripts/run again, which builds it"}, 10, {"--package", "cmake"}},
+      {"a name of two lines", kGame, runCommand({{"--name", "ほり\nお"}}), nullptr, 2,
+       {"NAME cannot hold a control character", "(see scripts/run --help)"}, 10, {"--name", "qm_game --help"}},
+      {"a server that does not answer", kGame, runCommand({{"--server", "http://127.0.0.1:1"}}), nullptr, 5,
+       {"failed: the server at http://127.0.0.1:1 does not answer (scripts/run says below what became of it)"}, 30,
+       {"--server", "qm_server"}},
+      {"hints for nobody", kGame, gameArgs({{"--hints", "everyone"}}), nullptr, 2,
+       {"--hints takes qm_game or scripts/run, not 'everyone'"}},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// A request the server refused: the line says what the status means for
+// this server and what to do, and claims nothing of the server's log that
+// the log does not hold (it leaves refused signatures out).
+TEST_F(ProgramFailuresTest, ARefusedRequestSaysWhatItMeansAndWhatToDo) {
+  ASSERT_NE(serverPort(), 0);
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  // The shared runs' player, which the fixture's server (its own database)
+  // does not know.
+  const fs::path saved = runs.runFolder;
+  auto savedPlayer = [saved](const fs::path& tmp) { fs::copy(saved, tmp / "run", fs::copy_options::recursive); };
+  const std::string otherKeys = std::string(QM_SOURCE_DIR_PATH) + "/tests/fixtures/keys/TEST-ONLY-keys.json";
+  const Row rows[] = {
+      {"a key file the server does not sign with", kGame, gameArgs({{"--keys", otherKeys}}), nullptr, 1,
+       {"failed: the game stopped on a message after the server answered GET /usr/appver/do with 403: the request's "
+        "signature did not match, so the game's key file " + otherKeys + " and the server's differ: give qm_game the "
+        "key file the server was started with (--keys)"},
+       30, {"log"}},
+      {"a saved player the server's database does not hold", kGame, gameArgs({}), savedPlayer, 1,
+       {"with 400: if qm_server's standard error says no player has the uid, the server's database does not hold the "
+        "player saved in {tmp}/run: delete {tmp}/run to register a new player"},
+       30},
+      {"the same under the run command", kGame, gameArgs({{"--hints", "scripts/run"}}), savedPlayer, 1,
+       {"with 400: if the server's log below says no player has the uid, {tmp}/players.sqlite does not hold the "
+        "player saved in {tmp}/run: delete {tmp}/run to register a new player"},
+       30},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// A run that reaches its time limit says where the game was, and whether it
+// was still playing or waited on something that never came.
+TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlaying) {
+  ASSERT_NE(serverPort(), 0);
+  const int silent = silentPort();
+  ASSERT_NE(silent, 0);
+  const Row rows[] = {
+      {"a limit shorter than the run", kGame, gameArgs({{"--seconds", "2"}}), nullptr, 1,
+       {"failed: the time limit of 2 s was reached in scene ", "; the last line, ",
+        ": the game was still playing: give it more time with --seconds"},
+       20, {"no progress"}},
+      // The version check waits for an answer that never comes.
+      {"a server that takes the request and never answers", kGame,
+       gameArgs({{"--seconds", "12"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
+       {"failed: the time limit of 12 s was reached in scene ZDSceneSplashScreen; the last line, ",
+        "\"scene: ZDSceneSplashScreen\": the game was waiting on something that did not come"},
+       30, {"still playing"}},
   };
   for (const Row& row : rows) check(row);
 }
