@@ -40,7 +40,8 @@ const char kHelp[] =
     "  --starting-dia N   gives each newly registered player N free crystals (0 to 99999)\n"
     "  --min-gamedata-version VERSION\n"
     "                     the sync answers ask for game data of at least VERSION\n"
-    "  --test-mode        answers the test switches of the protocol (for the tests)\n"
+    "  --test-mode        serves the developer's present grants and lets a request's /debug_ts/ set\n"
+    "                     the clock of its answer (for the tests)\n"
     "  --sample-friends   the database's first player sends each newly registered player a friend\n"
     "                     request\n"
     "  -h, --help         this text\n"
@@ -218,8 +219,9 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   // Large blocks (request bodies and their copies) go back to the system
-  // once freed; with the allocator's sliding threshold each of the many
-  // worker threads' arenas would keep the largest bodies it ever held.
+  // once freed; with the allocator's sliding threshold the arenas of the
+  // polling and answering threads would each keep the largest bodies they
+  // ever held.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // A signed request the server could not serve is said here.
   options.onProblem = [](const std::string& line) { std::fprintf(stderr, "qm_server: %s\n", line.c_str()); };
