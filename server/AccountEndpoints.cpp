@@ -50,8 +50,7 @@ Answer dailyBackup(Call& call) {
     o["res_code"] = number(1);
     return jsonAnswer(o);
   }
-  call.player->dailyBackup = call.value("data");
-  call.store.savePlayer(*call.player);
+  call.store.setDailyBackup(call.player->number, call.value("data"));
   o["res_code"] = number(0);
   return jsonAnswer(o);
 }

@@ -35,6 +35,15 @@ CREATE TABLE IF NOT EXISTS players (
   updated TEXT NOT NULL DEFAULT '',
   daily_backup TEXT NOT NULL DEFAULT ''
 );
+-- The daily backups have a table of their own: SQLite rewrites a whole row
+-- for any column changed, and every request saves its player's row. Older
+-- databases kept them in players.daily_backup, moved here at each opening.
+CREATE TABLE IF NOT EXISTS daily_backups (player INTEGER PRIMARY KEY, data TEXT NOT NULL);
+BEGIN IMMEDIATE;
+INSERT OR REPLACE INTO daily_backups (player, data)
+  SELECT number, daily_backup FROM players WHERE daily_backup != '';
+UPDATE players SET daily_backup = '' WHERE daily_backup != '';
+COMMIT;
 CREATE INDEX IF NOT EXISTS players_lending ON players (number) WHERE leader_pet_data != '';
 CREATE TABLE IF NOT EXISTS spendings (
   uuid TEXT NOT NULL, ts TEXT NOT NULL, num INTEGER NOT NULL, con_seq INTEGER NOT NULL,
@@ -74,7 +83,7 @@ CREATE TABLE IF NOT EXISTS receipts (
 const char* kPlayerColumns =
     "number, uuid, name, con_seq, dia, dia_paid, medals, score, quest_level, leader_pet_id, "
     "leader_pet_data, leader_tool_id, leader_tool_data, play_data, follows, login_count, "
-    "last_login_day, invite, invite_data, updated, daily_backup";
+    "last_login_day, invite, invite_data, updated";
 
 }  // namespace
 
@@ -230,7 +239,6 @@ Player readPlayer(const S& s) {
   p.invite = s.integer(17) != 0;
   p.inviteData = s.text(18);
   p.updated = s.text(19);
-  p.dailyBackup = s.text(20);
   return p;
 }
 
@@ -331,13 +339,23 @@ void PlayerStore::savePlayer(const Player& p) {
             "UPDATE players SET name = ?, con_seq = ?, dia = ?, dia_paid = ?, medals = ?, score = ?, "
             "quest_level = ?, leader_pet_id = ?, leader_pet_data = ?, leader_tool_id = ?, "
             "leader_tool_data = ?, play_data = ?, follows = ?, login_count = ?, last_login_day = ?, "
-            "invite = ?, invite_data = ?, updated = ?, daily_backup = ? WHERE number = ?")
+            "invite = ?, invite_data = ?, updated = ? WHERE number = ?")
       .bind(p.name).bind(p.conSeq).bind(p.dia).bind(p.diaPaid).bind(p.medals).bind(p.score)
       .bind(p.questLevel).bind(p.leaderPetId).bind(p.leaderPetData).bind(p.leaderToolId)
       .bind(p.leaderToolData).bind(p.playData).bind(p.follows).bind(p.loginCount)
       .bind(p.lastLoginDay).bind(static_cast<int64_t>(p.invite ? 1 : 0)).bind(p.inviteData)
-      .bind(p.updated).bind(p.dailyBackup).bind(p.number)
+      .bind(p.updated).bind(p.number)
       .run();
+}
+
+void PlayerStore::setDailyBackup(int64_t number, const std::string& data) {
+  Statement(*this, "INSERT OR REPLACE INTO daily_backups (player, data) VALUES (?, ?)").bind(number).bind(data).run();
+}
+
+std::string PlayerStore::dailyBackup(int64_t number) {
+  Statement s(*this, "SELECT data FROM daily_backups WHERE player = ?");
+  s.bind(number);
+  return s.step() ? s.text(0) : std::string();
 }
 
 std::optional<Spending> PlayerStore::spending(const std::string& uuid, const std::string& ts) {

@@ -37,7 +37,9 @@ struct Player {
   bool invite = false;
   std::string inviteData;  // JSON object text, "" for none
   std::string updated;     // "YYYY-MM-DD HH:MM:SS" of the last sync or update
-  std::string dailyBackup;
+  // The daily backup of the user document (up to a body's size) is not part
+  // of the record: every request reads and saves the record, and only the
+  // backup itself touches the backup (setDailyBackup, dailyBackup).
 };
 
 // What other players see of a player (friend lists, look-ups, follows,
@@ -120,6 +122,9 @@ class PlayerStore {
   std::vector<Player> players();
   bool hasPlayers();
   void savePlayer(const Player& player);
+  // The player's daily backup of the user document; "" when none was kept.
+  void setDailyBackup(int64_t number, const std::string& data);
+  std::string dailyBackup(int64_t number);
   // The columns others see of a player; nothing when no player has the number.
   std::optional<Profile> profile(int64_t number, bool withPlayData = false);
   // The players other than `except` who lend a pet (leader pet data set),

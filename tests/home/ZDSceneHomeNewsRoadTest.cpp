@@ -123,7 +123,9 @@ TEST_F(ZDSceneHomeNewsRoadTest, TheBackupGoesFirstWhenDueThenTheConfirmationThen
     EXPECT_EQ(done, 1) << c.what;
   }
   // The server keeps the uploaded document.
-  server->withStore([](qmserver::PlayerStore& store) { EXPECT_FALSE(store.players().front().dailyBackup.empty()); });
+  server->withStore([](qmserver::PlayerStore& store) {
+    EXPECT_FALSE(store.dailyBackup(store.players().front().number).empty());
+  });
 }
 
 TEST_F(ZDSceneHomeNewsRoadTest, ABackupRefusedLeavesItsTimeToTryAgain) {

@@ -91,7 +91,15 @@ TEST_F(GameServerTest, ProfileUploadsAreStored) {
   EXPECT_EQ(stored.follows, "1,2");
   EXPECT_EQ(stored.leaderToolData, "{\"lv\":\"2\"}");
   EXPECT_EQ(post("/usr/udbk/do", {{"data", "backup+text="}}, p.uuid, 0).json()["res_code"].to_str(), "0");
-  EXPECT_EQ(player(p.uuid).dailyBackup, "backup+text=");
+  EXPECT_EQ(dailyBackup(p.uuid), "backup+text=");
+  // The player's record is read and saved by every request without its
+  // backup, which the requests after it leave as it was.
+  EXPECT_EQ(post("/usr/update/do", {{"score", "56"}}, p.uuid, 0).status, 200);
+  EXPECT_EQ(post("/usr/sync/do", {{"q", "4"}, {"s", "57"}}, p.uuid, player(p.uuid).conSeq).status, 200);
+  EXPECT_EQ(player(p.uuid).score, "57");
+  EXPECT_EQ(dailyBackup(p.uuid), "backup+text=");
+  EXPECT_EQ(post("/usr/udbk/do", {{"data", "second"}}, p.uuid, 0).status, 200);
+  EXPECT_EQ(dailyBackup(p.uuid), "second");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(GameServerTest, RequestsWithoutAValidSignatureChangeNothing) {
   const std::string signature = sign(signingText("POST", postPath, {{"data", "abc"}}));
   EXPECT_EQ(raw("POST", postPath, "data=abd", &signature).status, 403);
   EXPECT_EQ(raw("POST", postPath, "data=abc", &signature).status, 200);
-  EXPECT_EQ(player(reg.uuid).dailyBackup, "abc");
+  EXPECT_EQ(dailyBackup(reg.uuid), "abc");
 }
 
 TEST_F(GameServerTest, UnknownEndpointsMethodsAndPlayersAreRefused) {

@@ -154,7 +154,7 @@ TEST_F(HostileRequestTest, FormBodiesAreReadUpToTheLimit) {
   ASSERT_EQ(back.status, 200);
   EXPECT_TRUE(back.json()["data"].to_str() == document);
   EXPECT_EQ(post("/usr/udbk/do", {{"data", document}}, p.uuid, 0).status, 200);
-  EXPECT_TRUE(player(p.uuid).dailyBackup == document);
+  EXPECT_TRUE(dailyBackup(p.uuid) == document);
   // The sync's play information is read whole too, and refused past its
   // own limit (see the stored sizes test).
   EXPECT_EQ(post("/usr/sync/do", {{"data", document}}, p.uuid, 0).status, 400);

@@ -134,6 +134,13 @@ GameServerTest::Registered GameServerTest::registerPlayer(const std::string& nam
   return reg;
 }
 
+std::string GameServerTest::dailyBackup(const std::string& uuid) {
+  const int64_t number = player(uuid).number;
+  std::string out;
+  server->withStore([&](qmserver::PlayerStore& store) { out = store.dailyBackup(number); });
+  return out;
+}
+
 qmserver::Player GameServerTest::player(const std::string& uuid) {
   qmserver::Player out;
   server->withStore([&](qmserver::PlayerStore& store) {

@@ -64,6 +64,8 @@ class GameServerTest : public ::testing::Test {
   // Registers a player through the server and gives it crystals.
   Registered registerPlayer(const std::string& name, int64_t dia = 0, int64_t seq = 0);
   qmserver::Player player(const std::string& uuid);
+  // The daily backup the server keeps for the player of the uuid.
+  std::string dailyBackup(const std::string& uuid);
 
   // The signature of a text under the test key material, computed here
   // with the foundation's key builder and the host side's signing routine.

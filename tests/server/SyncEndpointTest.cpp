@@ -172,9 +172,7 @@ TEST_F(SyncTest, AFollowListOfRepeatsIsAnsweredQuicklyAndKeepsNoOneWaiting) {
   auto me = registerPlayer("me");
   auto followed = registerPlayer("followed");
   server->withStore([&](qmserver::PlayerStore& s) {
-    auto p = *s.playerByUuid(followed.uuid);
-    p.dailyBackup = std::string(1900 * 1000, 'B');
-    s.savePlayer(p);
+    s.setDailyBackup(followed.number, std::string(1900 * 1000, 'B'));
   });
   const std::string once = std::to_string(followed.number);
   std::string repeats;

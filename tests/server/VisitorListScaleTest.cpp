@@ -60,8 +60,8 @@ class VisitorListScaleTest : public ::testing::Test {
       p.leaderToolData = R"({"lv":"2"})";
       p.playData = R"({"created_ts":"1767000000","symbols":{"100":"1767000000"},"titles":{"1":"1767000000"}})";
       p.updated = "2026-01-01 00:00:00";
-      p.dailyBackup = backup;
       store.savePlayer(p);
+      store.setDailyBackup(p.number, backup);
       if (i == 0) caller = new std::string(p.uuid);
     }
     ASSERT_TRUE(store.commit()) << store.lastError();
