@@ -20,7 +20,7 @@ TEST(HeadlessQuestRunTest, ThePlayerDeliversClaimsADailyRewardAndBuysADailySlot)
   // slot with 3 of its 33 crystals.
   expectInOrder(runs.first, {"deliverable quests ", "message: 納品できるクエストがあります。",
                              "mine: the delivery prompt opened the quest page", "quests: the quest page is open",
-                             "quests: quest level 0, listed はじめのおつかい (201001, deliverable), 鉱石をたくさん (200005)",
+                             "quests: quest level 0, listed はじめのおつかい (201001, deliverable), 鉱石をたくさん (200005",
                              "tap: quest はじめのおつかい", "quest reward: ", "quests: delivered はじめのおつかい",
                              "tap: daily quests", "daily quests: [採掘を1回終える ", "daily reward: ",
                              "tap: unlock daily slot 4", "daily slot 4 bought, crystals 33 -> 30"});

@@ -328,6 +328,11 @@ TEST_F(ZDScenePlaySkillsTest, EnemySearchUnmasksTheDisguisedEnemiesOfTheFloorsIt
             qmtest::readFile(qmtest::fixturesDir() / "play" / "MstActiveSkill.csv") +
                 "2700,敵探し,この階の敵が見える,,現,1,,\n2701,敵探し改,二つの階の敵が見える,,現,2,,\n");
   moreCells = {{25, 501}};  // a mole at the top of the second floor, among the cells the search looks at
+  // The field without its nests, which could fill the second floor with ores.
+  std::string fields = qmtest::readFile(qmtest::fixturesDir() / "play" / "MstField.csv");
+  const std::string nests = "100,2,4,9001,,,,,50,3,6,9002,30,5,8,9003";
+  ASSERT_NE(fields.find(nests), std::string::npos);
+  writeFile(tempDir() / "MstField.csv", fields.replace(fields.find(nests), nests.size(), std::string(15, ',')));
   openField();
   QMGameEvent::getInstance()->addListener("GAME_EVENT_SKILL_ENEMY_SEARCH", "Test",
                                           [this](void*) { events.push_back("GAME_EVENT_SKILL_ENEMY_SEARCH"); });
