@@ -10,12 +10,14 @@
 // capture chance, reads its outcome and takes the field list's windows
 // away. The run prints the turns, the
 // rank and the capture.
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "ZDGameCommon.h"
 #include "app/HeadlessErrand.h"
 #include "battle/ZDScenePlayBattle.h"
+#include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/QMUtils.h"
 #include "home/ZDSceneHome.h"
@@ -38,8 +40,13 @@ const int kBattleQuestLevel = 70;
 
 class BattleErrand : public HeadlessErrand {
  public:
+  // A boss beaten is counted by its id.
+  std::string doneBefore() const override {
+    if (ZDUserData::getInstance()->getData()->getDictionary("numClearBossId").empty()) return "";
+    return "battle: played on an earlier run (the saved player has beaten a boss), so it is skipped";
+  }
+
   bool look(ZDSceneHome* home, HeadlessTurn& turn) override {
-    if (!turn.newPlayer) return true;  // the second run only looks around
     switch (step_) {
       case Step::PRESENTS:
         return openPresents(home, turn);
@@ -78,9 +85,17 @@ class BattleErrand : public HeadlessErrand {
     if (play->isFinished) {
       if (battle && !finishPrinted_) {
         finishPrinted_ = true;
+        const std::string cleared = ZDUserData::getInstance()->getData()->getString("lastClearedFieldId");
+        // The rank of the turns taken: 4 within the field's first limit, 2 within its second.
+        const int rank = play->getBossDefeatRank();
         turn.out << "battle: over after " << battle->turnCount << " turns, boss HP " << battle->bossStatus["HP"]
-                 << ", rank " << play->getBossDefeatRank() << ", last cleared "
-                 << ZDUserData::getInstance()->getData()->getString("lastClearedFieldId") << "\n";
+                 << ", ";
+        if (cleared.empty()) {
+          turn.out << "the field not cleared\n";
+        } else {
+          turn.out << "field " << fieldName(cleared) << " cleared "
+                   << (rank == 4 ? "fast (the best rank)" : rank == 2 ? "in good time" : "slowly") << "\n";
+        }
         step_ = Step::BACK;
       }
       return false;  // the host takes the result screen
@@ -208,7 +223,7 @@ class BattleErrand : public HeadlessErrand {
 
   bool confirmParty(ZDSceneHome* home, HeadlessTurn& turn) {
     if (!confirmPartyAndDepart(home)) return false;
-    turn.out << "battle: departing to field " << kField << "\n";
+    turn.out << "battle: departing to field " << fieldName(kField) << "\n";
     step_ = Step::DIG;
     return false;
   }
@@ -247,14 +262,17 @@ class BattleErrand : public HeadlessErrand {
     const int column = routeColumn(battle);
     const bool limited = battle->isDTREnabled;
     const int turnCount = battle->turnCount;
-    const int pet = battle->petTurnNumber;
+    const ZDPlayData* record = ZDPlayData::getInstance();
+    const size_t pet = size_t(std::max(0, battle->petTurnNumber));
+    const std::string petName = petSpeciesName(pet < record->petIds.size() ? std::to_string(record->petIds[pet]) : "");
     const int bossHP = qm_stoir(battle->bossStatus["HP"], 0);
     kit::EventDispatcher* touches = kit::Director::getInstance()->getEventDispatcher();
     touches->touchBegan(cellPoint(battle, column, Battle::NUM_VISIBLE - 1), 0);
     for (int row = Battle::NUM_VISIBLE - 2; row >= -1; --row) touches->touchMoved(cellPoint(battle, column, row), 0);
     touches->touchEnded(cellPoint(battle, column, -1), 0);
     ++routes_;
-    turn.out << "battle: turn " << turnCount << ", pet " << pet << ", route column " << column
+    turn.out << "battle: turn " << turnCount << ", " << petName << " (place " << pet + 1 << ") on turn, route column "
+             << column
              << (limited ? " (the tutorial's cells)" : "") << ", boss HP " << bossHP
              << (battle->isRouteEnabled ? ", not confirmed" : "") << "\n";
   }
@@ -272,8 +290,7 @@ class BattleErrand : public HeadlessErrand {
         captureRead_ = true;
         ZDUserData* user = ZDUserData::getInstance();
         turn.out << "capture: " << oneLine(textOf(homeWidget(home, "g_capture_label_0"))) << ", pets "
-                 << user->getUserPetIdsAll().size() << ", last cleared \""
-                 << user->getData()->getString("lastClearedFieldId") << "\"\n";
+                 << user->getUserPetIdsAll().size() << "\n";
         tap(homeWidget(home, "g_stso_capture_btn_ok"));
       }
       quietSince_ = turn.time;
@@ -308,7 +325,8 @@ class BattleErrand : public HeadlessErrand {
     ZDUserData* user = ZDUserData::getInstance();
     std::string line;
     for (const std::string& id : user->getCurrentPetSetIds())
-      line += (line.empty() ? "" : ",") + (id.empty() || id == "0" ? std::string("0") : user->getPetIdFromUserPetId(id));
+      line += (line.empty() ? "" : ", ") +
+              petSpeciesName(id.empty() || id == "0" ? "" : user->getPetIdFromUserPetId(id));
     return line;
   }
 

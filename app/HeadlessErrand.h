@@ -14,6 +14,9 @@
 // the dig's looks itself; the home then comes back and the errand goes on.
 // Each errand begins on the home page (the player goes back to it between
 // errands) unless it says it begins on the page the one before left open.
+// An errand that a player plays once (the mine, the friends, the battle)
+// tells from the saved player's data whether it was done on an earlier run;
+// the run then says so and goes on with the next.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -47,6 +50,22 @@ kit::Node* homeWidget(ZDSceneHome* home, const std::string& name);
 // A page of the home by name (its page map); null when none.
 kit::Node* homePage(ZDSceneHome* home, const std::string& name);
 
+// The names the lines give the game's things, as the running home or dig
+// names them (app/HeadlessNames.cpp); the id itself when its table has no
+// name for it.
+std::string itemName(const std::string& playerItemId);       // minerals, coins, medals, tickets
+std::string toolName(const std::string& toolId, int level);  // "(empty)" for an empty slot
+std::string petSpeciesName(const std::string& petId);        // "(none)" for an empty place
+std::string fieldName(const std::string& fieldId);           // "(none)" for no field
+std::string questTitle(const std::string& questId);
+std::string titleName(const std::string& titleId);            // a title of honour
+std::string statueName(const std::string& statueId);
+// The names joined by ", "; "none" for none.
+std::string joinedNames(const std::vector<std::string>& names);
+// What a reward window's panel gives, its name and count as the window
+// shows them ("100コイン", "ガチャメダル x1").
+std::string rewardText(kit::Node* panel);
+
 struct HeadlessTurn;
 
 // The steps of the road from the mine page to a departure, which every
@@ -75,8 +94,7 @@ FieldListWindow tapAwayFieldListWindow(ZDSceneHome* home, HeadlessTurn& turn, co
 
 struct HeadlessTurn {
   std::ostream& out;
-  float time;       // seconds of play since the run began (frames of 1/60 s)
-  bool newPlayer;   // this run registered the player
+  float time;  // seconds of play since the run began (frames of 1/60 s)
 };
 
 class HeadlessErrand {
@@ -91,6 +109,10 @@ class HeadlessErrand {
   // Each frame of a dig begun by this errand, before the host plays it:
   // true when the errand played this frame itself.
   virtual bool lookAtDig(ZDScenePlay* /*play*/, HeadlessTurn& /*turn*/) { return false; }
+  // Asked before the errand's first look: the line that says what in the
+  // saved player's data shows the errand done on an earlier run, which
+  // skips it; "" when the errand is to be played.
+  virtual std::string doneBefore() const { return ""; }
 };
 
 // The errands in the order the player runs them.

@@ -14,9 +14,11 @@
 #include "app/AppInitEntry.h"
 #include "app/HeadlessErrand.h"
 #include "ZDGameCommon.h"
+#include "data/ZDMstGacha.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
+#include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/services/QMUserDataLocal.h"
 #include "home/ZDSceneHome.h"
@@ -233,7 +235,7 @@ class Player {
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
     if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) {
-      HeadlessTurn turn{out_, time_, nameSent_};
+      HeadlessTurn turn{out_, time_};
       if (errandIndex_ >= errands_.size() || !errands_[errandIndex_]->lookAtDig(play, turn)) dig(play);
     }
     if (scene_ == "ZDSceneHome") return home(layer);
@@ -245,9 +247,13 @@ class Player {
     if (!dig_.digSeen) {
       dig_.digSeen = true;
       const ZDPlayData* record = ZDPlayData::getInstance();
-      out_ << "dig: field " << record->fieldId << ", floors " << play->lastFloorIndex() + 1 << ", tools";
-      for (int id : record->toolIds) out_ << " " << id;
-      out_ << "\n";
+      std::vector<std::string> tools;
+      for (size_t i = 0; i < record->toolIds.size(); ++i)
+        if (record->toolIds[i] != 0)
+          tools.push_back(toolName(std::to_string(record->toolIds[i]),
+                                   i < record->toolLevels.size() ? record->toolLevels[i] : 0));
+      out_ << "dig: field " << fieldName(record->fieldId) << " (" << record->fieldId << "), "
+           << play->lastFloorIndex() + 1 << " floors, tools " << joinedNames(tools) << "\n";
       for (int floor = 0; floor <= play->lastFloorIndex(); ++floor) out_ << floorLine(play, floor) << "\n";
     }
     kit::ui::Widget* start = play->uiRoots.count("ScenePlayUi_002") ? play->uiRoots.at("ScenePlayUi_002") : nullptr;
@@ -323,8 +329,8 @@ class Player {
   void results(ZDScenePlay* play) {
     if (!dig_.finishSeen) {
       dig_.finishSeen = true;
-      out_ << "finish: minerals " << play->gainedItemIds.size() << ", stamina left " << play->getStamina() << "/"
-           << play->getMaxStamina() << ", treasure " << play->treasureItemId << "\n";
+      out_ << "finish: " << play->gainedItemIds.size() << " minerals dug, stamina left " << play->getStamina() << "/"
+           << play->getMaxStamina() << "\n";
     }
     kit::Node* overlay = findByName(play, "g_result_blackoverlay");
     if (play->resultTapState == 1 && !dig_.clearTapped) {
@@ -333,23 +339,24 @@ class Player {
       tap(overlay);
       return;
     }
-    // The floor count (a battle field's result hides it).
-    kit::Node* floorNode = findByName(play, "g_result_label_floor");
-    const std::string floorLabel = shown(floorNode) ? textOf(floorNode) : "";
-    if (play->resultTapState >= 3 && !floorLabel.empty() && floorLabel != dig_.shownFloor) {
-      dig_.shownFloor = floorLabel;
-      out_ << "result floor: " << floorLabel << "\n";
-    }
     kit::Node* ok = findByName(play, "g_stso_result_btn_ok");
     if (dig_.leaving || !shown(ok)) return;
     dig_.leaving = true;
-    out_ << "result experience: " << textOf(findByName(play, "g_result_exp_gained")) << ", shown " << play->shownExp
-         << "\n";
+    // The result screen once its counts have run up: the floor reached (a
+    // battle field's result hides it), the experience gained and the
+    // player's in all, the treasure of the chest.
+    kit::Node* floorNode = findByName(play, "g_result_label_floor");
+    out_ << "result: ";
+    if (shown(floorNode) && !textOf(floorNode).empty()) out_ << "floor " << textOf(floorNode) << ", ";
+    out_ << textOf(findByName(play, "g_result_exp_gained")) << " of experience (" << play->shownExp << " in all), ";
+    const std::string treasure = textOf(findByName(play, "g_result_name_reward"));
+    out_ << (play->treasureItemId.empty() || treasure.empty() ? "no treasure" : "treasure " + treasure) << "\n";
     ZDUserData* user = ZDUserData::getInstance();
-    out_ << "user data: exp " << user->getPlayerExp() << ", coins " << user->getCoin() << ", last cleared "
-         << user->getData()->getString("lastClearedFieldId") << ", minerals";
-    for (const auto& [id, count] : user->getUserMineralList()) out_ << " " << id << "x" << count;
-    out_ << "\n";
+    const std::string cleared = user->getData()->getString("lastClearedFieldId");
+    std::vector<std::string> minerals;
+    for (const auto& [id, count] : user->getUserMineralList()) minerals.push_back(itemName(id) + " x" + count);
+    out_ << "user data: exp " << user->getPlayerExp() << ", coins " << user->getCoin() << ", last cleared field "
+         << (cleared.empty() ? "none" : fieldName(cleared)) << ", minerals " << joinedNames(minerals) << "\n";
     // The tutorial's own end is not played here: the host counts the field
     // as cleared, so that the next run goes towards the home.
     if (ZDPlayData::getInstance()->fieldId == "100001") user->setFlag("tutorial_field_clear_100001", true);
@@ -386,6 +393,13 @@ class Player {
     }
     if (!readTerms()) return std::nullopt;
     if (time_ - lastErrandLook_ < 0.5f) return std::nullopt;
+    // An errand the saved player did on an earlier run is not played again.
+    while (!errandStarted_ && errandIndex_ < errands_.size()) {
+      const std::string done = errands_[errandIndex_]->doneBefore();
+      if (done.empty()) break;
+      out_ << done << "\n";
+      ++errandIndex_;
+    }
     // Each errand, and the tour of the global menu after them, starts from
     // the home page, except one that the errand before left open for it.
     if (menuTaps_ == 0 && !errandStarted_ && scene->currentMenuName != "ホーム" &&
@@ -397,7 +411,7 @@ class Player {
     if (errandIndex_ < errands_.size()) {
       lastErrandLook_ = time_;
       errandStarted_ = true;
-      HeadlessTurn turn{out_, time_, nameSent_};
+      HeadlessTurn turn{out_, time_};
       if (errands_[errandIndex_]->look(scene, turn)) {
         ++errandIndex_;
         errandStarted_ = false;
@@ -434,9 +448,14 @@ class Player {
     termsRead_ = true;
     std::set<std::string> ids;
     for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
-    out_ << "terms: gacha";
-    for (const std::string& id : ids) out_ << " " << id;
-    out_ << "\n";
+    auto* home = dynamic_cast<ZDSceneHome*>(runningLayer());
+    const QMCSVData* gachas = home && home->mstGacha ? home->mstGacha->getData() : nullptr;
+    std::vector<std::string> names;
+    for (const std::string& id : ids) {
+      const std::string name = gachas ? gachas->getVal(id, "名前") : "";
+      names.push_back(name.empty() ? id : name);
+    }
+    out_ << "gacha terms: " << joinedNames(names) << "\n";
     return true;
   }
 
@@ -471,7 +490,7 @@ class Player {
     const std::string& menu = scene->currentMenuName;
     lastMenuTap_ = time_;
     // A player with medals and a ticket meets the gacha's tutorials.
-    HeadlessTurn turn{out_, time_, nameSent_};
+    HeadlessTurn turn{out_, time_};
     if (tapAwayHomeTutorial(scene, turn, "gacha: ")) return std::nullopt;
     switch (gachaStep_) {
       case 1: {  // the select page lists the gachas in term, the last row on top
@@ -507,7 +526,7 @@ class Player {
         return std::nullopt;
       case 5:
       case 7: {  // a draw: medals first, then crystals
-        printCounters();
+        if (gachaStep_ == 5) printCounters();
         petsBefore_ = petSpecies().size();
         const bool medals = gachaStep_ == 5;
         out_ << "tap: draw 11 with " << (medals ? "medals" : "crystals") << "\n";
@@ -523,9 +542,9 @@ class Player {
         auto* background = dynamic_cast<kit::ui::Widget*>(bg);
         if (menu == "獲得ペット一覧" && !shown(movie)) {
           const std::vector<std::string> pets = petSpecies();
-          std::string drawn;
-          for (size_t i = petsBefore_; i < pets.size(); ++i) drawn += (i > petsBefore_ ? ", " : "") + pets[i];
-          out_ << "pets drawn: " << drawn << "\n";
+          std::vector<std::string> drawn;
+          for (size_t i = petsBefore_; i < pets.size(); ++i) drawn.push_back(petSpeciesName(pets[i]));
+          out_ << "pets drawn: " << joinedNames(drawn) << "\n";
           printCounters();
           tap(widget("g_stso_prizepetlist_btn_ok"));
           ++gachaStep_;
@@ -604,8 +623,7 @@ class Player {
       act(widget("g_stso_renzoku_btn_ok"));
     } else if (shown(widget("g_reward_window"))) {
       kit::Node* panel = widget("g_reward_window_panel");
-      out_ << "reward: [" << textOf(findByName(panel, "title")) << "] " << textOf(findByName(panel, "name")) << " "
-           << textOf(findByName(panel, "num")) << "\n";
+      out_ << "reward: [" << textOf(findByName(panel, "title")) << "] " << rewardText(panel) << "\n";
       act(widget("g_reward_window_bg"));
     } else if (shown(prOk)) {
       out_ << "PR: " << textOf(scene->windowNodeNameMap["g_homepr_body"]) << "\n";
@@ -698,7 +716,8 @@ class Player {
         out_ << "tap: tool slot 2\n";
         tap(slot(1));
         out_ << "tool set:";
-        for (const std::string& id : user->getToolSetIds(0)) out_ << " [" << id << "]";
+        for (const std::string& id : user->getToolSetIds(0))
+          out_ << " [" << (id.empty() ? "empty" : toolName(id, 0)) << "]";
         out_ << "\n";
         break;
       }
@@ -719,9 +738,10 @@ class Player {
         break;
       default: {
         tap(findByName(scene, "g_reward_window_bg"));
-        out_ << "tool levels:";
-        for (const std::string& id : user->getToolIds()) out_ << " " << id << " " << user->getToolLv(id);
-        out_ << "\n";
+        std::vector<std::string> levels;
+        for (const std::string& id : user->getToolIds())
+          levels.push_back(toolName(id, 0) + " Lv" + std::to_string(user->getToolLv(id)));
+        out_ << "tool levels: " << joinedNames(levels) << "\n";
         break;
       }
     }
@@ -853,6 +873,7 @@ class Player {
     if (!startTapped_) {
       startTapped_ = true;
       out_ << "tap: start\n";
+      savedPlayer();
       tap(findByName(layer, "g_stso_title_btn_start"));
       return;
     }
@@ -867,6 +888,20 @@ class Player {
       out_ << "terms: " << (terms && terms->isSelected() ? "agreed" : "not agreed") << "\n";
       tap(findByName(layer, "g_stso_title_btn_name_confirm"));
     }
+  }
+
+  // A player registered on an earlier run goes on from the title as
+  // itself: the line names it, and says when the name given goes unused.
+  void savedPlayer() {
+    ZDUserData* user = ZDUserData::getInstance();
+    if (!user || user->getUserIdentifier().empty()) return;
+    const std::string folder = fs::absolute(options_.runFolder).string();
+    out_ << "saved player found in " << folder << ": " << user->getName() << " (ID:" << user->getUserNumber()
+         << "), who plays this run";
+    if (options_.playerName != user->getName())
+      out_ << "; the name " << options_.playerName << " is not used (delete " << folder
+           << " to register a new player)";
+    out_ << "\n";
   }
 
   void prologue(kit::Node* layer) {
@@ -904,7 +939,6 @@ class Player {
     int floorDug = -1;
     bool finishSeen = false;
     bool clearTapped = false;
-    std::string shownFloor;
   };
   DigState dig_;
   std::vector<std::unique_ptr<HeadlessErrand>> errands_ = makeHomeErrands();

@@ -26,10 +26,36 @@ std::string joined(const std::vector<int>& values) {
   return out.str();
 }
 
+int at(const std::vector<int>& values, size_t i) { return i < values.size() ? values[i] : 0; }
+
+// The tools of the hand-over record with their levels, empty slots left out.
+std::string toolsOf(const ZDPlayData& play) {
+  std::vector<std::string> tools;
+  for (size_t i = 0; i < play.toolIds.size(); ++i)
+    if (play.toolIds[i] != 0) tools.push_back(toolName(std::to_string(play.toolIds[i]), at(play.toolLevels, i)));
+  return joinedNames(tools);
+}
+
+// The pets of the record with their levels and grow ranks, empty places left out.
+std::string petsOf(const ZDPlayData& play) {
+  std::vector<std::string> pets;
+  for (size_t i = 0; i < play.petIds.size(); ++i)
+    if (play.petIds[i] != 0)
+      pets.push_back(petSpeciesName(std::to_string(play.petIds[i])) + " Lv" + std::to_string(at(play.petLevels, i)) +
+                     " grow rank " + std::to_string(at(play.petGrowRanks, i)));
+  return joinedNames(pets);
+}
+
 class MineErrand : public HeadlessErrand {
  public:
+  // Each departure enters its field in the player's collection record.
+  std::string doneBefore() const override {
+    if (!ZDUserData::getInstance()->getData()->getDictionary("collectionItems").count(kField)) return "";
+    return "mine: played on an earlier run (the saved player has been to " + fieldName(kField) +
+           " before), so it is skipped";
+  }
+
   bool look(ZDSceneHome* home, HeadlessTurn& turn) override {
-    if (!turn.newPlayer) return true;  // the second run only looks around
     switch (step_) {
       case Step::MINE_BUTTON:
         tap(homeWidget(home, "g_home_globalmenu_btn_4"));
@@ -104,7 +130,7 @@ class MineErrand : public HeadlessErrand {
     ZDPlayData* play = ZDPlayData::getInstance();
     // The delivery prompt after the dig, answered yes, opened the quest page.
     if (recordPrinted_ && home->currentMenuName == "クエスト" && !home->isMenuSwitching) {
-      if (rewards_ == 0) turn.out << "mine: rewards none new\n";
+      if (rewards_ == 0) turn.out << "mine: no new rewards\n";
       turn.out << "mine: the delivery prompt opened the quest page\n";
       return true;
     }
@@ -113,11 +139,11 @@ class MineErrand : public HeadlessErrand {
     if (!recordPrinted_) {
       recordPrinted_ = true;
       turn.out << "mine: back on the field list of " << textOf(homeWidget(home, "g_stso_mine_planet_name"))
-               << "; record field " << play->fieldId << " planet " << play->categoryId << " tools "
-               << joined(play->toolIds) << " levels " << joined(play->toolLevels) << " pets " << joined(play->petIds)
-               << " levels " << joined(play->petLevels) << " grow ranks " << joined(play->petGrowRanks)
-               << " new collection items " << (play->newCollectionItems.empty() ? "none" : joined(play->newCollectionItems))
-               << " quest badge " << play->deliverableQuestCount << " -> " << home->numQuestBadge << "\n";
+               << "; the dig handed back field " << fieldName(play->fieldId) << ", tools " << toolsOf(*play)
+               << ", pets " << petsOf(*play) << ", "
+               << (play->newCollectionItems.empty() ? "no new collection items"
+                                                    : "new collection items " + joined(play->newCollectionItems))
+               << ", deliverable quests " << play->deliverableQuestCount << " -> " << home->numQuestBadge << "\n";
       quietSince_ = turn.time;
       return false;
     }
@@ -128,7 +154,7 @@ class MineErrand : public HeadlessErrand {
       return false;
     }
     if (turn.time - quietSince_ < 3) return false;
-    if (rewards_ == 0) turn.out << "mine: rewards none new\n";
+    if (rewards_ == 0) turn.out << "mine: no new rewards\n";
     // Back to the home page, where the player's round of the menu begins.
     tap(homeWidget(home, "g_home_globalmenu_btn_0"));
     step_ = Step::HOME;

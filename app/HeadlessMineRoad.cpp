@@ -85,8 +85,7 @@ FieldListWindow tapAwayFieldListWindow(ZDSceneHome* home, HeadlessTurn& turn, co
   }
   kit::Node* window = homeWidget(home, "g_reward_window");
   if (shown(window)) {
-    turn.out << prefix << "reward " << textOf(findByName(window, "name")) << " " << textOf(findByName(window, "num"))
-             << "\n";
+    turn.out << prefix << "reward " << rewardText(window) << "\n";
     tap(homeWidget(home, "g_reward_window_bg"));
     return FieldListWindow::REWARD;
   }

@@ -48,6 +48,7 @@ bool inASet(const std::string& userPetId) {
   return false;
 }
 int coins() { return ZDUserData::getInstance()->getCoin(); }
+std::string jewels(int n) { return std::to_string(n) + (n == 1 ? " jewel" : " jewels"); }
 int numPets() { return static_cast<int>(ZDUserData::getInstance()->getUserPetIdsAll().size()); }
 
 // The touch cells of a pet grid page, in the order the grid shows them.
@@ -235,7 +236,9 @@ class PetErrand : public HeadlessErrand {
       if (phase_ == 3) return true;
       const std::string now =
           ZDUserData::getInstance()->getPetSetIds(ZDUserData::getInstance()->getPetCurrentSetIndex())[1];
-      turn.out << "pets: place 2 " << petName(home, before_) << " -> " << petName(home, now) << "\n";
+      const bool lookAlike = now != before_ && petName(home, now) == petName(home, before_);
+      turn.out << "pets: place 2 " << petName(home, before_) << " -> " << (lookAlike ? "another " : "")
+               << petName(home, now) << "\n";
       turn.out << "pets: " << setLine(home) << "\n";
       return true;
     }
@@ -284,7 +287,7 @@ class PetErrand : public HeadlessErrand {
       return false;
     }
     if (!detailShown(home)) return false;
-    turn.out << "pet detail: " << textOf(homeWidget(home, "g_stso_petdetail_petname")) << " "
+    turn.out << "pet detail: " << textOf(homeWidget(home, "g_stso_petdetail_petname")) << " Lv "
              << textOf(homeWidget(home, "g_stso_petdetail_lv")) << ", stamina "
              << textOf(homeWidget(home, "g_petdetail_stamina")) << "\n";
     return true;
@@ -315,7 +318,7 @@ class PetErrand : public HeadlessErrand {
     auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_feed_list"));
     if (phase_ == 3 || level(pet_) > levelBefore_) {
       if (!shown(homePage(home, "ペット詳細")) || home->isFeedDragging) return false;
-      turn.out << "feed: " << petName(home, pet_) << " after " << feeds_ << " jewels (Lv" << levelBefore_ << " -> Lv"
+      turn.out << "feed: " << petName(home, pet_) << " after " << jewels(feeds_) << " (Lv" << levelBefore_ << " -> Lv"
                << level(pet_) << ")\n";
       return true;
     }
@@ -332,7 +335,7 @@ class PetErrand : public HeadlessErrand {
     kit::ui::Widget* food = row && !row->getItems().empty() ? row->getItems().front() : nullptr;
     if (food && textOf(findByName(food, "stso_num")) == "x0") food = nullptr;
     if (!food || feeds_ >= kMaxFeeds || ZDUserData::getInstance()->getPetNumFeed(pet_) <= 0) {
-      turn.out << "feed: " << petName(home, pet_) << " after " << feeds_ << " jewels, "
+      turn.out << "feed: " << petName(home, pet_) << " after " << jewels(feeds_) << ", "
                << (!food ? "no jewels to feed" : "no more feeds now") << "\n";
       return true;
     }
@@ -446,14 +449,15 @@ class PetErrand : public HeadlessErrand {
       for (kit::Node* cell : gridCells(homePage(home, "ペット一括売却")))
         if (!inASet(cell->getName()) && cell->getName() != user->getData()->getString("friend_userPetId"))
           cells.push_back(cell);
-      turn.out << "pet sale: " << textOf(homeWidget(home, "g_stso_petsell_num_pet")) << ", " << cells.size()
-               << " in no party set\n";
+      turn.out << "pet sale: " << textOf(homeWidget(home, "g_stso_petsell_num_pet")) << " pets, "
+               << (cells.empty() ? std::string("none") : std::to_string(cells.size())) << " outside the party sets\n";
       if (cells.empty()) {
         tap(homeWidget(home, "g_stso_petsell_btn_back"));
         phase_ = 4;
         return false;
       }
       sold_ = cells.back()->getName();
+      soldName_ = petName(home, sold_);
       const QMCSVData* petTable = home->mstPet ? home->mstPet->getData() : nullptr;
       rewardsBefore_.clear();
       if (petTable)
@@ -470,9 +474,10 @@ class PetErrand : public HeadlessErrand {
     }
     if (phase_ == 3) {
       if (!user->getPetIdFromUserPetId(sold_).empty()) return false;
-      turn.out << "pet sale: sold " << sold_ << ", pets " << petsBefore_ << " -> " << numPets();
+      turn.out << "pet sale: sold " << soldName_ << ", pets " << petsBefore_ << " -> " << numPets();
       for (const auto& reward : rewardsBefore_)
-        turn.out << ", mineral " << reward.first << " " << reward.second << " -> " << user->getNumPlayerItem(reward.first);
+        turn.out << ", " << itemName(reward.first) << " " << reward.second << " -> "
+                 << user->getNumPlayerItem(reward.first);
       turn.out << "\n";
       tap(homeWidget(home, "g_stso_petsell_btn_back"));
       phase_ = 4;
@@ -580,7 +585,7 @@ class PetErrand : public HeadlessErrand {
   int phase_ = 0;
   bool started_ = false;
   float since_ = 0;
-  std::string before_, pet_, base_, material_, sold_, friendBefore_;
+  std::string before_, pet_, base_, material_, sold_, soldName_, friendBefore_;
   std::string foodName_;
   int levelBefore_ = 0, feeds_ = 0, expBefore_ = 0, petsBefore_ = 0;
   std::vector<std::pair<std::string, int>> rewardsBefore_;  // the sale's minerals and the count held before

@@ -27,7 +27,7 @@ class HeadlessPitErrand : public HeadlessErrand {
     std::ostream& out = turn.out;
     // A tutorial's message is read and tapped away first.
     if (shown(widget("g_msg_frame")) && widget("g_msg_frame")->getOpacity() == 255) {
-      out << "tutorial: " << textOf(findByName(widget("g_msg_frame"), "msg")) << "\n";
+      out << "tutorial: " << oneLine(textOf(findByName(widget("g_msg_frame"), "msg"))) << "\n";
       tap(widget("g_msg_frame_touch"));
       return false;
     }
@@ -73,7 +73,7 @@ class HeadlessPitErrand : public HeadlessErrand {
         const int items = user->getNumPlayerItem(target);
         const int64_t score = user->getScore();
         tap(widget("g_home_pit"));
-        out << "pit dig: +" << user->getNumPlayerItem(target) - items << " of " << target << ", score " << score
+        out << "pit dig: +" << user->getNumPlayerItem(target) - items << " " << itemName(target) << ", score " << score
             << " -> " << user->getScore() << ", " << user->getNumPitAvailable() << " digs left\n";
         digEndedAt_ = turn.time;
         return false;
@@ -81,10 +81,10 @@ class HeadlessPitErrand : public HeadlessErrand {
       case Step::REMINDER: {
         // The step after the last dig comes two seconds after it.
         if (turn.time - digEndedAt_ < 2.5f) return false;
-        std::string line = "none";
+        std::string line = "none set";
         for (const auto& call : qmhost::recordedCalls("QMPlatformUtils", "setNotification"))
-          if (call.args.size() == 4 && call.args[3] == "30") line = "pit at " + call.args[2] + " \"" + call.args[0] + "\"";
-        out << "notification: " << line << "\n";
+          if (call.args.size() == 4 && call.args[3] == "30") line = "at " + call.args[2] + " \"" + call.args[0] + "\"";
+        out << "pit reminder: " << line << "\n";
         tap(widget("g_home_pit_select"));
         step_ = Step::OPEN_DETAIL;
         return false;
@@ -98,8 +98,8 @@ class HeadlessPitErrand : public HeadlessErrand {
       case Step::RANK_UP: {
         if (!shown(page("採掘物選択詳細"))) return false;
         kit::Node* cost = findByName(widget("g_model_g_ksdetail_required_list"), "stso_num_required");
-        out << "pit rank detail: " << textOf(widget("g_ksdetail_num_after")) << ", " << textOf(cost) << " coins, "
-            << user->getCoin() << " owned\n";
+        out << "pit rank detail: a dig yields " << textOf(widget("g_ksdetail_num_after")) << ", for " << textOf(cost)
+            << " coins (" << user->getCoin() << " held)\n";
         coinsBefore_ = user->getCoin();
         rankBefore_ = rank(user);
         auto* button = dynamic_cast<kit::ui::Widget*>(widget("g_stso_ksdetail_btn_lvup"));
@@ -138,11 +138,12 @@ class HeadlessPitErrand : public HeadlessErrand {
   }
   static std::string state(ZDUserData* user) {
     const std::string& target = ZDPitScreenState::selectedPitItemId;
-    return std::to_string(user->getNumPitAvailable()) + " digs left, target " + target + " (" +
+    return std::to_string(user->getNumPitAvailable()) + " digs left, target " + itemName(target) + " (" +
            std::to_string(user->getNumPlayerItem(target)) + " owned, rank " + rank(user) + "), score " +
            std::to_string(user->getScore());
   }
-  // The ids of the target list's items, row by row.
+  // The names of the target list's items, row by row; an item the
+  // player never had shows a lock.
   static std::string targets(kit::Node* node) {
     std::string line;
     auto* rows = dynamic_cast<kit::ui::ListView*>(node);
@@ -152,7 +153,8 @@ class HeadlessPitErrand : public HeadlessErrand {
       auto* cells = dynamic_cast<kit::ui::ListView*>(row);
       for (size_t i = 0; cells && i < cells->getItems().size(); ++i) {
         kit::Node* name = cells->getItems()[i]->getChildByName("name");
-        line += (i ? " " : "") + (name && name->isVisible() ? textOf(name).substr(0, textOf(name).find('\n')) : "?");
+        const bool named = name && name->isVisible();
+        line += (i ? ", " : "") + (named ? textOf(name).substr(0, textOf(name).find('\n')) : "locked");
       }
       line += "]";
     }

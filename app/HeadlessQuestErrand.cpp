@@ -95,23 +95,23 @@ class QuestErrand : public HeadlessErrand {
     kit::ui::ListView* list = listOf(home, "g_home_questlist_list");
     if (home->currentMenuName != "クエスト" || !list || list->getItems().empty()) return false;
     ZDUserData* user = ZDUserData::getInstance();
-    std::string line = "quests: quest level " + std::to_string(user->getUserQuestLevel()) + ", listed";
+    std::vector<std::string> listed;
     kit::Node* chosen = nullptr;
     for (kit::ui::Widget* row : list->getItems()) {
       if (!shown(row)) continue;
       const bool deliverable = shown(findByName(findByName(row, "iconframe"), "deliverable"));
-      line += " " + idOf(row) + (deliverable ? "*" : "");
+      listed.push_back(textOf(findByName(row, "title")) + " (" + idOf(row) + (deliverable ? ", deliverable)" : ")"));
       if (deliverable && !chosen) chosen = row;
     }
-    turn.out << line << "\n";
+    turn.out << "quests: quest level " << user->getUserQuestLevel() << ", listed " << joinedNames(listed) << "\n";
     if (!chosen) {
       turn.out << "quests: nothing to deliver\n";
       openDaily(home, turn);
       return false;
     }
-    questId_ = idOf(chosen);
     coinsBefore_ = user->getCoin();
-    turn.out << "tap: quest " << questId_ << " " << textOf(findByName(chosen, "title")) << "\n";
+    questTitle_ = textOf(findByName(chosen, "title"));
+    turn.out << "tap: quest " << questTitle_ << "\n";
     tapInList(list, chosen);
     go(Step::CONFIRM, turn);
     return false;
@@ -136,7 +136,7 @@ class QuestErrand : public HeadlessErrand {
     kit::Node* unlocked = homeWidget(home, "g_home_quest_unlocked_panel");
     if (shown(homeWidget(home, "g_reward_window"))) {
       kit::Node* panel = homeWidget(home, "g_reward_window_panel");
-      turn.out << label << ": " << textOf(findByName(panel, "name")) << " " << textOf(findByName(panel, "num")) << "\n";
+      turn.out << label << ": " << rewardText(panel) << "\n";
       tap(homeWidget(home, "g_reward_window_bg"));
     } else if (shown(unlocked)) {
       turn.out << "new quests: " << oneLine(textOf(homeWidget(home, "g_home_unlocked_quest_qname"))) << "\n";
@@ -144,7 +144,7 @@ class QuestErrand : public HeadlessErrand {
     } else if (last_ == finished) {
       ZDUserData* user = ZDUserData::getInstance();
       if (step_ == Step::DELIVERING) {
-        turn.out << "quests: delivered " << questId_ << ", coins " << coinsBefore_ << " -> " << user->getCoin()
+        turn.out << "quests: delivered " << questTitle_ << ", coins " << coinsBefore_ << " -> " << user->getCoin()
                  << ", quest level " << user->getUserQuestLevel() << "\n";
         openDaily(home, turn);
       } else {
@@ -170,8 +170,12 @@ class QuestErrand : public HeadlessErrand {
     for (kit::ui::Widget* row : list->getItems()) {
       const bool locked = shown(findByName(row, "unlock"));
       const bool waiting = shown(findByName(row, "complete"));
-      line += " [" + idOf(row) + " " + textOf(findByName(row, "progress")) +
-              (locked ? " locked" : waiting ? " finished" : shown(findByName(row, "done")) ? " done" : "") + "]";
+      line += " [" + textOf(findByName(row, "title")) + " " + textOf(findByName(row, "progress")) +
+              (locked          ? ", locked"
+               : waiting       ? ", finished"
+               : shown(findByName(row, "done")) ? ", reward taken"
+                                                : "") +
+              "]";
       if (waiting && !locked && !finished) finished = row;
     }
     turn.out << line << "\n";
@@ -180,7 +184,7 @@ class QuestErrand : public HeadlessErrand {
       go(Step::BUY, turn);
       return false;
     }
-    turn.out << "tap: claim " << idOf(finished) << " " << textOf(findByName(finished, "title")) << "\n";
+    turn.out << "tap: claim " << textOf(findByName(finished, "title")) << "\n";
     last_.clear();
     tapInList(list, finished);
     go(Step::CLAIMING, turn);
@@ -198,12 +202,12 @@ class QuestErrand : public HeadlessErrand {
       const int price = qm_stoir(textOf(findByName(row, "numdia")), 0);
       diaBefore_ = user->getDia();
       slot_ = i;
-      turn.out << "daily slot " << i << ": " << price << " crystals, " << diaBefore_ << " held\n";
+      turn.out << "daily slot " << i + 1 << ": " << price << " crystals, " << diaBefore_ << " held\n";
       if (diaBefore_ < price) {
         turn.out << "daily quests: too few crystals for a slot\n";
         return true;
       }
-      turn.out << "tap: unlock daily slot " << i << "\n";
+      turn.out << "tap: unlock daily slot " << i + 1 << "\n";
       tapInList(list, unlock);
       go(Step::BUY_CONFIRM, turn);
       return false;
@@ -217,7 +221,7 @@ class QuestErrand : public HeadlessErrand {
     kit::ui::ListView* list = listOf(home, "g_home_dailylist_list");
     kit::Node* row = list && slot_ < list->getItems().size() ? list->getItem(slot_) : nullptr;
     if (row && shown(findByName(row, "unlock"))) return false;  // until the redraw
-    turn.out << "daily slot " << slot_ << " bought, crystals " << diaBefore_ << " -> "
+    turn.out << "daily slot " << slot_ + 1 << " bought, crystals " << diaBefore_ << " -> "
              << ZDUserData::getInstance()->getDia() << "\n";
     return true;
   }
@@ -226,7 +230,7 @@ class QuestErrand : public HeadlessErrand {
   bool listening_ = false;
   float since_ = 0;
   std::string last_;
-  std::string questId_;
+  std::string questTitle_;
   int coinsBefore_ = 0;
   int diaBefore_ = 0;
   size_t slot_ = 0;

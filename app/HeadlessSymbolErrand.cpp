@@ -25,7 +25,7 @@ class HeadlessSymbolErrand : public HeadlessErrand {
           turn.out << "statues: nothing to build\n";
           return true;
         }
-        turn.out << "tap: build statue " << statue.substr(std::string("constSymbol").size()) << "\n";
+        turn.out << "tap: build statue " << statueName(statue.substr(std::string("constSymbol").size())) << "\n";
         since_ = turn.time;
         step_ = Step::RANK_UP;
         tap(home->tapHandlers[statue].first);
@@ -80,18 +80,20 @@ class HeadlessSymbolErrand : public HeadlessErrand {
   static void printRecord(HeadlessTurn& turn) {
     ZDUserData* user = ZDUserData::getInstance();
     if (!user) return;
-    std::vector<std::string> titles, statues;
-    for (const auto& entry : user->getData()->getDictionary("titles")) titles.push_back(entry.first);
-    for (const auto& entry : user->getSymbolData()) statues.push_back(entry.first);
-    std::sort(titles.begin(), titles.end());
-    std::sort(statues.begin(), statues.end());
-    auto joined = [](const std::vector<std::string>& ids) {
-      std::string text;
-      for (const std::string& id : ids) text += " " + id;
-      return ids.empty() ? std::string(" (none)") : text;
+    std::vector<std::string> titleIds, statueIds;
+    for (const auto& entry : user->getData()->getDictionary("titles")) titleIds.push_back(entry.first);
+    for (const auto& entry : user->getSymbolData()) statueIds.push_back(entry.first);
+    // By number, as the ids are numbers.
+    auto byNumber = [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
     };
-    turn.out << "score: " << user->getScore() << ", titles:" << joined(titles) << ", statues:" << joined(statues)
-             << "\n";
+    std::sort(titleIds.begin(), titleIds.end(), byNumber);
+    std::sort(statueIds.begin(), statueIds.end(), byNumber);
+    std::vector<std::string> titles, statues;
+    for (const std::string& id : titleIds) titles.push_back(titleName(id));
+    for (const std::string& id : statueIds) statues.push_back(statueName(id));
+    turn.out << "score: " << user->getScore() << ", titles: " << joinedNames(titles)
+             << ", statues: " << joinedNames(statues) << "\n";
   }
 
   static bool finish(HeadlessTurn& turn) {

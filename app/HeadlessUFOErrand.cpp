@@ -50,7 +50,7 @@ class UFOErrand : public HeadlessErrand {
   static std::string nextQuest(ZDSceneHome* home) {
     ZDUserData* user = ZDUserData::getInstance();
     const std::string id = home->mstQuest->getNextMainQuestId(user->getUserQuestLevel(), user->getClearedQuestIds());
-    return id.empty() ? "(none)" : id;
+    return id.empty() ? "(none)" : questTitle(id);
   }
 
   bool openDetail(ZDSceneHome* home, HeadlessTurn& turn) {
@@ -74,13 +74,14 @@ class UFOErrand : public HeadlessErrand {
       turn.out << "failed: the UFO's detail window did not open\n";
       return true;
     }
-    std::string line = "ufo detail: " + textOf(homeWidget(home, "g_stso_ufodetail_ufolv")) + ", asks";
+    std::string asks;
     if (auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_ufodetail_required_list"))) {
       for (kit::ui::Widget* row : list->getItems())
-        line += " [" + textOf(findByName(row, "stso_name")) + " " + textOf(findByName(row, "stso_num_user")) + "/" +
+        asks += " [" + textOf(findByName(row, "stso_name")) + " " + textOf(findByName(row, "stso_num_user")) + "/" +
                 textOf(findByName(row, "stso_num_required")) + "]";
     }
-    turn.out << line << "\n";
+    turn.out << "ufo detail: " << textOf(homeWidget(home, "g_stso_ufodetail_ufolv")) << ", "
+             << (asks.empty() ? "asks for nothing" : "asks" + asks) << "\n";
     auto* button = dynamic_cast<kit::ui::Button*>(homeWidget(home, "g_stso_ufodetail_btn_lvup"));
     if (!button || !button->isBright() || !shown(button)) {
       turn.out << "ufo: the next main quest cannot be delivered\n";
@@ -108,8 +109,7 @@ class UFOErrand : public HeadlessErrand {
     kit::Node* unlocked = homeWidget(home, "g_home_quest_unlocked_panel");
     if (shown(homeWidget(home, "g_reward_window"))) {
       kit::Node* panel = homeWidget(home, "g_reward_window_panel");
-      turn.out << "ufo reward: " << textOf(findByName(panel, "name")) << " " << textOf(findByName(panel, "num"))
-               << "\n";
+      turn.out << "ufo reward: " << rewardText(panel) << "\n";
       tap(homeWidget(home, "g_reward_window_bg"));
     } else if (shown(unlocked)) {
       turn.out << "ufo new quests: " << oneLine(textOf(homeWidget(home, "g_home_unlocked_quest_qname"))) << "\n";

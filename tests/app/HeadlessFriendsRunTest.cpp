@@ -1,7 +1,8 @@
 // The friends errand of the run command: on the run that registers the
 // player, the sample player's request is accepted, a sample player is looked
 // up by id and sent a request, the lent tool changes, and a followed player
-// is unfollowed and followed again by id; the second run leaves friends be.
+// (the first the follow ranking shows) is unfollowed and followed again by
+// id; the second run finds the errand done and leaves friends be.
 #include <gmock/gmock.h>
 
 #include "HeadlessRun.h"
@@ -16,17 +17,30 @@ TEST(HeadlessFriendsRunTest, TheFirstRunMakesAFriendChangesTheLentToolAndFollows
   ASSERT_EQ(runs.failure, "");
   ASSERT_EQ(runs.firstStatus, 0) << runs.first;
   expectInOrder(runs.first,
-                {"tap: friends", "requests: 1/20", "request: ID:1 あかね", "message: フレンド申請を承認しますか？",
-                 "request: GET /fri/accept/do -> 200", "message: フレンドになりました！", "requests: 0/20",
-                 "friends: 1/20", "friend: ID:1 あかね", "type id: 2", "request: GET /fri/getinfo/do -> 200",
-                 "profile: ID:2 そうた", "message: フレンド申請しますか？", "request: GET /fri/request/do -> 200",
-                 "message: フレンド申請を送りました", "lent tool: なし", "choose the lent tool 7010",
+                {"tap: friends", "friend requests: 1/20", "friend request: ID:1 あかね",
+                 "message: フレンド申請を承認しますか？", "request: GET /fri/accept/do -> 200",
+                 "message: フレンドになりました！", "friend requests: 0/20", "friends: 1/20", "friend: ID:1 あかね",
+                 "type id: 2", "request: GET /fri/getinfo/do -> 200", "profile: ID:2 そうた",
+                 "message: フレンド申請しますか？", "request: GET /fri/request/do -> 200",
+                 "message: フレンド申請を送りました", "lent tool: なし", "choose the lent tool いつものつるはし",
                  "request: POST /usr/update/do -> 200", "lent tool: いつものつるはし",
-                 "menu history: ホーム > Ui_FriendMenu > Ui_FriendPetTool", "follows: 4,3,2,1",
-                 "followed profile: ID:4 れん", "message: フォローを解除しますか？", "request: POST /usr/sync/do -> 200",
-                 "message: フォローを解除しました", "follows: 3,2,1", "type id: 4", "request: POST /usr/sync/do -> 200",
-                 "message: フォローしました", "follows: 3,2,1,4", "friends errand done", "home page: ホーム"});
+                 // The new player follows the four sample players; the
+                 // ranking shows the highest score first, the player's own
+                 // aside: みずき.
+                 "follow ranking: フォロー: 4/20, following ID:4 れん, ID:3 みずき, ID:2 そうた, ID:1 あかね",
+                 "open the followed みずき", "followed profile: ID:3 みずき", "message: フォローを解除しますか？",
+                 "request: POST /usr/sync/do -> 200", "message: フォローを解除しました",
+                 "follows: ID:4 れん, ID:2 そうた, ID:1 あかね", "type id: 3", "request: POST /usr/sync/do -> 200",
+                 "message: フォローしました", "follows: ID:4 れん, ID:2 そうた, ID:1 あかね, ID:3 みずき",
+                 "friends errand done", "home page: ホーム"});
   EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("friends: nothing came")));
+}
+
+TEST(HeadlessFriendsRunTest, TheSecondRunFindsTheErrandDoneAndLeavesFriendsBe) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  EXPECT_THAT(runs.second, HasSubstr("friends: played on an earlier run (the saved player lends its friends a tool), "
+                                     "so it is skipped"));
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("tap: friends")));
 }
 

@@ -23,9 +23,10 @@ TEST(HeadlessPetRunTest, TheFirstRunFeedsTheLeaderToALevelUpAndLendsItToFriends)
                  "tap: place 2 of the set (ほしねずみ Lv1)", "pet change: 0 pets to choose from", "tap: pet list",
                  "pet list: 3/99, order 入手が新しい順: ひかりどり Lv1, ほしねずみ Lv1, ころもぐら Lv1",
                  "tap: level, high first", "pet list: order レベルが高い順:", "tap: ころもぐら Lv1",
-                 "pet detail: ころもぐら 1/10", "tap: feed", "level up: Lv 1/10 -> 2",
-                 "feed: ころもぐら Lv2 after 1 jewels (Lv1 -> Lv2)", "fusion: no two pets of one species",
-                 "pet sale: 3/99, 0 in no party set", "friend pet: (none)", "request: POST /usr/update/do -> 200",
+                 "pet detail: ころもぐら Lv 1/10", "tap: feed", "level up: Lv 1/10 -> 2",
+                 "feed: ころもぐら Lv2 after 1 jewel (Lv1 -> Lv2)", "fusion: no two pets of one species",
+                 "pet sale: 3/99 pets, none outside the party sets", "friend pet: (none)",
+                 "request: POST /usr/update/do -> 200",
                  "friend pet: (none) -> ころもぐら Lv2", "tap: collection book", "collection book: 全体 50%",
                  "collection book: ノーマルのペット 33%", "every global-menu button answered"});
   EXPECT_EQ(runs.first.find("failed: "), std::string::npos) << runs.first;
@@ -50,7 +51,8 @@ TEST(HeadlessPetRunTest, TheSecondRunChangesASetPetFusesAndSells) {
                  "pet list: " + count(pets) + "/99, order レベルが高い順", "tap: rarity, high first",
                  "pet list: order レアが高い順: ひかりどり Lv1", "tap: fusion", "max Lv 10 → 15", "tap: fuse",
                  "pets " + count(pets) + " -> " + count(pets - 1), "tap: sell them", "message: 売却しました",
-                 "pets " + count(pets - 1) + " -> " + count(pets - 2) + ", mineral ", "friend pet: ころもぐら Lv2 ->",
+                 "pet sale: sold ", ", pets " + count(pets - 1) + " -> " + count(pets - 2) + ", ",
+                 "friend pet: ころもぐら Lv2 ->",
                  "collection book: 全体", "every global-menu button answered"});
   EXPECT_EQ(runs.second.find("failed: "), std::string::npos) << runs.second;
 }

@@ -18,12 +18,13 @@ TEST(HeadlessPitRunTest, TheFirstRunDigsThePitDownAndRaisesTheTargetsRank) {
   ASSERT_EQ(runs.failure, "");
   ASSERT_EQ(runs.firstStatus, 0) << runs.first;
   expectInOrder(runs.first, {"scene: ZDSceneHome", "settings: pit notice on",
-                             "pit: 10 digs left, target 1000", "pit dig: +", "9 digs left", "pit dig: +",
-                             "4 digs left", "notification: pit at ", "pit targets: [銅鉱石 鉄鉱石",
-                             "pit rank detail: 2〜6 → 3〜9, 100 coins", "tap: rank up", "pit rank: E -> D, coins ",
-                             "pit: 4 digs left, target 1000", "rank D)", "every global-menu button answered"});
+                             "pit: 10 digs left, target 銅鉱石", "pit dig: +", "9 digs left", "pit dig: +",
+                             "4 digs left", "pit reminder: at ", "pit targets: [銅鉱石, 鉄鉱石, locked",
+                             "pit rank detail: a dig yields 2〜6 → 3〜9, for 100 coins", "tap: rank up",
+                             "pit rank: E -> D, coins ", "pit: 4 digs left, target 銅鉱石", "rank D)",
+                             "every global-menu button answered"});
   // Six digs, each adding its yield to the score ("価値" 1 for 銅鉱石).
-  std::regex dig("pit dig: \\+([0-9]+) of 1000, score ([0-9]+) -> ([0-9]+), ([0-9]+) digs left");
+  std::regex dig("pit dig: \\+([0-9]+) 銅鉱石, score ([0-9]+) -> ([0-9]+), ([0-9]+) digs left");
   int digs = 0;
   for (auto it = std::sregex_iterator(runs.first.begin(), runs.first.end(), dig); it != std::sregex_iterator(); ++it) {
     const int count = std::stoi((*it)[1]);
@@ -43,8 +44,9 @@ TEST(HeadlessPitRunTest, TheSecondRunFindsThePitAsTheFirstLeftIt) {
   const HeadlessRuns& runs = headlessRuns();
   ASSERT_EQ(runs.failure, "");
   ASSERT_EQ(runs.secondStatus, 0) << runs.second;
-  expectInOrder(runs.second, {"scene: ZDSceneHome", "settings: pit notice on", "pit: 4 digs left, target 1000",
-                              "rank D)", "notification: none", "pit rank detail: 3〜9 → 4〜12, 300 coins"});
+  expectInOrder(runs.second, {"scene: ZDSceneHome", "settings: pit notice on", "pit: 4 digs left, target 銅鉱石",
+                              "rank D)", "pit reminder: none set",
+                              "pit rank detail: a dig yields 3〜9 → 4〜12, for 300 coins"});
   EXPECT_EQ(runs.second.find("pit dig: "), std::string::npos);
 }
 

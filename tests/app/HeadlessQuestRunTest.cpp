@@ -18,18 +18,20 @@ TEST(HeadlessQuestRunTest, ThePlayerDeliversClaimsADailyRewardAndBuysADailySlot)
   // quest page; the player delivers a
   // normal quest, claims a daily reward and buys the first locked daily
   // slot with 3 of its 33 crystals.
-  expectInOrder(runs.first, {"quest badge ", "message: 納品できるクエストがあります。",
+  expectInOrder(runs.first, {"deliverable quests ", "message: 納品できるクエストがあります。",
                              "mine: the delivery prompt opened the quest page", "quests: the quest page is open",
-                             "quests: quest level 0, listed 201001* 200005", "tap: quest ", "quest reward: ",
-                             "quests: delivered ", "tap: daily quests", "daily quests: [100 ", "daily reward: ",
-                             "tap: unlock daily slot 3", "daily slot 3 bought, crystals 33 -> 30"});
+                             "quests: quest level 0, listed はじめのおつかい (201001, deliverable), 鉱石をたくさん (200005",
+                             "tap: quest はじめのおつかい", "quest reward: ", "quests: delivered はじめのおつかい",
+                             "tap: daily quests", "daily quests: [採掘を1回終える ", "daily reward: ",
+                             "tap: unlock daily slot 4", "daily slot 4 bought, crystals 33 -> 30"});
   // The second opens the quest page from the global menu at the quest
   // level the first run's main quests reached (their level-ups closed the
   // "201" quests), delivers one of the quests left (whether the iron
   // quest "200005" is among them hangs on the digs' yields) and finds the
   // next slot too dear.
-  expectInOrder(runs.second, {"tap: quests", "quests: quest level 70, listed 200005", " 200004* ", "quests: delivered 20000",
-                              "daily slot 4: 7 crystals, 0 held", "daily quests: too few crystals for a slot"});
+  expectInOrder(runs.second, {"tap: quests", "quests: quest level 70, listed 鉱石をたくさん (200005",
+                              "星の記念 (200004, deliverable)", "quests: delivered ", "daily slot 5: 7 crystals, 0 held",
+                              "daily quests: too few crystals for a slot"});
 }
 
 }  // namespace

@@ -41,16 +41,24 @@ Program::~Program() {
 }
 
 int Program::wait(std::chrono::seconds limit) {
+  // Looked at once at least, so that a limit of 0 tells whether it has ended.
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (status_ < 0 && std::chrono::steady_clock::now() < end) {
+  while (status_ < 0) {
     int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    } else if (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } else {
+      break;
+    }
   }
   return status_;
 }
 
 void Program::stop() { kill(pid_, SIGTERM); }
+
+void Program::interrupt() { kill(pid_, SIGINT); }
 
 std::string sampleKeys() { return std::string(QM_SOURCE_DIR_PATH) + "/sample/keys/SAMPLE-ONLY-keys.json"; }
 
@@ -65,16 +73,58 @@ int announcedPort(const std::filesystem::path& serverOutput) {
   return 0;
 }
 
+namespace {
+
+// The game in runFolder, as the run command starts it; its output in `output`.
+std::unique_ptr<Program> startGame(const std::filesystem::path& runFolder, int port, const std::string& name,
+                                   const std::filesystem::path& output) {
+  return std::make_unique<Program>(QM_GAME_EXE,
+                                   std::vector<std::string>{"--run", runFolder.string(), "--package",
+                                                            QM_SAMPLE_PACKAGE_DIR, "--server",
+                                                            "http://127.0.0.1:" + std::to_string(port), "--keys",
+                                                            sampleKeys(), "--name", name, "--seconds", "120"},
+                                   output);
+}
+
+}  // namespace
+
 int playGame(const std::filesystem::path& runFolder, int port, const std::string& name, std::string& out) {
   const auto output = runFolder.parent_path() / "game.out";
-  Program game(QM_GAME_EXE, {"--run", runFolder.string(), "--package", QM_SAMPLE_PACKAGE_DIR, "--server",
-                             "http://127.0.0.1:" + std::to_string(port), "--keys", sampleKeys(), "--name", name,
-                             "--seconds", "120"},
-               output);
-  if (!game.started()) return -1;
-  const int status = game.wait(std::chrono::seconds(150));
+  auto game = startGame(runFolder, port, name, output);
+  if (!game->started()) return -1;
+  const int status = game->wait(std::chrono::seconds(150));
   out = readFile(output);
   return status;
+}
+
+int playGameUntil(const std::filesystem::path& runFolder, int port, const std::string& name, const std::string& line,
+                  std::string& out) {
+  const auto output = runFolder.parent_path() / "game.out";
+  auto game = startGame(runFolder, port, name, output);
+  if (!game->started()) return -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (readFile(output).find(line) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (game->wait(std::chrono::seconds(0)) >= 0) break;  // ended before the line
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  out = readFile(output);
+  if (out.find(line) == std::string::npos) return -1;
+  game->interrupt();
+  const int status = game->wait(std::chrono::seconds(20));
+  out = readFile(output);
+  return status;
+}
+
+std::unique_ptr<Program> startRunServer(const std::filesystem::path& folder, int port,
+                                        const std::filesystem::path& output, const std::string& players) {
+  const std::string sample = std::string(QM_SOURCE_DIR_PATH) + "/sample";
+  return std::make_unique<Program>(
+      QM_SERVER_EXE,
+      std::vector<std::string>{std::to_string(port), (folder / "players.sqlite").string(), sampleKeys(), "--assets",
+                               sample + "/remote", "--starting-dia", "33", "--seed", sample + "/server/seed.json",
+                               "--players", players.empty() ? sample + "/server/SamplePlayers.json" : players,
+                               "--sample-friends"},
+      output);
 }
 
 namespace {
@@ -101,18 +151,7 @@ HeadlessRuns makeRuns() {
   }
   runs.runFolder = folder.path / "run";
   const auto serverOut = folder.path / "server.out";
-  // As the run command does: the sample seed and players, 30 starting crystals,
-  // and a sample player's friend request to the new player.
-  auto startServer = [&](int port) {
-    const std::string sample = std::string(QM_SOURCE_DIR_PATH) + "/sample";
-    return std::make_unique<Program>(
-        QM_SERVER_EXE,
-        std::vector<std::string>{std::to_string(port), (folder.path / "players.sqlite").string(), sampleKeys(),
-                                 "--assets", sample + "/remote", "--starting-dia", "33", "--seed",
-                                 sample + "/server/seed.json", "--players", sample + "/server/SamplePlayers.json",
-                                 "--sample-friends"},
-        serverOut);
-  };
+  auto startServer = [&](int port) { return startRunServer(folder.path, port, serverOut); };
   auto server = startServer(0);
   const int port = server->started() ? announcedPort(serverOut) : 0;
   if (port == 0) {
@@ -130,7 +169,8 @@ HeadlessRuns makeRuns() {
     runs.failure = "the server did not start again on port " + std::to_string(port) + ": " + readFile(serverOut);
     return runs;
   }
-  runs.secondStatus = playGame(runs.runFolder, port, "テスト", runs.second);
+  // Under another name: the saved player plays it.
+  runs.secondStatus = playGame(runs.runFolder, port, "ベツ", runs.second);
   server->stop();
   server->wait(std::chrono::seconds(10));
   runs.server += readFile(serverOut);

@@ -5,6 +5,7 @@
 // process. Every wait is bounded.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -22,6 +23,8 @@ class Program {
   // The exit status; -1 when it has not ended within the time.
   int wait(std::chrono::seconds limit);
   void stop();
+  // SIGINT, as Ctrl-C sends it.
+  void interrupt();
 
  private:
   pid_t pid_ = -1;
@@ -34,13 +37,24 @@ std::string sampleKeys();
 int announcedPort(const std::filesystem::path& serverOutput);
 // Runs the game once in runFolder; its exit status, its output in `out`.
 int playGame(const std::filesystem::path& runFolder, int port, const std::string& name, std::string& out);
+// Runs the game in runFolder until its output holds the line, then stops it
+// as Ctrl-C would; its exit status (-1 when the line did not come within
+// the time), its output in `out`.
+int playGameUntil(const std::filesystem::path& runFolder, int port, const std::string& name, const std::string& line,
+                  std::string& out);
+// The server as the run command starts it: the sample seed, 33 starting
+// crystals, a sample player's friend request to each new player, and the
+// players of `players` (the sample players when empty) in a new database
+// in `folder`; its output in `output`.
+std::unique_ptr<Program> startRunServer(const std::filesystem::path& folder, int port,
+                                        const std::filesystem::path& output, const std::string& players = "");
 
 struct HeadlessRuns {
   std::string failure;       // why the runs could not be made; "" when they were
   int firstStatus = -1;
   std::string first;         // the first run's output: registration, tutorial, home
   int secondStatus = -1;
-  std::string second;        // the second run's: title, home
+  std::string second;        // the second run's, under another name: title, home
   std::string server;        // the server's output of both runs
   std::filesystem::path runFolder;
 };

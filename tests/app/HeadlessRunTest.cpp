@@ -22,14 +22,16 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "message: " /* the archive copy */, "download: 100%", "scene: ZDSceneTitle", "tap: start",
                         "no saved player found in " + runs.runFolder.string() + ": registering a new one", "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
-                        "timing: 読み込み プレイ", "scene: ZDScenePlay", "dig: field 100001, floors 3, tools 7010",
+                        "timing: 読み込み プレイ", "scene: ZDScenePlay",
+                        "dig: field はじまりの穴 (100001), 3 floors, tools いつものつるはし",
                         "floor B1: ", "floor B2: ", "floor B3: ", "start display: START",
                         "dig open: B1/3, stamina 200/200", "route: column 0, 6 cells, confirmed",
                         "tutorial: ようこそ！ マスを下へなぞって掘り進もう", "floor: B2/3",
                         "route: column 0, 6 cells, confirmed", "floor: B3/3", "route: column 0, 5 cells, confirmed",
-                        "finish: minerals ", "treasure 3000", "tap: clear display", "result floor: B1/3",
-                        "result floor: B3/3", "result experience: 126pt, shown 126",
-                        "user data: exp 126, coins 0, last cleared 100001, minerals ", "tap: OK",
+                        "finish: ", " minerals dug, stamina left ", "tap: clear display",
+                        // The tutorial's chest holds an experience bonus.
+                        "result: floor B3/3, 126pt of experience (126 in all), treasure 経験値5%アップ",
+                        "user data: exp 126, coins 0, last cleared field はじまりの穴, minerals 銅鉱石 x", "tap: OK",
                         "scene: ZDSceneBridge", "scene: ZDSceneHome",
                         // The first visit's tutorial (the refresh's sync is
                         // answered before, while or after it), then the
@@ -44,16 +46,24 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "tap: take the present", "request: POST /usr/applies/do -> 200",
                         "message: プレゼントを受け取りました",
                         "coins: ", "tap: menu", "tap: settings", "settings: music on, effects on",
-                        "terms: gacha 1 2 3", "home page: ホーム", "tap: mines", "tap: tools",
-                        "tap: tool slot 1", "tap: tool slot 2", "tool set: [7020] [7010] [] []", "tap: enhancement",
-                        "tap: enhance いつものつるはし[+1]", "tap: ok", "tool levels: 7010 1", "tap: gacha", "gacha select page: 2 gachas",
+                        "gacha terms: いつものガチャ, 星のガチャ, 準備中のガチャ", "home page: ホーム", "tap: mines",
+                        "tap: tools", "tap: tool slot 1", "tap: tool slot 2",
+                        "tool set: [鉄のつるはし] [いつものつるはし] [empty] [empty]", "tap: enhancement",
+                        "tap: enhance いつものつるはし[+1]", "tap: ok", "tool levels: いつものつるはし Lv1, 鉄のつるはし Lv0",
+                        "tap: gacha", "gacha select page: 2 gachas",
                         "gacha detail: medals 71, crystals 30" /* 50 at the start, 21 from the main quests */, "tap: rare-up ticket レアアップ券N",
                         "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
                         "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
-                        "pets drawn: 10002", "rare-up counters: normal 1, great 0", "tap: draw 11 with crystals",
+                        "pets drawn: ひかりどり, ", "rare-up counters: normal 1, great 0", "tap: draw 11 with crystals",
                         "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
-                        "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: 10002",
+                        "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: ひかりどり, ",
                         "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
+  // The counters once before the draws and once after each.
+  size_t counters = 0;
+  for (size_t at = runs.first.find("rare-up counters: "); at != std::string::npos;
+       at = runs.first.find("rare-up counters: ", at + 1))
+    ++counters;
+  EXPECT_EQ(counters, 3u);
   // The refresh: no backup for a new player, nothing to confirm, the sync.
   expectInOrder(runs.first, {"scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: "});
   EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
@@ -76,14 +86,19 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
   const HeadlessRuns& runs = headlessRuns();
   ASSERT_EQ(runs.failure, "");
   ASSERT_EQ(runs.secondStatus, 0) << runs.second;
-  expectInOrder(runs.second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start", "scene: ZDSceneBridge",
+  expectInOrder(runs.second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start",
+                         // Another name was given: the player of the first run plays.
+                         "saved player found in " + runs.runFolder.string() + ": テスト (ID:5), who plays this run; "
+                         "the name ベツ is not used (delete " + runs.runFolder.string() + " to register a new player)",
+                         "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: ",
                          "PR: ", "news page: ", "present list: (none)", "settings: ",
                          "home page: ホーム", "tap: mines", "home page: 採掘", "tap: quests",
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
                          "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2",
-                         "tool set: [7010] [7020] [] []", "tap: enhancement", "tap: enhance いつものつるはし[+2]",
-                         "tap: ok", "tool levels: 7010 2", "tap: gacha",
+                         "tool set: [いつものつるはし] [鉄のつるはし] [empty] [empty]", "tap: enhancement",
+                         "tap: enhance いつものつるはし[+2]", "tap: ok", "tool levels: いつものつるはし Lv2, 鉄のつるはし Lv0",
+                         "tap: gacha",
                          "gacha select page: 2 gachas", "gacha detail: medals 21, crystals 0",
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
                          "every global-menu button answered"});

@@ -42,6 +42,48 @@ TEST_F(ZDScenePlayBattlePetListTest, ThreePetsWithoutAHelperListThreeItems) {
   EXPECT_EQ(list()->getItems().size(), 3u);
 }
 
+// During the battle the dig's Tool button brings up the pet list in place
+// of the tool list; before the battle it is the tool list.
+TEST_F(ZDScenePlayBattlePetListTest, TheToolButtonOfARunningBattleShowsThePartyInsteadOfTheTools) {
+  extraEntries.push_back({"ScenePlayUi_013.ExportJson",
+                          qmtest::readFile(qmtest::fixturesDir() / "play" / "ui" / "ScenePlayUi_013.ExportJson")});
+  party({10000, 10001, 0, 10003}, {7010, 8010, 9010, 7010});
+  Battle* battle = open();
+  ASSERT_NE(battle, nullptr);
+  battle->setupPets();
+  advance(1.2);
+  ASSERT_FALSE(dig->isBusy);
+  ASSERT_TRUE(dig->uiRoots.count("Ui_Common01"));
+  ASSERT_TRUE(dig->uiRoots.count("ScenePlayUi_013"));
+  // The shared layout's global menu bar lies over the HUD buttons.
+  dig->uiRoots.at("Ui_Common01")->getChildByName("globalmenu")->setVisible(false);
+  kit::Node* page = dig->uiRoots.at("ScenePlayUi_013")->getChildByName("ペット一覧");
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->isVisible());
+  ASSERT_EQ(list()->getItems().size(), 1u) << "only the list's model before it is drawn";
+
+  dig->isBattleRunning = true;
+  sent.clear();
+  tap(dig->buttonTool);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_FALSE(w("g_toolselect")->isVisible()) << "no tool list in a battle";
+  EXPECT_FALSE(dig->isBusy) << "the battle is not held";
+  EXPECT_EQ(sent, (std::vector<std::string>{"GAME_EVENT_BTN_OK"}));
+  ASSERT_EQ(list()->getItems().size(), 3u) << "the empty place is left out";
+  EXPECT_EQ(itemText(0, "stso_name"), "ポチ(はじめのピッケル)");
+  EXPECT_TRUE(list()->getItem(0)->getChildByName("leader")->isVisible());
+  EXPECT_TRUE(list()->getItem(2)->getChildByName("helper")->isVisible()) << "the helper's pet comes last";
+  EXPECT_EQ(textOf(w("g_stso_petlist_leader_name")), "ダブルアタック");
+
+  // Out of the battle the same button opens the tool list and holds the dig.
+  page->setVisible(false);
+  dig->isBattleRunning = false;
+  tap(dig->buttonTool);
+  EXPECT_FALSE(page->isVisible());
+  EXPECT_TRUE(w("g_toolselect")->isVisible());
+  EXPECT_TRUE(dig->isBusy);
+}
+
 TEST_F(ZDScenePlayBattlePetListTest, TheDoubledAttackIsShownWithoutSpendingAUse) {
   party({10000, 0, 0, 10003}, {8010, 7010, 7010, 9010});
   Battle* battle = open();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ToolScreensFixture.h"
 #include "kit/ui/ImageView.h"
 #include "mines/ZDToolSets.h"
+#include "shell/ZDSceneNodes.h"
 
 namespace qmtest {
 namespace {
@@ -155,6 +157,41 @@ TEST_F(ZDSceneHomeToolSetsTest, SlotRowsShowDiggingAndBattleValues) {
   EXPECT_FALSE(list("g_tool_toolset_list")->getItem(2)->getChildByName("pw")->isVisible());
   EXPECT_FALSE(slot(2)->getChildByName("img")->isVisible());
   EXPECT_EQ(home->toolSlotWidgets.size(), 4u);
+}
+
+// The help button of the tool page opens the tool help over the page and
+// its close button takes it away; the page stays as it was.
+TEST_F(ZDSceneHomeToolSetsTest, TheHelpButtonOpensTheToolHelpAndItsCloseButtonTakesItAway) {
+  kit::ui::Widget* help = zdsh_widget(home->widgetNameMap, "g_stso_tool_btn_help");
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(home->getUi("Ui_ToolHelp"), nullptr) << "made on the first tap";
+  auto windowShown = [this] {
+    std::shared_ptr<QMUIWindow> window = home->getUi("Ui_ToolHelp");
+    return window && window->getVirtualRender() && window->getVirtualRender()->isVisible();
+  };
+  auto sounds = [this](const char* name) {
+    const std::vector<std::string> all = effects();
+    return std::count_if(all.begin(), all.end(), [name](const std::string& s) { return qm_startsWith(name, s); });
+  };
+  const std::vector<std::string> setBefore = toolSet();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first opening" : "opened again");
+    const auto opens = sounds("SE_001");
+    const auto closes = sounds("SE_002");
+    tap(help);
+    advance(0.5);
+    ASSERT_TRUE(windowShown());
+    EXPECT_EQ(sounds("SE_001"), opens + 1) << "the tap's sound";
+    kit::Node* close = zdsh_findNode(home->windowNodeNameMap, "g_toolhelp_btn_close");
+    ASSERT_NE(close, nullptr);
+    tap(dynamic_cast<kit::ui::Widget*>(close));
+    advance(0.5);
+    EXPECT_FALSE(windowShown());
+    EXPECT_EQ(sounds("SE_002"), closes + 1) << "the close's sound";
+  }
+  EXPECT_TRUE(zdsh_widget(home->widgetNameMap, "g_tool_frame_equip")->isVisible());
+  EXPECT_EQ(toolSet(), setBefore);
 }
 
 class ZDSceneHomeToolConfTest : public ToolScreensTest {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ class ZDScenePlaySkillsTest : public qmtest::ScenePlayTest {
     for (int row = 0; row < 50; ++row) {
       for (int column = 0; column < 5; ++column) {
         const int i = row * 5 + column;
-        map += std::to_string(i < 15 ? kFloor0[i] : 301) + (column < 4 ? "," : "\n");
+        const auto placed = moreCells.find(i);
+        const int id = placed != moreCells.end() ? placed->second : i < 15 ? kFloor0[i] : 301;
+        map += std::to_string(id) + (column < 4 ? "," : "\n");
       }
     }
     writeFile(tempDir() / "ObjectMap100101.csv", map);
@@ -86,6 +89,7 @@ class ZDScenePlaySkillsTest : public qmtest::ScenePlayTest {
   ZDScenePlay* dig = nullptr;
   std::vector<std::string> events;
   bool applied = false;
+  std::map<int, int> moreCells;  // cell index to object id, over the field openField writes
 };
 
 struct ChangeCase {
@@ -316,6 +320,49 @@ TEST_F(ZDScenePlaySkillsTest, SearchAndLightWorkOnTheCellsOfTheirFloors) {
   EXPECT_FALSE(dig->skillIsLight(1));
   for (int i = 0; i < 25; ++i) EXPECT_FALSE(dig->field->fieldObjects[size_t(i)]->isInvisibleByShadow()) << i;
   EXPECT_EQ(count("GAME_EVENT_SKILL_LIGHT"), 1);
+}
+
+TEST_F(ZDScenePlaySkillsTest, EnemySearchUnmasksTheDisguisedEnemiesOfTheFloorsItCovers) {
+  // A search of this floor, then one of this floor and the next.
+  writeFile(tempDir() / "MstActiveSkill.csv",
+            qmtest::readFile(qmtest::fixturesDir() / "play" / "MstActiveSkill.csv") +
+                "2700,敵探し,この階の敵が見える,,現,1,,\n2701,敵探し改,二つの階の敵が見える,,現,2,,\n");
+  moreCells = {{25, 501}};  // a mole at the top of the second floor, among the cells the search looks at
+  // The field without its nests, which could fill the second floor with ores.
+  std::string fields = qmtest::readFile(qmtest::fixturesDir() / "play" / "MstField.csv");
+  const std::string nests = "100,2,4,9001,,,,,50,3,6,9002,30,5,8,9003";
+  ASSERT_NE(fields.find(nests), std::string::npos);
+  writeFile(tempDir() / "MstField.csv", fields.replace(fields.find(nests), nests.size(), std::string(15, ',')));
+  openField();
+  QMGameEvent::getInstance()->addListener("GAME_EVENT_SKILL_ENEMY_SEARCH", "Test",
+                                          [this](void*) { events.push_back("GAME_EVENT_SKILL_ENEMY_SEARCH"); });
+  ZDFieldObject* mole = dig->field->fieldObjects[6];
+  ZDFieldObject* rockMan = dig->field->fieldObjects[7];
+  ZDFieldObject* below = dig->field->fieldObjects[25];
+  ZDFieldObject* gas = dig->field->fieldObjects[11];
+  for (ZDFieldObject* o : {mole, rockMan, below, gas}) ASSERT_TRUE(o->isHidden && !o->isRevealed) << o->objectId;
+
+  ASSERT_TRUE(use("2700"));
+  EXPECT_TRUE(dig->skillIsEnemySearch(0));
+  EXPECT_FALSE(dig->skillIsEnemySearch(1));
+  EXPECT_FALSE(dig->skillIsTrapSearch(0));
+  for (ZDFieldObject* enemy : {mole, rockMan}) {
+    EXPECT_TRUE(enemy->isRevealed) << enemy->objectId;
+    EXPECT_FALSE(enemy->getWrapperSprite()->isVisible()) << "its disguise is gone: " << enemy->objectId;
+  }
+  EXPECT_FALSE(below->isRevealed) << "the next floor is not searched";
+  EXPECT_TRUE(below->getWrapperSprite()->isVisible());
+  EXPECT_FALSE(gas->isRevealed) << "a hidden trap is no enemy";
+  EXPECT_TRUE(gas->getWrapperSprite()->isVisible());
+  EXPECT_EQ(count("GAME_EVENT_SKILL_ENEMY_SEARCH"), 1);
+
+  ASSERT_TRUE(use("2701"));
+  EXPECT_TRUE(dig->skillIsEnemySearch(1));
+  EXPECT_FALSE(dig->skillIsEnemySearch(2));
+  EXPECT_TRUE(below->isRevealed);
+  EXPECT_FALSE(below->getWrapperSprite()->isVisible());
+  EXPECT_FALSE(gas->isRevealed);
+  EXPECT_EQ(count("GAME_EVENT_SKILL_ENEMY_SEARCH"), 2);
 }
 
 TEST_F(ZDScenePlaySkillsTest, TheFloorChangeAppliesTheSkillBeforeTheNextRoute) {

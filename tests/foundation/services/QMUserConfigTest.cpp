@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/services/QMUserConfig.h"
 #include "tests/support/KitTestFixture.h"
@@ -53,6 +54,35 @@ TEST_F(QMUserConfigTest, ValuesKeepTheirKindThroughSaveAndLoad) {
   EXPECT_EQ(config->getInt("bgm_volume"), 35);
   EXPECT_EQ(config->getArray("homepr_read"), (std::vector<std::string>{"p1", "p2"}));
   EXPECT_FALSE(config->getBool("se"));
+}
+
+TEST_F(QMUserConfigTest, ADictionaryIsSavedAsAnObjectOfTextsAndReplacedWhole) {
+  qmtest::writeFile(defaultsPath(), "{\"bgm\":true,\"field_ranks\":{\"100101\":\"1\"}}");
+  QMUserConfig* config = load();
+  EXPECT_EQ(config->getDictionary("field_ranks"), (std::unordered_map<std::string, std::string>{{"100101", "1"}}));
+  config->setDictionary("field_ranks", {{"100101", "3"}, {"200000", "10"}});
+  // A key the defaults lack is written, but never read back.
+  config->setDictionary("stray", {{"a", "b"}});
+  config->save();
+  const std::string saved = qmtest::readFile(userPath());
+  EXPECT_NE(saved.find("\"200000\":\"10\""), std::string::npos) << "the values stay texts: " << saved;
+  EXPECT_NE(saved.find("\"stray\":{\"a\":\"b\"}"), std::string::npos) << saved;
+
+  config = load();
+  EXPECT_EQ(config->getDictionary("field_ranks"),
+            (std::unordered_map<std::string, std::string>{{"100101", "3"}, {"200000", "10"}}));
+  EXPECT_TRUE(config->getDictionary("stray").empty());
+  EXPECT_TRUE(config->getBool("bgm"));
+
+  // A new dictionary replaces the old one, entries left out included.
+  config->setDictionary("field_ranks", {{"200000", "11"}});
+  config->save();
+  EXPECT_EQ(load()->getDictionary("field_ranks"), (std::unordered_map<std::string, std::string>{{"200000", "11"}}));
+  config = load();
+  config->setDictionary("field_ranks", {});
+  config->save();
+  EXPECT_TRUE(load()->getDictionary("field_ranks").empty());
+  EXPECT_NE(qmtest::readFile(userPath()).find("\"field_ranks\":{}"), std::string::npos);
 }
 
 TEST_F(QMUserConfigTest, MissingKeysReadAsNeutralValues) {
