@@ -98,13 +98,14 @@ TEST_F(HttpClientTest, GetAnswersOnTheMainThreadWithStatusBodyBytesAndRawHeaders
   Answer answer;
   auto request = makeRequest(HttpRequest::Type::GET, http.url("/bin"), &answer);
   request->setHeaders({"Signature: s1"});
+  Scheduler* queue = Director::getInstance()->getScheduler();
+  const size_t others = queue->awaitedWorkCount();
   client.send(request.get());
   EXPECT_EQ(client.pendingCount(), 1u);
-  Scheduler* queue = Director::getInstance()->getScheduler();
-  EXPECT_EQ(queue->awaitedWorkCount(), 1u) << "a request in flight is awaited work";
+  EXPECT_EQ(queue->awaitedWorkCount(), others + 1) << "a request in flight is awaited work";
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(answer.calls, 0) << "answers wait for the main-thread queue";
-  EXPECT_EQ(queue->awaitedWorkCount(), 1u) << "until its answer has been taken";
+  EXPECT_EQ(queue->awaitedWorkCount(), others + 1) << "until its answer has been taken";
 
   ASSERT_TRUE(pumpUntil([&] { return answer.calls > 0; }));
   EXPECT_EQ(answer.calls, 1);
@@ -117,7 +118,7 @@ TEST_F(HttpClientTest, GetAnswersOnTheMainThreadWithStatusBodyBytesAndRawHeaders
   EXPECT_EQ(answer.error, "");
   EXPECT_EQ(seenHeader, "s1");
   EXPECT_EQ(client.pendingCount(), 0u);
-  EXPECT_EQ(queue->awaitedWorkCount(), 0u);
+  EXPECT_EQ(queue->awaitedWorkCount(), others);
   EXPECT_EQ(request->getReferenceCount(), 1u) << "the client let go of the request";
 }
 
