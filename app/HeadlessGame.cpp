@@ -26,6 +26,7 @@
 #include "kit/EventDispatcher.h"
 #include "kit/FileUtils.h"
 #include "kit/Scene.h"
+#include "kit/Scheduler.h"
 #include "kit/ui/CheckBox.h"
 #include "kit/ui/EditBox.h"
 #include "kit/ui/ListView.h"
@@ -146,13 +147,35 @@ class Player {
   }
 
  private:
+  // Frames follow one another as fast as they are played while nothing is
+  // awaited. While a request or a download is under way (work awaited by the
+  // scheduler), the game's time goes no faster than real time: before each
+  // frame the player waits on the main-thread queue until real time has
+  // caught up with the frames stepped since the wait began, so that no wait
+  // counted in frames (the game's, the player's) runs out before the server
+  // could answer. A frame follows at once when an answer comes.
   HeadlessOutcome play() {
-    const auto deadline = std::chrono::steady_clock::now() + options_.timeLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + options_.timeLimit;
+    kit::Scheduler* scheduler = kit::Director::getInstance()->getScheduler();
+    Clock::time_point waitBegan;
+    long framesWaited = -1;  // none while nothing is awaited
+    while (Clock::now() < deadline) {
       kit::Director::getInstance()->step(kFrame);
       time_ += kFrame;
       if (auto outcome = look()) return *outcome;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (scheduler->awaitedWorkCount() == 0) {
+        framesWaited = -1;
+        continue;
+      }
+      if (framesWaited < 0) {
+        waitBegan = Clock::now();
+        framesWaited = 0;
+      }
+      ++framesWaited;
+      const auto due = waitBegan + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(framesWaited * double(kFrame)));
+      scheduler->waitForMainThreadQueue(std::min(due, deadline));
     }
     return timeLimitReached();
   }

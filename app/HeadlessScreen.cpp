@@ -2,8 +2,10 @@
 #include "app/HeadlessErrand.h"
 
 #include <functional>
-#include <map>
 #include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "home/ZDSceneHome.h"
 #include "kit/Director.h"
@@ -16,10 +18,21 @@ namespace qmapp {
 
 namespace {
 
-kit::Node* searchByName(kit::Node* node, const std::string& name) {
+// The trees known to lack a name, each with the tree version it had then.
+using Absences = std::unordered_map<const kit::Node*, unsigned long long>;
+
+// The first node of that name at or below node, depth first. A tree of
+// `absent` whose version is still the same is passed by; a tree walked in
+// vain joins them.
+kit::Node* searchByName(kit::Node* node, const std::string& name, Absences& absent) {
   if (node->getName() == name) return node;
-  for (kit::Node* child : node->getChildren())
-    if (kit::Node* found = searchByName(child, name)) return found;
+  const std::vector<kit::Node*>& children = node->getChildren();
+  if (children.empty()) return nullptr;
+  auto known = absent.find(node);
+  if (known != absent.end() && known->second == node->getTreeVersion()) return nullptr;
+  for (kit::Node* child : children)
+    if (kit::Node* found = searchByName(child, name, absent)) return found;
+  absent[node] = node->getTreeVersion();
   return nullptr;
 }
 
@@ -28,20 +41,38 @@ kit::Node* searchByName(kit::Node* node, const std::string& name) {
 kit::Node* findByName(kit::Node* node, const std::string& name) {
   if (!node) return nullptr;
   // The player looks for the same few names under the same roots every
-  // frame; the answers hold until a node is added, removed, reordered,
-  // renamed or destroyed anywhere, which changes the kit's tree version.
-  static unsigned long long version = 0;
-  static std::map<kit::Node*, std::map<std::string, kit::Node*, std::less<>>> answers;
-  if (version != kit::Node::treeVersion()) {
+  // frame. The answers under a root hold while its tree version stays, that
+  // is while no node below it is added, removed, reordered or renamed; after
+  // a change the search passes by the trees that are known to lack the name
+  // and have not changed since, so it walks little more than what changed.
+  struct Answers {
+    unsigned long long version = 0;
+    std::unordered_map<std::string, kit::Node*> byName;
+  };
+  static std::unordered_map<const kit::Node*, Answers> answers;
+  static std::unordered_map<std::string, Absences> absences;
+  static size_t remembered = 0;
+  // Nodes that are gone leave their entries behind (a new node at the same
+  // address has a version of its own): now and then everything goes.
+  constexpr size_t kMostRemembered = 1 << 16;
+  if (remembered >= kMostRemembered) {
     answers.clear();
-    version = kit::Node::treeVersion();
+    absences.clear();
+    remembered = 0;
   }
-  std::map<std::string, kit::Node*, std::less<>>& under = answers[node];
-  auto known = under.find(name);
-  if (known != under.end()) return known->second;
-  kit::Node* found = searchByName(node, name);
-  under.emplace(name, found);
-  return found;
+  Answers& under = answers[node];
+  if (under.version != node->getTreeVersion()) {
+    under.byName.clear();
+    under.version = node->getTreeVersion();
+  }
+  auto [known, added] = under.byName.try_emplace(name, nullptr);
+  if (added) {
+    Absences& absent = absences[name];
+    const size_t before = absent.size();
+    known->second = searchByName(node, name, absent);
+    remembered += absent.size() - before + 1;
+  }
+  return known->second;
 }
 
 bool shown(kit::Node* node) {

@@ -13,15 +13,13 @@
 
 namespace kit {
 namespace {
-unsigned nextArrival() {
-  static unsigned counter = 0;
-  return ++counter;
-}
+// The last tree version given out; main thread only, as every tree change.
+unsigned long long g_lastTreeVersion = 0;
 Scheduler& scheduler() { return *Director::getInstance()->getScheduler(); }
 ActionManager& actions() { return *Director::getInstance()->getActionManager(); }
 }  // namespace
 
-Node::Node() = default;
+Node::Node() : treeVersion_(++g_lastTreeVersion) {}
 
 Node* Node::create() {
   Node* n = new Node();
@@ -30,7 +28,6 @@ Node* Node::create() {
 }
 
 Node::~Node() {
-  ++treeVersion_;
   for (Node* child : children_) {
     child->parent_ = nullptr;
     child->release();
@@ -49,6 +46,16 @@ std::string Node::getDescription() const {
 }
 
 // --- tree ---------------------------------------------------------------
+
+void Node::setName(const std::string& name) {
+  name_ = name;
+  treeChanged();
+}
+
+void Node::treeChanged() {
+  const unsigned long long version = ++g_lastTreeVersion;
+  for (Node* n = this; n; n = n->parent_) n->treeVersion_ = version;
+}
 
 void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
 
@@ -74,9 +81,8 @@ void Node::insertChild(Node* child, int localZOrder) {
   child->retain();
   child->parent_ = this;
   child->localZOrder_ = localZOrder;
-  child->orderOfArrival_ = nextArrival();
-  children_.push_back(child);
-  sortChildren();
+  placeChild(child);
+  treeChanged();
   // The child may come from a parent that faded or tinted it.
   child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
   child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::white());
@@ -86,12 +92,13 @@ void Node::insertChild(Node* child, int localZOrder) {
   }
 }
 
-void Node::sortChildren() {
-  ++treeVersion_;
-  std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
-    if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
-    return a->orderOfArrival_ < b->orderOfArrival_;
-  });
+void Node::placeChild(Node* child) {
+  // The children are in order, and the child is the latest arrival of its
+  // z-order: its place is after every child whose z-order is not higher.
+  const int z = child->localZOrder_;
+  children_.insert(std::upper_bound(children_.begin(), children_.end(), z,
+                                    [](int order, const Node* c) { return order < c->localZOrder_; }),
+                   child);
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -121,7 +128,7 @@ void Node::detachChild(Node* child, bool cleanup) {
   if (it != children_.end()) {
     child->parent_ = nullptr;
     children_.erase(it);
-    ++treeVersion_;
+    treeChanged();
     child->release();
   }
   child->release();
@@ -144,7 +151,7 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
   std::vector<Node*> old;
   old.swap(children_);
-  ++treeVersion_;
+  if (!old.empty()) treeChanged();
   for (Node* child : old) {
     if (child->running_) {
       child->onExitTransitionDidStart();
@@ -162,9 +169,12 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 
 void Node::reorderChild(Node* child, int localZOrder) {
   if (!child || child->parent_ != this) return;
+  auto it = std::find(children_.begin(), children_.end(), child);
+  if (it == children_.end()) return;
+  children_.erase(it);
   child->localZOrder_ = localZOrder;
-  child->orderOfArrival_ = nextArrival();
-  sortChildren();
+  placeChild(child);
+  treeChanged();
 }
 
 void Node::setLocalZOrder(int z) {

@@ -24,20 +24,20 @@ class Node : public Ref {
 
   // --- identity
   const std::string& getName() const { return name_; }
-  void setName(const std::string& name) {
-    name_ = name;
-    ++treeVersion_;
-  }
+  void setName(const std::string& name);
   int getTag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   // Short description for logs.
   virtual std::string getDescription() const;
 
   // --- tree
-  // A count that changes whenever any node's name, children or their order
-  // changes, or a node is destroyed: a search of a tree by name stays right
-  // while the count is the same.
-  static unsigned long long treeVersion() { return treeVersion_; }
+  // The version of the tree below this node: it changes whenever the name
+  // of this node or of a node below it changes, or a child is added to,
+  // removed from or reordered in any of them. Each change takes a number
+  // never given before (so does each new node), so a search of this tree by
+  // name may keep its answer while the version stays, even when the node is
+  // destroyed and another one takes its address.
+  unsigned long long getTreeVersion() const { return treeVersion_; }
   virtual void addChild(Node* child);
   virtual void addChild(Node* child, int localZOrder);
   virtual void addChild(Node* child, int localZOrder, int tag);
@@ -48,7 +48,8 @@ class Node : public Ref {
   T* getChildByName(const std::string& name) const {
     return dynamic_cast<T*>(getChildByName(name));
   }
-  // Children in drawing order: local z-order, then order of addition.
+  // Children in drawing order: local z-order, then order of addition (a
+  // child reordered counts as added again).
   const std::vector<Node*>& getChildren() const { return children_; }
   size_t getChildrenCount() const { return children_.size(); }
   Node* getParent() const { return parent_; }
@@ -179,15 +180,17 @@ class Node : public Ref {
   Node();
   void insertChild(Node* child, int localZOrder);
   void detachChild(Node* child, bool cleanup);
-  void sortChildren();
+  // Puts the child after every child of its z-order or a lower one.
+  void placeChild(Node* child);
+  // Gives this node and every node above it a new tree version.
+  void treeChanged();
   void joinPhysicsWorld();
 
  private:
-  static inline unsigned long long treeVersion_ = 0;
   std::string name_;
   int tag_ = kInvalidTag;
   int localZOrder_ = 0;
-  unsigned orderOfArrival_ = 0;
+  unsigned long long treeVersion_;
   float globalZOrder_ = 0;
   bool visible_ = true;
   Vec2 position_;

@@ -33,6 +33,7 @@ struct RemoteAssetManager::Shared {
   bool remoteNamedAddress = true;    // its address was its own, not the local one's
   std::vector<std::string> failed;   // its assets that are not in place
   bool canRetry = false;             // the last update ended in UPDATE_FAILED
+  Scheduler::AwaitedWork running;    // main thread only: the run under way
 };
 
 // One run of the worker: the whole update, or the failed assets again.
@@ -261,6 +262,8 @@ RemoteAssetManager::~RemoteAssetManager() {
   shared_->manager = nullptr;
   shared_->cancel = true;
   if (shared_->worker.joinable()) shared_->worker.join();
+  // A cancelled run sends no last event.
+  shared_->running.reset();
 }
 
 std::vector<std::string> RemoteAssetManager::getFailedAssets() const {
@@ -300,6 +303,7 @@ void RemoteAssetManager::start(std::unique_ptr<Job> job) {
   busy_ = true;
   job->storagePath = storagePath_;
   job->manifestName = manifestName_;
+  shared_->running = Director::getInstance()->getScheduler()->awaitWork();
   shared_->worker = std::thread(run, shared_, std::move(job));
 }
 
@@ -312,6 +316,9 @@ void RemoteAssetManager::post(const std::shared_ptr<Shared>& shared, RemoteAsset
     event.assetId_ = assetId;
     event.message_ = message;
     event.percent_ = percent;
+    // The run ends with its last event, before the listeners hear it: one
+    // of them may start the next run.
+    if (last) shared->running.reset();
     manager->deliver(event, last);
   });
 }

@@ -13,6 +13,9 @@
 // the remote manifest becomes the local one. Events go, on the main thread
 // (through the scheduler's main-thread queue, drained by the director's
 // frame step), to the custom listeners of this manager (EventListenerRemoteAssets).
+// A run counts as work awaited by the director's scheduler
+// (Scheduler::AwaitedWork) until its last event has been delivered or the
+// manager is gone.
 // Downloads use HTTP or HTTPS only and follow no redirect.
 #include <functional>
 #include <memory>

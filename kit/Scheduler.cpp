@@ -143,8 +143,35 @@ bool Scheduler::isTargetPaused(void* target) const {
 
 void Scheduler::runOnMainThread(std::function<void()> fn) {
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(queueMutex_);
-  mainQueue_.push_back(std::move(fn));
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    mainQueue_.push_back(std::move(fn));
+  }
+  queued_.notify_all();
+}
+
+bool Scheduler::waitForMainThreadQueue(std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> lock(queueMutex_);
+  return queued_.wait_until(lock, until, [this] { return !mainQueue_.empty(); });
+}
+
+Scheduler::AwaitedWork Scheduler::awaitWork() {
+  awaited_.fetch_add(1);
+  return AwaitedWork(this);
+}
+
+Scheduler::AwaitedWork& Scheduler::AwaitedWork::operator=(AwaitedWork&& other) noexcept {
+  if (this != &other) {
+    reset();
+    scheduler_ = other.scheduler_;
+    other.scheduler_ = nullptr;
+  }
+  return *this;
+}
+
+void Scheduler::AwaitedWork::reset() {
+  if (scheduler_) scheduler_->awaited_.fetch_sub(1);
+  scheduler_ = nullptr;
 }
 
 void Scheduler::drainMainThreadQueue() {

@@ -2,7 +2,11 @@
 // The frame scheduler: keyed callbacks on a target (every frame, every
 // interval, or once after a delay), per-frame update callbacks with a
 // priority, and a thread-safe queue of functions run on the main thread at the
-// start of each frame.
+// start of each frame, with a count of the work under way on other threads
+// that will answer through that queue.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -54,6 +58,37 @@ class Scheduler {
   void drainMainThreadQueue();
   // Drops queued functions without running them.
   void discardMainThreadQueue();
+  // Blocks until a function is queued for the main thread or `until` has
+  // come; true when one is queued (at once when one already is).
+  bool waitForMainThreadQueue(std::chrono::steady_clock::time_point until);
+
+  // Work under way on another thread whose outcome comes through the
+  // main-thread queue (a request in flight, a download), counted while its
+  // ticket lives. The ticket goes when the outcome has been handled on the
+  // main thread, or when the work is cancelled. A frame loop that steps
+  // faster than real time looks at the count: while work is awaited it
+  // waits for the queue instead of stepping frames, so that a wait the game
+  // counts in frames lasts at least as long in real time. Tickets may be
+  // made and dropped on any thread; the scheduler outlives its tickets.
+  class AwaitedWork {
+   public:
+    AwaitedWork() = default;
+    AwaitedWork(AwaitedWork&& other) noexcept : scheduler_(other.scheduler_) { other.scheduler_ = nullptr; }
+    AwaitedWork& operator=(AwaitedWork&& other) noexcept;
+    AwaitedWork(const AwaitedWork&) = delete;
+    AwaitedWork& operator=(const AwaitedWork&) = delete;
+    ~AwaitedWork() { reset(); }
+    // Ends the count of this ticket's work (once; the ticket is then empty).
+    void reset();
+
+   private:
+    friend class Scheduler;
+    explicit AwaitedWork(Scheduler* scheduler) : scheduler_(scheduler) {}
+    Scheduler* scheduler_ = nullptr;
+  };
+  AwaitedWork awaitWork();
+  // The tickets alive.
+  size_t awaitedWorkCount() const { return awaited_.load(); }
 
   // Advances every timer and update by dt seconds.
   void update(float dt);
@@ -74,7 +109,11 @@ class Scheduler {
   bool updating_ = false;
   float timeScale_ = 1.0f;
 
+  // Before the queue: the queue's functions may hold tickets, which count
+  // down as the queue goes.
+  std::atomic<size_t> awaited_{0};
   std::mutex queueMutex_;
+  std::condition_variable queued_;
   std::vector<std::function<void()>> mainQueue_;
 };
 

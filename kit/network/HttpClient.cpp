@@ -56,6 +56,7 @@ struct HttpClient::Transfer {
   std::vector<std::string> headerLines;
   long connectMillis = 0;
   long totalMillis = 0;
+  Scheduler::AwaitedWork awaited;
 
   CURL* easy = nullptr;
   curl_slist* curlHeaders = nullptr;
@@ -203,6 +204,7 @@ void HttpClient::send(HttpRequest* request) {
   t->headerLines = request->getHeaders();
   t->connectMillis = shared_->connectMillis;
   t->totalMillis = shared_->totalMillis;
+  t->awaited = mainQueue_->awaitWork();
   shared_->pending.fetch_add(1);
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);

@@ -2,7 +2,9 @@
 // The kit's HTTP client, on libcurl's multi interface: requests run on one
 // worker thread of the client, several at once; every answer is queued to the
 // main-thread queue of a scheduler (the director's by default), so request
-// callbacks run inside Director::step. Nothing is retried: every request
+// callbacks run inside Director::step. Each request counts as work awaited
+// by that scheduler (Scheduler::AwaitedWork) from send() until its callback
+// has run or it was cancelled. Nothing is retried: every request
 // gets a fresh connection, so a connection that dies is never replayed.
 // shutdown() cancels what is in flight; no callback runs after it.
 #include <chrono>

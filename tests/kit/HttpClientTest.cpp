@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/Director.h"
+#include "kit/Scheduler.h"
 #include "kit/network/HttpClient.h"
 #include "tests/support/KitTestFixture.h"
 #include "tests/support/LoopbackHttp.h"
@@ -97,10 +98,14 @@ TEST_F(HttpClientTest, GetAnswersOnTheMainThreadWithStatusBodyBytesAndRawHeaders
   Answer answer;
   auto request = makeRequest(HttpRequest::Type::GET, http.url("/bin"), &answer);
   request->setHeaders({"Signature: s1"});
+  Scheduler* queue = Director::getInstance()->getScheduler();
+  const size_t others = queue->awaitedWorkCount();
   client.send(request.get());
   EXPECT_EQ(client.pendingCount(), 1u);
+  EXPECT_EQ(queue->awaitedWorkCount(), others + 1) << "a request in flight is awaited work";
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(answer.calls, 0) << "answers wait for the main-thread queue";
+  EXPECT_EQ(queue->awaitedWorkCount(), others + 1) << "until its answer has been taken";
 
   ASSERT_TRUE(pumpUntil([&] { return answer.calls > 0; }));
   EXPECT_EQ(answer.calls, 1);
@@ -113,6 +118,7 @@ TEST_F(HttpClientTest, GetAnswersOnTheMainThreadWithStatusBodyBytesAndRawHeaders
   EXPECT_EQ(answer.error, "");
   EXPECT_EQ(seenHeader, "s1");
   EXPECT_EQ(client.pendingCount(), 0u);
+  EXPECT_EQ(queue->awaitedWorkCount(), others);
   EXPECT_EQ(request->getReferenceCount(), 1u) << "the client let go of the request";
 }
 
@@ -237,6 +243,7 @@ TEST_F(HttpClientTest, ShutdownCancelsRequestsInFlightAndNeverCallsBack) {
   client.shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 400ms) << "shutdown does not wait for answers";
   EXPECT_EQ(client.pendingCount(), 0u);
+  EXPECT_EQ(Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u) << "cancelled work is not awaited";
   EXPECT_EQ(request->getReferenceCount(), 1u);
   pumpUntil([] { return false; }, 0.8);
   EXPECT_EQ(answer.calls, 0);
@@ -258,6 +265,7 @@ TEST_F(HttpClientTest, ShutdownDropsAnswersAlreadyQueuedForTheMainThread) {
   pumpUntil([] { return false; }, 0.2);
   EXPECT_EQ(answer.calls, 0);
   EXPECT_EQ(request->getReferenceCount(), 1u);
+  EXPECT_EQ(Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u);
 
   // The client can be used again afterwards.
   client.send(request.get());

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,39 +79,150 @@ TEST_F(NodeTreeTest, ChildrenAreOrderedByZThenByArrivalAndFoundByNameOrTag) {
   EXPECT_EQ(c->getParent(), root);
 }
 
-// A search of the tree by name may keep its answer only while the version
-// stays: every change that can alter that answer must move it, and moving a
-// node or reading the tree must not.
-TEST_F(NodeTreeTest, TreeVersionMovesOnEveryChangeASearchByNameCanSee) {
-  int alive = 0;
-  auto* doomed = TrackedNode::create(&alive);
-  doomed->retain();
-  frames(1);
+// The children's order after each step of a road of inserts, removals and
+// z-order changes: z-order first, then arrival, where a child reordered
+// (even to its own z-order through reorderChild) arrives again and one given
+// its own z-order through setLocalZOrder keeps its place.
+TEST_F(NodeTreeTest, ChildOrderFollowsZOrderThenArrivalThroughInsertsRemovalsAndReorders) {
   Node* root = Node::create();
+  std::map<std::string, Node*> nodes;
+  auto node = [&nodes](const std::string& name) {
+    Node*& n = nodes[name];
+    if (!n) {
+      n = Node::create();
+      n->setName(name);
+      n->retain();
+    }
+    return n;
+  };
+  auto order = [root] {
+    std::string names;
+    for (Node* child : root->getChildren()) names += (names.empty() ? "" : " ") + child->getName();
+    return names;
+  };
+  const std::vector<std::tuple<const char*, std::function<void()>, const char*>> steps = {
+      {"first child", [&] { root->addChild(node("a")); }, "a"},
+      {"same z arrives last", [&] { root->addChild(node("b")); }, "a b"},
+      {"lower z goes first", [&] { root->addChild(node("c"), -1); }, "c a b"},
+      {"higher z goes last", [&] { root->addChild(node("d"), 2); }, "c a b d"},
+      {"among equals, after the earlier ones", [&] { root->addChild(node("e"), -1); }, "c e a b d"},
+      {"between two z-orders", [&] { root->addChild(node("f"), 1); }, "c e a b f d"},
+      {"reorder down", [&] { root->reorderChild(node("d"), -1); }, "c e d a b f"},
+      {"reorder up", [&] { node("c")->setLocalZOrder(5); }, "e d a b f c"},
+      {"reorder to its own z arrives again", [&] { root->reorderChild(node("a"), 0); }, "e d b a f c"},
+      {"its own z through setLocalZOrder stays", [&] { node("b")->setLocalZOrder(0); }, "e d b a f c"},
+      {"remove from the middle", [&] { root->removeChild(node("a")); }, "e d b f c"},
+      {"remove the first", [&] { root->removeChild(node("e")); }, "d b f c"},
+      {"added back arrives last of its z", [&] { root->addChild(node("e"), -1); }, "d e b f c"},
+      {"the z given to addChild wins", [&] { root->addChild(node("a"), 1); }, "d e b f a c"},
+      {"a node of another parent is refused", [&] { Node::create()->addChild(node("b")); }, "d e b f a c"},
+      {"remove all", [&] { root->removeAllChildren(); }, ""},
+      {"added again keeps the z it had", [&] { root->addChild(node("c")); root->addChild(node("b")); }, "b c"},
+  };
+  for (const auto& [what, step, expected] : steps) {
+    step();
+    EXPECT_EQ(order(), expected) << what;
+  }
+  for (auto& [name, n] : nodes) n->release();
+}
+
+// Random inserts, removals and reorders against a plain model: the children
+// sorted stably by z-order, each child placed last among its equals when it
+// is added or reordered.
+TEST_F(NodeTreeTest, ChildOrderMatchesAStableSortByZOrderAndArrival) {
+  std::mt19937 random(7);
+  Node* root = Node::create();
+  std::vector<RefPtr<Node>> pool;
+  for (int i = 0; i < 40; ++i) pool.emplace_back(Node::create());
+  struct Entry {
+    Node* node;
+    int z;
+    int arrival;
+  };
+  std::vector<Entry> model;
+  int arrivals = 0;
+  auto inModel = [&model](Node* n) {
+    return std::find_if(model.begin(), model.end(), [n](const Entry& e) { return e.node == n; });
+  };
+  for (int i = 0; i < 2000; ++i) {
+    Node* n = pool[random() % pool.size()].get();
+    const int z = static_cast<int>(random() % 7) - 3;
+    auto it = inModel(n);
+    if (it == model.end()) {
+      root->addChild(n, z);
+      model.push_back({n, z, ++arrivals});
+    } else if (random() % 3 == 0) {
+      root->removeChild(n);
+      model.erase(it);
+    } else if (random() % 2 == 0) {
+      root->reorderChild(n, z);
+      *it = {n, z, ++arrivals};
+    } else {
+      n->setLocalZOrder(z);
+      if (it->z != z) *it = {n, z, ++arrivals};
+    }
+    std::stable_sort(model.begin(), model.end(), [](const Entry& a, const Entry& b) {
+      return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
+    });
+    std::vector<Node*> expected;
+    for (const Entry& e : model) expected.push_back(e.node);
+    ASSERT_EQ(root->getChildren(), expected) << "after step " << i;
+  }
+}
+
+// A search of a tree by name may keep its answer only while the root's tree
+// version stays: every change below the root that can alter that answer
+// moves it, and changes elsewhere, moves, looks and destructions of other
+// nodes do not.
+TEST_F(NodeTreeTest, TreeVersionMovesOnEveryChangeBelowTheNodeASearchByNameCanSee) {
+  RefPtr<Node> root(Node::create());
   Node* a = Node::create();
+  Node* a1 = Node::create();
   Node* b = Node::create();
   root->addChild(a);
+  a->addChild(a1);
   root->addChild(b);
-  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"add", [&] { root->addChild(Node::create()); }},
-      {"rename", [&] { b->setName("b"); }},
-      {"reorder", [&] { a->setLocalZOrder(5); }},
-      {"remove", [&] { root->removeChild(a); }},
-      {"add back", [&] { root->addChild(a, 0, "a"); }},
-      {"remove all", [&] { root->removeAllChildren(); }},
-      {"destroy", [&] { doomed->release(); }},
+  RefPtr<Node> spare(Node::create());
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    std::vector<Node*> moved;  // the nodes whose version moves; of root, a, a1, b the others stay
   };
-  for (const auto& [what, change] : changes) {
-    const unsigned long long before = Node::treeVersion();
-    change();
-    EXPECT_NE(Node::treeVersion(), before) << what;
+  const std::vector<Change> changes = {
+      {"a child added deep", [&] { a1->addChild(Node::create()); }, {root.get(), a, a1}},
+      {"a deep node renamed", [&] { a1->setName("x"); }, {root.get(), a, a1}},
+      {"a node renamed", [&] { b->setName("b"); }, {root.get(), b}},
+      {"a child reordered", [&] { a->setLocalZOrder(5); }, {root.get()}},
+      {"a child removed", [&] { a->removeChild(a1); }, {root.get(), a}},
+      {"a child added", [&] { a->addChild(spare.get(), 0, "spare"); }, {root.get(), a}},
+      {"all children removed", [&] { a->removeAllChildren(); }, {root.get(), a}},
+      {"a removed child changed", [&] { spare->setName("gone"); }, {}},
+      {"a node moved, hidden, its tag set, looked up", [&] {
+         a->setPosition(Vec2(3, 4));
+         b->setVisible(false);
+         b->setTag(9);
+         root->getChildByName("b");
+       }, {}},
+      {"another tree destroyed", [&] {
+         Node::create()->addChild(Node::create());
+         frames(1);
+       }, {}},
+  };
+  const std::vector<Node*> watched = {root.get(), a, a1, b};
+  RefPtr<Node> keepA1(a1);
+  for (const Change& c : changes) {
+    std::vector<unsigned long long> before;
+    for (Node* n : watched) before.push_back(n->getTreeVersion());
+    c.change();
+    for (size_t i = 0; i < watched.size(); ++i) {
+      const bool moves = std::find(c.moved.begin(), c.moved.end(), watched[i]) != c.moved.end();
+      EXPECT_EQ(watched[i]->getTreeVersion() != before[i], moves) << c.what << ", node " << i;
+    }
   }
-  EXPECT_EQ(alive, 0);
-  const unsigned long long before = Node::treeVersion();
-  root->setPosition(Vec2(3, 4));
-  root->setVisible(false);
-  root->getChildByName("a");
-  EXPECT_EQ(Node::treeVersion(), before);
+  // A new node never starts with a version another node has or had.
+  std::set<unsigned long long> versions;
+  for (Node* n : watched) versions.insert(n->getTreeVersion());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(versions.insert(Node::create()->getTreeVersion()).second);
 }
 
 TEST_F(NodeTreeTest, EnteringAndLeavingTheRunningSceneReachesDescendants) {

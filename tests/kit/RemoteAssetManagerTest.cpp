@@ -11,6 +11,7 @@
 #include "kit/EventDispatcher.h"
 #include "kit/Md5.h"
 #include "kit/RemoteAssetManager.h"
+#include "kit/Scheduler.h"
 #include "tests/support/KitTestFixture.h"
 
 using namespace kit;
@@ -171,8 +172,11 @@ TEST_F(RemoteAssetManagerTest, DownloadsTheChangedAssetsAndAdoptsTheRemoteManife
   make();
   ASSERT_NE(manager->getLocalManifest(), nullptr);
   EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+  Scheduler* queue = Director::getInstance()->getScheduler();
   manager->update();
+  EXPECT_EQ(queue->awaitedWorkCount(), 1u) << "a run is awaited work";
   finish();
+  EXPECT_EQ(queue->awaitedWorkCount(), 0u) << "until its last event";
   EXPECT_EQ(codes(), (std::vector<Code>{Code::NEW_VERSION_FOUND, Code::ASSET_UPDATED, Code::UPDATE_PROGRESSION,
                                         Code::ASSET_UPDATED, Code::UPDATE_PROGRESSION, Code::UPDATE_FINISHED}));
   EXPECT_EQ(seen[1].asset, "a.txt");
@@ -389,6 +393,7 @@ TEST_F(RemoteAssetManagerTest, ReleasedManagerStopsAndSendsNothingMore) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(heard, 0);
+  EXPECT_EQ(Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u) << "a manager gone awaits nothing";
 }
 
 }  // namespace

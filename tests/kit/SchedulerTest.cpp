@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "kit/Action.h"
@@ -162,6 +163,53 @@ TEST_F(SchedulerTest, MainThreadQueueRunsQueuedWorkFromOtherThreadsAtFrameStart)
   EXPECT_EQ(ran, 0);
   frames(1);
   EXPECT_EQ(ran, 400);
+}
+
+// Work under way on other threads counts while its ticket lives; a wait for
+// the main-thread queue ends as soon as a function is queued, else at its
+// time.
+TEST_F(SchedulerTest, AwaitedWorkCountsWhileItsTicketLivesAndAWaitEndsWithTheQueue) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  Scheduler* s = Director::getInstance()->getScheduler();
+  const size_t none = s->awaitedWorkCount();  // of other work, should any run
+  {
+    Scheduler::AwaitedWork ticket = s->awaitWork();
+    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    Scheduler::AwaitedWork moved = std::move(ticket);
+    ticket.reset();  // empty: ends nothing
+    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    moved = s->awaitWork();  // the ticket it held ends
+    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    Scheduler::AwaitedWork other = s->awaitWork();
+    EXPECT_EQ(s->awaitedWorkCount(), none + 2);
+    moved.reset();
+    moved.reset();
+    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+  }
+  EXPECT_EQ(s->awaitedWorkCount(), none);
+  // A ticket dropped on another thread counts down there.
+  Scheduler::AwaitedWork elsewhere = s->awaitWork();
+  std::thread([ticket = std::move(elsewhere)]() mutable { ticket.reset(); }).join();
+  EXPECT_EQ(s->awaitedWorkCount(), none);
+
+  // Nothing queued: the wait lasts until its time.
+  Clock::time_point began = Clock::now();
+  EXPECT_FALSE(s->waitForMainThreadQueue(began + 30ms));
+  EXPECT_GE(Clock::now() - began, 30ms);
+  // A function queued on another thread ends it early.
+  std::thread worker([s] {
+    std::this_thread::sleep_for(20ms);
+    s->runOnMainThread([] {});
+  });
+  began = Clock::now();
+  EXPECT_TRUE(s->waitForMainThreadQueue(began + 30s));
+  EXPECT_LT(Clock::now() - began, 10s);
+  worker.join();
+  // One queued already: at once, whatever the time.
+  EXPECT_TRUE(s->waitForMainThreadQueue(Clock::now() - 1s));
+  frames(1);
+  EXPECT_FALSE(s->waitForMainThreadQueue(Clock::now()));
 }
 
 class CountingAction : public Action {
