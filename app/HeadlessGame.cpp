@@ -1,6 +1,7 @@
 #include "app/HeadlessGame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "foundation/services/QMStrings.h"
 #include "foundation/services/QMUserDataLocal.h"
 #include "home/ZDSceneHome.h"
+#include "kit/Clock.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/FileUtils.h"
@@ -550,6 +552,16 @@ class Player {
       case 5:
       case 7: {  // a draw: medals first, then crystals
         if (gachaStep_ == 5) printCounters();
+        // A draw is seeded by the second in which the seed was last set (at
+        // the first start, then by each draw as it ends). This player's frames
+        // run faster than real time and could end the first draw within the
+        // start-up's second, which would give the second draw the first one's
+        // seed and pets: the first draw waits for the next second, as a
+        // player, who takes longer than that, always does.
+        if (gachaStep_ == 5) {
+          const int64_t seed = ZDUserData::getInstance()->getGachaSeed();
+          while (kit::clock::nowSeconds() <= seed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         petsBefore_ = petSpecies().size();
         const bool medals = gachaStep_ == 5;
         out_ << "tap: draw 11 with " << (medals ? "medals" : "crystals") << "\n";

@@ -1,9 +1,13 @@
 #include "kit/physics/PhysicsWorld.h"
 
 #include <chipmunk/chipmunk.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 
 #include "kit/Director.h"
 #include "kit/Node.h"
@@ -27,9 +31,31 @@ Vec2 worldPosition(const Node* node) {
 // Node rotation is in degrees clockwise, a body's angle in radians the other way.
 double bodyAngle(float nodeDegrees) { return -static_cast<double>(nodeDegrees) * kPi / 180.0; }
 float nodeDegrees(double bodyAngle) { return static_cast<float>(-bodyAngle * 180.0 / kPi); }
+
+// A new space. A Chipmunk built with its debug checks (as Debian's is)
+// prints two lines on standard output as it makes its first space, about
+// how Chipmunk itself was compiled; they say nothing of the program that
+// runs, so that first space is made with standard output sent to
+// /dev/null.
+cpSpace* newSpace() {
+  static std::once_flag first;
+  cpSpace* space = nullptr;
+  std::call_once(first, [&] {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool quiet = saved >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0;
+    space = cpSpaceNew();
+    std::fflush(stdout);
+    if (quiet) dup2(saved, STDOUT_FILENO);
+    if (null >= 0) close(null);
+    if (saved >= 0) close(saved);
+  });
+  return space ? space : cpSpaceNew();
+}
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene), space_(cpSpaceNew()) {
+PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene), space_(newSpace()) {
   cpSpaceSetGravity(space_, cpv(0, -980));
   cpSpaceSetSleepTimeThreshold(space_, kSleepAfterSeconds);
 }

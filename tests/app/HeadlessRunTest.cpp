@@ -64,9 +64,22 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
        at = runs.first.find("rare-up counters: ", at + 1))
     ++counters;
   EXPECT_EQ(counters, 3u);
+  // Each draw has a seed of its own: the second draw follows the first by
+  // at least the second its seed is counted in, as a player's would.
+  {
+    const std::regex drawn("pets drawn: [^\n]*");
+    std::vector<std::string> draws;
+    for (auto it = std::sregex_iterator(runs.first.begin(), runs.first.end(), drawn); it != std::sregex_iterator(); ++it)
+      draws.push_back(it->str());
+    ASSERT_EQ(draws.size(), 2u) << runs.first;
+    EXPECT_NE(draws[0], draws[1]);
+  }
   // The refresh: no backup for a new player, nothing to confirm, the sync.
   expectInOrder(runs.first, {"scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: "});
   EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("request: POST /usr/udbk/do")));
+  // The physics library's notes on how it was itself compiled stay out of
+  // the run's lines.
+  EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("Chipmunk")));
   {
     std::smatch coins;
     ASSERT_TRUE(std::regex_search(runs.first, coins, std::regex("coins: ([0-9]+) -> ([0-9]+)"))) << runs.first;
