@@ -30,6 +30,9 @@ class Node;
 
 namespace qmapp {
 
+// The first layer of the running scene, which names the scene; null when
+// no scene runs or it is empty.
+kit::Node* runningLayer();
 // The first node of that name under node, depth first; null when none.
 kit::Node* findByName(kit::Node* node, const std::string& name);
 // Visible itself and through every parent.

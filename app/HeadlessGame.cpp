@@ -48,13 +48,6 @@ namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60;
 
-// The first layer of the running scene, which names the scene.
-kit::Node* runningLayer() {
-  kit::Scene* scene = kit::Director::getInstance()->getRunningScene();
-  if (!scene) return nullptr;
-  return scene->getChildren().empty() ? nullptr : scene->getChildren().front();
-}
-
 // Passes the run's output on and keeps its last whole line and when it was
 // written, so that a run out of time can say whether the game was still
 // playing and where it was.

@@ -10,18 +10,12 @@
 #include "data/ZDPlayerItem.h"
 #include "foundation/services/QMCSVData.h"
 #include "home/ZDSceneHome.h"
-#include "kit/Director.h"
-#include "kit/Scene.h"
 #include "play/ZDFieldMasters.h"
 #include "play/ZDScenePlay.h"
 
 namespace qmapp {
 namespace {
 
-kit::Node* runningLayer() {
-  kit::Scene* scene = kit::Director::getInstance()->getRunningScene();
-  return scene && !scene->getChildren().empty() ? scene->getChildren().front() : nullptr;
-}
 ZDSceneHome* runningHome() { return dynamic_cast<ZDSceneHome*>(runningLayer()); }
 ZDScenePlay* runningDig() { return dynamic_cast<ZDScenePlay*>(runningLayer()); }
 

@@ -10,6 +10,7 @@
 #include "home/ZDSceneHome.h"
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
+#include "kit/Scene.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
@@ -37,6 +38,11 @@ kit::Node* searchByName(kit::Node* node, const std::string& name, Absences& abse
 }
 
 }  // namespace
+
+kit::Node* runningLayer() {
+  kit::Scene* scene = kit::Director::getInstance()->getRunningScene();
+  return scene && !scene->getChildren().empty() ? scene->getChildren().front() : nullptr;
+}
 
 kit::Node* findByName(kit::Node* node, const std::string& name) {
   if (!node) return nullptr;
