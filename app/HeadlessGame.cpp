@@ -47,6 +47,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60;
+// Game time without a line while nothing is awaited, after which the run
+// is taken for stalled: every step of the road prints a line, and the
+// longest quiet stretch of a whole run is a few seconds of game time.
+constexpr float kStallSeconds = 600;
 
 // Passes the run's output on and keeps its last whole line and when it was
 // written, so that a run out of time can say whether the game was still
@@ -55,6 +59,8 @@ class LineClock : public std::streambuf {
  public:
   explicit LineClock(std::streambuf* to) : to_(to) {}
   const std::string& lastLine() const { return last_; }
+  // The whole lines written so far.
+  long lineCount() const { return count_; }
   // Real seconds since the last line; since the start before the first.
   double secondsSinceLastLine() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - lastAt_).count();
@@ -80,12 +86,14 @@ class LineClock : public std::streambuf {
     }
     last_.swap(line_);
     line_.clear();
+    ++count_;
     lastAt_ = std::chrono::steady_clock::now();
   }
 
   std::streambuf* to_;
   std::string line_;  // the line being written
   std::string last_;
+  long count_ = 0;
   std::chrono::steady_clock::time_point lastAt_ = std::chrono::steady_clock::now();
 };
 
@@ -155,11 +163,18 @@ class Player {
     kit::Scheduler* scheduler = kit::Director::getInstance()->getScheduler();
     Clock::time_point waitBegan;
     long framesWaited = -1;  // none while nothing is awaited
+    long linesSeen = -1;
+    float quietSince = 0;  // the game time of the last line
     while (Clock::now() < deadline) {
       kit::Director::getInstance()->step(kFrame);
       time_ += kFrame;
       if (auto outcome = look()) return *outcome;
+      if (lines_.lineCount() != linesSeen) {
+        linesSeen = lines_.lineCount();
+        quietSince = time_;
+      }
       if (scheduler->awaitedWorkCount() == 0) {
+        if (time_ - quietSince > kStallSeconds) return stalled();
         framesWaited = -1;
         continue;
       }
@@ -173,6 +188,18 @@ class Player {
       scheduler->waitForMainThreadQueue(std::min(due, deadline));
     }
     return timeLimitReached();
+  }
+
+  // Nothing awaited and no line for kStallSeconds of game time: the player
+  // found nothing it knows to do on the screen, and frames that follow one
+  // another at once would only burn the time limit away.
+  HeadlessOutcome stalled() {
+    out_ << "failed: nothing happened for " << static_cast<long>(kStallSeconds) << " s of game time in scene "
+         << scene_ << homeScreen();
+    if (!lines_.lastLine().empty()) out_ << "; the last line: \"" << lines_.lastLine() << "\"";
+    out_ << ": this host found nothing it could do there and nothing was awaited, a fault of this host or of "
+            "what the server holds (the lines above show the last step)\n";
+    return HeadlessOutcome::FAILED;
   }
 
   // The time limit came before the run's end: where the game was, and

@@ -37,11 +37,13 @@ std::string sampleKeys();
 int announcedPort(const std::filesystem::path& serverOutput);
 // Runs the game once in runFolder; its exit status, its output in `out`.
 int playGame(const std::filesystem::path& runFolder, int port, const std::string& name, std::string& out);
-// Runs the game in runFolder until its output holds the line, then stops it
-// as Ctrl-C would; its exit status (-1 when the line did not come within
-// the time), its output in `out`.
-int playGameUntil(const std::filesystem::path& runFolder, int port, const std::string& name, const std::string& line,
-                  std::string& out);
+// Runs the game in runFolder against the server until it asks for a path
+// that holds `path`, then stops it as Ctrl-C would while it waits for that
+// answer, which never comes: the game stops at that request whatever its
+// speed. Its exit status (-1 when the request did not come within the
+// time), its output in `out`.
+int playGameUntilRequest(const std::filesystem::path& runFolder, int port, const std::string& name,
+                         const std::string& path, std::string& out);
 // The server as the run command starts it: the sample seed, 33 starting
 // crystals, a sample player's friend request to each new player, and the
 // players of `players` (the sample players when empty) in a new database

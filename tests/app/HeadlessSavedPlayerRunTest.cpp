@@ -35,11 +35,12 @@ TEST_F(HeadlessSavedPlayerRunTest, TheNextRunPlaysTheErrandsAnInterruptedFirstRu
   const auto run = tempDir() / "run";
 
   std::string first;
-  const int firstStatus = playGameUntil(run, port, "テスト", "gacha terms: ", first);
+  // Stopped as it asks for the mine's visitor list, before its departure.
+  const int firstStatus = playGameUntilRequest(run, port, "テスト", "/fri/vstlist/do", first);
   ASSERT_NE(firstStatus, -1) << first;
   EXPECT_NE(firstStatus, 0) << "stopped before its end";
   expectInOrder(first, {"no saved player found in " + run.string(), "request: GET /usr/add/do -> 200",
-                        "scene: ZDSceneHome", "gacha terms: "});
+                        "scene: ZDSceneHome", "gacha terms: ", "mine: planet 砂の星"});
   EXPECT_THAT(first, Not(HasSubstr("mine: party confirmed")));
 
   std::string second;

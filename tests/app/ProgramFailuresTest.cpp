@@ -328,7 +328,9 @@ TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlayin
   const int silent = silentPort();
   ASSERT_NE(silent, 0);
   const Row rows[] = {
-      {"a limit shorter than the run", kGame, gameArgs({{"--seconds", "2"}}), nullptr, 1,
+      // A limit that comes within seconds of the last line.
+      {"a limit shorter than the run", kGame,
+       gameArgs({{"--seconds", "2"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
        {"failed: the time limit of 2 s was reached in scene ", "; the last line, ",
         ": the game was still playing: give it more time with --seconds"},
        20, {"no progress"}},
@@ -340,6 +342,19 @@ TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlayin
        30, {"still playing"}},
   };
   for (const Row& row : rows) check(row);
+}
+
+// A player that finds nothing to do while nothing is awaited ends the run
+// once the game has gone quiet for a while, not at the time limit: here the
+// mine's helper choice lists no visitor, since the server holds no players
+// but the new one.
+TEST_F(ProgramFailuresTest, AStalledRunEndsWhenTheGameGoesQuiet) {
+  ASSERT_NE(serverPort(), 0);
+  check({"a server without the sample players", kGame, gameArgs({{"--seconds", "120"}}), nullptr, 1,
+         {"request: GET /fri/vstlist/do -> 200",
+          "failed: nothing happened for 600 s of game time in scene ZDSceneHome, page 採掘",
+          "the last line: \"request: GET /fri/vstlist/do -> 200\": this host found nothing it could do there"},
+         60, {"time limit"}});
 }
 
 // Two runs in one folder would each overwrite the other's saves: while one
