@@ -63,6 +63,7 @@ std::string fieldName(const std::string& fieldId);           // "(none)" for no 
 std::string questTitle(const std::string& questId);
 std::string titleName(const std::string& titleId);            // a title of honour
 std::string statueName(const std::string& statueId);
+std::string gachaName(const std::string& gachaId);
 // The names joined by ", "; "none" for none.
 std::string joinedNames(const std::vector<std::string>& names);
 // What a reward window's panel gives, its name and count as the window

@@ -15,11 +15,9 @@
 #include "app/AppInitEntry.h"
 #include "app/HeadlessErrand.h"
 #include "ZDGameCommon.h"
-#include "data/ZDMstGacha.h"
 #include "data/ZDPlayData.h"
 #include "data/ZDUserData.h"
 #include "foundation/bridges/QMAppConfig.h"
-#include "foundation/services/QMCSVData.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/services/QMUserDataLocal.h"
 #include "home/ZDSceneHome.h"
@@ -493,13 +491,8 @@ class Player {
     termsRead_ = true;
     std::set<std::string> ids;
     for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
-    auto* home = dynamic_cast<ZDSceneHome*>(runningLayer());
-    const QMCSVData* gachas = home && home->mstGacha ? home->mstGacha->getData() : nullptr;
     std::vector<std::string> names;
-    for (const std::string& id : ids) {
-      const std::string name = gachas ? gachas->getVal(id, "名前") : "";
-      names.push_back(name.empty() ? id : name);
-    }
+    for (const std::string& id : ids) names.push_back(gachaName(id));
     out_ << "gacha terms: " << joinedNames(names) << "\n";
     return true;
   }

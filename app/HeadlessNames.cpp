@@ -5,6 +5,7 @@
 
 #include "app/HeadlessErrand.h"
 #include "data/ZDMstField.h"
+#include "data/ZDMstGacha.h"
 #include "data/ZDMstPet.h"
 #include "data/ZDMstQuest.h"
 #include "data/ZDPlayerItem.h"
@@ -61,6 +62,11 @@ std::string fieldName(const std::string& fieldId) {
   if (ZDSceneHome* home = runningHome()) fields = home->mstField.get();
   if (ZDScenePlay* dig = runningDig()) fields = dig->fieldMaster.get();
   return named(fields ? fields->getFieldData() : nullptr, fieldId, "名前");
+}
+
+std::string gachaName(const std::string& gachaId) {
+  ZDSceneHome* home = runningHome();
+  return named(home && home->mstGacha ? home->mstGacha->getData() : nullptr, gachaId, "名前");
 }
 
 std::string questTitle(const std::string& questId) {

@@ -36,11 +36,9 @@ std::string species(const std::string& userPetId) {
   return ZDUserData::getInstance()->getPetIdFromUserPetId(userPetId);
 }
 int level(const std::string& userPetId) { return zddh_getPetLv(ZDUserData::getInstance()->getPetExp(userPetId)); }
-std::string petName(ZDSceneHome* home, const std::string& userPetId) {
+std::string petName(ZDSceneHome* /*home*/, const std::string& userPetId) {
   if (userPetId.empty()) return "(none)";
-  const QMCSVData* pets = home->mstPet ? home->mstPet->getData() : nullptr;
-  const std::string name = pets ? pets->getVal(species(userPetId), "名前") : "";
-  return (name.empty() ? species(userPetId) : name) + " Lv" + std::to_string(level(userPetId));
+  return petSpeciesName(species(userPetId)) + " Lv" + std::to_string(level(userPetId));
 }
 bool inASet(const std::string& userPetId) {
   for (const std::string& id : ZDUserData::getInstance()->getData()->getArray("petSets"))
