@@ -19,11 +19,13 @@ Answer appVersion(Call& call) {
 }
 
 // [result, user number, user identifier]; the new player starts at the
-// sequence the client sent, so both sides count from the same value.
+// sequence the client sent (one the client can hold: 0 to kMaxSequence), so
+// both sides count from the same value.
 Answer registration(Call& call) {
   if (!call.path.has("name")) return listAnswer({"1", "", ""}, call.shortenData);
   if (!withinLimits(call, {{"name", kMaxNameBytes}})) return badRequest();
   const int64_t seq = parseInteger(call.path.piece("seq")).value_or(0);
+  if (seq < 0 || seq > kMaxSequence) return badRequest();
   Player p = call.store.addPlayer(call.path.piece("name"), seq);
   p.updated = dateTimeText(call.now);
   p.dia = call.switches.startingDia();
@@ -58,7 +60,7 @@ Answer dailyBackup(Call& call) {
 }  // namespace
 
 void addAccountEndpoints(EndpointTable& table) {
-  table["/usr/appver/do"] = {"GET", false, &appVersion};
+  table["/usr/appver/do"] = {"GET", false, &appVersion, false, StoreUse::None};
   table["/usr/add/do"] = {"GET", false, &registration};
   table["/usr/update/do"] = {"POST", true, &update};
   table["/usr/udbk/do"] = {"POST", true, &dailyBackup};

@@ -64,7 +64,7 @@ Answer consume(Call& call) {
 void addBackupEndpoints(EndpointTable& table) {
   table["/usr/odud/do"] = {"POST", true, &upload};
   // A device that restores may not be registered yet.
-  table["/usr/getodud/do"] = {"POST", false, &restore};
+  table["/usr/getodud/do"] = {"POST", false, &restore, false, StoreUse::Read};
   table["/usr/consumeodud/do"] = {"POST", false, &consume};
 }
 

@@ -3,6 +3,7 @@
 //   dec      [result, con_seq, message, dia]
 //   inc      [result, con_seq, present id, dia, medals]
 //   purchase [result, con_seq, crystals credited, dia]
+// Every count answered is the one stored.
 // Each answer's con_seq is the request's own sequence (checkSequence), so
 // the client's own advances, after answers and between requests, stay in
 // step; a request behind the last sequence seen is refused.
@@ -71,13 +72,16 @@ Answer increase(Call& call) {
   const int64_t seq = sequence.answer;
   if (!present || !sequence.accepted) return listAnswer({"1", str(seq), id, str(p.dia), "0"}, call.shortenData);
 
+  // A present's crystals and medals are kept up to their caps, as the game
+  // keeps its own; the answer's medals are those added to the count kept.
   int64_t medals = 0;
   if (present->type == "item" && present->targetId == "10") {
     p.dia = cappedSum(p.dia, present->num, kMaxDia);
   } else if (present->type == "item" &&
              present->targetId == std::to_string(ZDGameCommon::ID_PLAYER_ITEM_GACHA_MEDAL)) {
-    medals = present->num;
-    p.medals = cappedSum(p.medals, medals, ZDGameCommon::MAX_NUM_ITEM);
+    const int64_t held = p.medals;
+    p.medals = cappedSum(held, present->num, ZDGameCommon::MAX_NUM_ITEM);
+    medals = std::max<int64_t>(0, p.medals - held);
   }
   call.store.removePresent(p.number, present->id);
   call.store.savePlayer(p);
@@ -92,8 +96,12 @@ int64_t productCrystals(const std::string& productId) {
   return 0;
 }
 
-// Result 0 credits the receipt, 1 refuses a receipt that names no known
-// product, 2 refuses one already credited; all three are final.
+// Result 0 credits the receipt whole, 1 refuses a receipt that names no
+// known product, 2 refuses one already credited; all three are final (the
+// client then drops the receipt). 3 refuses a receipt whose crystals do not
+// all fit under kMaxDia: it is not marked credited, and the client keeps it
+// and sends it again on its next pass, when it is credited once the player
+// has spent enough to make room.
 Answer purchase(Call& call) {
   Player& p = *call.player;
   if (!withinLimits(call, {{"purchase_data", kMaxReceiptBytes}})) return badRequest();
@@ -116,10 +124,10 @@ Answer purchase(Call& call) {
   if (crystals <= 0) return listAnswer({"1", str(seq), "0", str(p.dia)}, call.shortenData);
   if (call.store.receiptCredited(key))
     return listAnswer({"2", str(seq), "0", str(p.dia)}, call.shortenData);
-  const int64_t credited = std::min(crystals, kMaxDia - p.dia);
-  p.dia += credited;
-  p.diaPaid += credited;
-  call.store.addCreditedReceipt(key, p.number, credited);
+  if (crystals > kMaxDia - p.dia) return listAnswer({"3", str(seq), "0", str(p.dia)}, call.shortenData);
+  p.dia += crystals;
+  p.diaPaid += crystals;
+  call.store.addCreditedReceipt(key, p.number, crystals);
   call.store.savePlayer(p);
   return listAnswer({"0", str(seq), str(crystals), str(p.dia)}, call.shortenData);
 }

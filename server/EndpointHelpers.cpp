@@ -16,7 +16,10 @@ bool Call::has(const std::string& key) const { return form.count(key) > 0 || pat
 Sequence checkSequence(Call& call) {
   Player& p = *call.player;
   const auto sent = parseInteger(call.path.piece("seq"));
-  if (!sent || *sent < p.conSeq) return {p.conSeq, false};
+  // Compared as a step from the last one seen, which cannot overflow: both
+  // lie at or above it.
+  if (!sent || *sent < p.conSeq || *sent > kMaxSequence || *sent - p.conSeq > kMaxSequenceStep)
+    return {p.conSeq, false};
   if (*sent != p.conSeq) {
     p.conSeq = *sent;
     call.store.savePlayer(p);

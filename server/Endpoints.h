@@ -41,11 +41,20 @@ struct Answer {
 
 using EndpointFunction = Answer (*)(Call&);
 
+// What an endpoint does with the store. A writer runs in one write
+// transaction on the store's one writer, waiting for it a few seconds at
+// most; a reader on a read connection of its own, which never waits on
+// the writes (its Call's store is opened for reading only, so a write
+// there fails the request); None never touches the store (its Call has
+// no player and its store must not be used).
+enum class StoreUse { None, Read, Write };
+
 struct Endpoint {
   const char* method;  // "GET" or "POST"
   bool needsPlayer;
   EndpointFunction run;
   bool testModeOnly = false;  // served only by a server in test mode
+  StoreUse store = StoreUse::Write;
 };
 
 using EndpointTable = std::map<std::string, Endpoint>;
@@ -90,10 +99,21 @@ constexpr int64_t kMaxDia = 999999;
 
 // The connection sequence of a request whose answer's "con_seq" the client
 // checks against its own. A request's "/seq/" that is not below the last one
-// seen for the player is accepted: it is the answer's con_seq and becomes
-// the last one seen (stored). A lower one (a replayed or rolled-back client)
-// or none is not: the answer carries the last one seen, which differs, and
-// the request changes nothing.
+// seen for the player, and not past what the client can reach from it, is
+// accepted: it is the answer's con_seq and becomes the last one seen
+// (stored). A lower one (a replayed or rolled-back client), one past that
+// reach, or none is not: the answer carries the last one seen, which
+// differs, and the request changes nothing.
+//
+// The client keeps its sequence in an int (kMaxSequence at most) and
+// advances it by one after each accepted answer and each gacha draw, which
+// it may make without the server (medal draws: some 20,000 at most with
+// the 99,999 medals it can hold); kMaxSequenceStep past the last one seen
+// is far beyond that, so a sequence from further on comes from no honest
+// client, and storing it would refuse the player's own requests from then
+// on.
+constexpr int64_t kMaxSequence = 2147483647;
+constexpr int64_t kMaxSequenceStep = 1000000;
 struct Sequence {
   int64_t answer = 0;
   bool accepted = false;

@@ -147,8 +147,8 @@ void addFriendEndpoints(EndpointTable& table) {
   table["/fri/accept/do"] = {"GET", true, &accept};
   table["/fri/deny/do"] = {"GET", true, &deny};
   table["/fri/remove/do"] = {"GET", true, &remove};
-  table["/fri/getinfo/do"] = {"GET", true, &info};
-  table["/fri/vstlist/do"] = {"GET", true, &visitors};
+  table["/fri/getinfo/do"] = {"GET", true, &info, false, StoreUse::Read};
+  table["/fri/vstlist/do"] = {"GET", true, &visitors, false, StoreUse::Read};
   table["/fri/otomo/do"] = {"POST", true, &companion};
 }
 

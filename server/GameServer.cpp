@@ -14,6 +14,7 @@
 #include "server/Endpoints.h"
 #include "server/RequestPath.h"
 #include "server/SeedPlayers.h"
+#include "server/StoreConnections.h"
 #include "server/Utf8Text.h"
 
 namespace qmserver {
@@ -37,14 +38,17 @@ struct GameServer::Impl {
   ServerOptions options;
   HttpService http;
   EndpointTable endpoints;
-  mutable std::mutex mutex;  // the store, the clock and the counters
-  PlayerStore store;
+  mutable std::mutex statsMutex;  // the clock and the counters
   std::function<int64_t()> clock = [] {
     return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
                                     .count());
   };
   std::map<std::string, int64_t> counts;
+  StoreConnections store;
+  // Never opened: the store of the endpoints that use none, on which any
+  // statement fails.
+  PlayerStore noStore;
   std::unique_ptr<AssetFolder> assets;
 };
 
@@ -71,17 +75,17 @@ std::string GameServer::sign(const std::string& text) const {
 }
 
 void GameServer::withStore(const std::function<void(PlayerStore&)>& fn) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  fn(impl_->store);
+  StoreConnections::Lease writer = impl_->store.writer();
+  fn(*writer);
 }
 
 void GameServer::setClock(std::function<int64_t()> clock) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<std::mutex> lock(impl_->statsMutex);
   impl_->clock = std::move(clock);
 }
 
 int64_t GameServer::requestCount(const std::string& endpoint) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<std::mutex> lock(impl_->statsMutex);
   auto it = impl_->counts.find(endpoint);
   return it == impl_->counts.end() ? 0 : it->second;
 }
@@ -97,8 +101,11 @@ bool GameServer::start(std::string* error) {
     }
   }
   if (!impl_->store.open(o.database, error)) return false;
-  if (!o.seedFile.empty() && !seedStore(impl_->store, o.seedFile, error)) return false;
-  if (!o.playersFile.empty() && !seedPlayers(impl_->store, o.playersFile, error)) return false;
+  {
+    StoreConnections::Lease writer = impl_->store.writer();
+    if (!o.seedFile.empty() && !seedStore(*writer, o.seedFile, error)) return false;
+    if (!o.playersFile.empty() && !seedPlayers(*writer, o.playersFile, error)) return false;
+  }
   if (!o.assetFolder.empty()) {
     impl_->assets = std::make_unique<AssetFolder>();
     if (!impl_->assets->open(o.assetFolder)) {
@@ -110,6 +117,7 @@ bool GameServer::start(std::string* error) {
   HttpRoutes routes;
   routes.admit = [this](const HttpRequest& req) { return admit(req); };
   routes.answer = [this](const HttpRequest& req, const std::string& body, HttpAnswer& res) { answer(req, body, res); };
+  routes.quick = [this](const HttpRequest& req) { return quick(req); };
   if (!impl_->http.start(o.port, std::move(routes), error)) return false;
   port_ = impl_->http.port();
   return true;
@@ -122,6 +130,14 @@ bool GameServer::knownEndpoint(const HttpRequest& req) const {
   auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
   return endpoint != impl_->endpoints.end() && req.method == endpoint->second.method &&
          (!endpoint->second.testModeOnly || impl_->options.testMode);
+}
+
+bool GameServer::quick(const HttpRequest& req) const {
+  // Only the writers wait on the store; the assets, the version check, the
+  // readers and what is refused unread do not.
+  auto path = RequestPath::parse(req.target);
+  auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
+  return !knownEndpoint(req) || endpoint->second.store != StoreUse::Write;
 }
 
 int GameServer::admit(const HttpRequest& req) const {
@@ -174,7 +190,7 @@ void GameServer::handle(const HttpRequest& req, const std::string& body, HttpAns
   // Every answer carries the server's time, whatever its outcome.
   int64_t now = 0;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::mutex> lock(impl_->statsMutex);
     ++impl_->counts[path->endpoint];
     now = impl_->clock();
   }
@@ -227,38 +243,22 @@ void GameServer::handle(const HttpRequest& req, const std::string& body, HttpAns
     answer.body = maintenanceBody(switches_.maintenanceStart(), switches_.maintenanceEnd());
   } else {
     const bool shorten = switches_.take(Fault::WrongDataLength, raw);
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    // The request's reads and writes are one transaction: a request that
-    // did not finish (an error, a crash of the server) changed nothing.
-    PlayerStore& store = impl_->store;
     const auto problem = [&](int status, const std::string& why) {
       const auto& told = impl_->options.onProblem;
       if (told) told(req.method + " " + path->endpoint + " answered " + std::to_string(status) + ": " + why);
       res.status = status;
-    };
-    const auto databaseFailed = [&](const char* step) {
-      problem(500, std::string("the database failed: ") + step + ": " + store.lastError());
-      res.setContent("{\"res_code\":\"error\"}", "application/json");
-    };
-    if (!store.begin()) {
-      databaseFailed("the request's transaction could not begin");
-      return;
-    }
-    std::optional<Player> player;
-    if (endpoint.needsPlayer) {
-      player = store.playerByUuid(path->piece("uid"));
-      if (!player) {
-        store.rollback();
-        problem(400, "no player has the uid of its path (a game folder kept from another database?)");
-        return;
+      if (status == 503) {
+        // Busy, not broken: the same request may go through in a moment.
+        picojson::object busy;
+        busy["res_code"] = text("busy");
+        busy["reason"] = text(why);
+        res.setHeader("Retry-After", "1");
+        res.setContent(picojson::value(busy).serialize(), "application/json");
+      } else if (status == 500) {
+        res.setContent("{\"res_code\":\"error\"}", "application/json");
       }
-    }
-    Call call{*path, form, store, player ? &*player : nullptr, now, switches_, shorten};
-    answer = endpoint.run(call);
-    if (!store.commit()) {
-      databaseFailed("the request's changes could not be kept");
-      return;
-    }
+    };
+    if (!runEndpoint(endpoint, *path, form, now, shorten, answer, problem)) return;
   }
   if (switches_.take(Fault::NoResultCode, raw)) {
     if (auto object = parseObject(answer.body)) {
@@ -278,6 +278,60 @@ void GameServer::handle(const HttpRequest& req, const std::string& body, HttpAns
     res.setHeader("Signature", sign(answer.body));
   }
   res.setContent(answer.body, answer.contentType);
+}
+
+bool GameServer::runEndpoint(const Endpoint& endpoint, const RequestPath& path, const Fields& form, int64_t now,
+                             bool shorten, Answer& answer, const Problem& problem) {
+  if (endpoint.store == StoreUse::None) {
+    Call call{path, form, impl_->noStore, nullptr, now, switches_, shorten};
+    answer = endpoint.run(call);
+    return true;
+  }
+  const bool writes = endpoint.store == StoreUse::Write;
+  const auto deadline = StoreConnections::Clock::now() + kStoreWait;
+  const std::string wait = std::to_string(kStoreWait.count()) + " ms";
+  std::string openError;
+  StoreConnections::Lease lease = writes ? impl_->store.writer(deadline) : impl_->store.reader(deadline, &openError);
+  if (!lease) {
+    if (!openError.empty()) {
+      problem(500, "the database failed: a read connection could not be opened: " + openError);
+    } else {
+      problem(503, "the store's writer was held by other requests for " + wait);
+    }
+    return false;
+  }
+  // The request's reads (and writes) are one transaction: a request that
+  // did not finish (an error, a crash of the server) changed nothing.
+  PlayerStore& store = *lease;
+  const auto failed = [&](const char* step) {
+    if (store.busy()) {
+      problem(503, std::string("the database is locked by another connection (") + step + " within " + wait + "): " + store.lastError());
+    } else {
+      problem(500, std::string("the database failed: ") + step + ": " + store.lastError());
+    }
+    return false;
+  };
+  if (writes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - StoreConnections::Clock::now());
+    if (!store.begin(static_cast<int>(std::max<int64_t>(1, left.count()))))
+      return failed("the request's transaction could not begin");
+  } else if (!store.beginRead()) {
+    return failed("the request's read could not begin");
+  }
+  std::optional<Player> player;
+  if (endpoint.needsPlayer) {
+    player = store.playerByUuid(path.piece("uid"));
+    if (!player) {
+      store.rollback();
+      if (store.failed()) return failed("the player's record could not be read");
+      problem(400, "no player has the uid of its path (a game folder kept from another database?)");
+      return false;
+    }
+  }
+  Call call{path, form, store, player ? &*player : nullptr, now, switches_, shorten};
+  answer = endpoint.run(call);
+  if (!store.commit()) return failed(writes ? "the request's changes could not be kept" : "the request's reads failed");
+  return true;
 }
 
 }  // namespace qmserver

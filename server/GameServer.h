@@ -17,9 +17,13 @@
 #include "foundation/bridges/QMKeyMaterial.h"
 #include "server/HttpService.h"
 #include "server/PlayerStore.h"
+#include "server/RequestPath.h"
 #include "server/ServerSwitches.h"
 
 namespace qmserver {
+
+struct Answer;
+struct Endpoint;
 
 struct ServerOptions {
   int port = 0;  // 0: a free port chosen by the system
@@ -88,10 +92,19 @@ class GameServer {
   bool knownEndpoint(const HttpRequest& req) const;
   // Refuses a request before its body is read (see HttpRoutes::admit).
   int admit(const HttpRequest& req) const;
+  // Whether a request is answered without waiting on the store's writer
+  // (see HttpRoutes::quick).
+  bool quick(const HttpRequest& req) const;
   // Any request with its whole body: an asset or a game request.
   void answer(const HttpRequest& req, const std::string& body, HttpAnswer& res);
   // A game request with its body (a POST's; a GET's is not read).
   void handle(const HttpRequest& req, const std::string& body, HttpAnswer& res);
+  // Runs an endpoint on the connection its use of the store asks for, in
+  // one transaction; false once `problem` was told why it could not
+  // (status and reason).
+  using Problem = std::function<void(int status, const std::string& why)>;
+  bool runEndpoint(const Endpoint& endpoint, const RequestPath& path, const Fields& form, int64_t now, bool shorten,
+                   Answer& answer, const Problem& problem);
   std::unique_ptr<Impl> impl_;
   ServerSwitches switches_;
   int port_ = 0;

@@ -87,6 +87,11 @@ struct HttpRoutes {
   // Answers a request with its whole body; runs on an answering thread and
   // may take its time.
   std::function<void(const HttpRequest&, const std::string& body, HttpAnswer&)> answer;
+  // Whether a request is answered without waiting on the store's writes
+  // (the version check, reads, assets); such requests run on answering
+  // threads of their own, so that writes queued on the store never hold
+  // them up. Unset: every request is taken as one that may wait.
+  std::function<bool(const HttpRequest&)> quick;
 };
 
 class HttpService {

@@ -155,11 +155,12 @@ bool PlayerStore::open(const std::string& path, std::string* error) {
     return false;
   }
   failed_ = false;
+  busy_ = false;
   inTransaction_ = false;
   // Another process holding the database gets a moment before a statement
   // fails as busy. The journal settings apply to files; an in-memory
   // database keeps its own journal in memory.
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyMillis);
   char* message = nullptr;
   const bool inMemory = path == ":memory:" || path.empty();
   if ((!inMemory && sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr,
@@ -174,6 +175,22 @@ bool PlayerStore::open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool PlayerStore::openReader(const std::string& path, int busyMillis, std::string* error) {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  failed_ = false;
+  busy_ = false;
+  inTransaction_ = false;
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (error) *error = db_ ? sqlite3_errmsg(db_) : "cannot open the database";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, busyMillis);
+  return true;
+}
+
 bool PlayerStore::exec(const char* sql) {
   char* message = nullptr;
   const bool ok = sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK;
@@ -185,13 +202,29 @@ bool PlayerStore::exec(const char* sql) {
 void PlayerStore::fail(const std::string& what) {
   kit::log("game server: %s", what.c_str());
   failed_ = true;
+  const int code = db_ ? sqlite3_errcode(db_) : SQLITE_ERROR;
+  busy_ = code == SQLITE_BUSY || code == SQLITE_LOCKED;
   lastError_ = what;
 }
 
-bool PlayerStore::begin() {
+bool PlayerStore::begin(int busyMillis) {
   failed_ = false;
+  busy_ = false;
   lastError_.clear();
-  inTransaction_ = db_ && exec("BEGIN IMMEDIATE");
+  if (!db_) return inTransaction_ = false;
+  // The wait applies to taking the lock; once it is held, no statement of
+  // the transaction waits on another connection.
+  sqlite3_busy_timeout(db_, busyMillis > 0 ? busyMillis : 1);
+  inTransaction_ = exec("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(db_, kBusyMillis);
+  return inTransaction_;
+}
+
+bool PlayerStore::beginRead() {
+  failed_ = false;
+  busy_ = false;
+  lastError_.clear();
+  inTransaction_ = db_ && exec("BEGIN");
   return inTransaction_;
 }
 

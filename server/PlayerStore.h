@@ -3,8 +3,9 @@
 // sequence and public profile, carried-out crystal spendings, pending
 // presents, news and event terms, friendships and friend requests,
 // companion records, user-data backups and credited store receipts.
-// A file for the executable, ":memory:" for tests. Not thread-safe: the
-// server calls it under its own lock.
+// A file for the executable, ":memory:" for tests. One object is one
+// connection and is not thread-safe: the server gives each request a
+// connection of its own (the writer under its lock, or a reader).
 //
 // A file database runs in write-ahead-log mode with synchronous FULL: a
 // transaction that committed is in the log on disk before the commit
@@ -100,23 +101,44 @@ class PlayerStore {
 
   // Opens (creating when needed) the database; false with a reason.
   bool open(const std::string& path, std::string* error = nullptr);
+  // Opens a database file that open() made for reading only: a reader of
+  // a write-ahead-log database reads the last commit beside a writer (of
+  // this process or another) and never waits on it. Its statements wait
+  // up to busyMillis for a lock on the file (another connection recovering
+  // the log).
+  bool openReader(const std::string& path, int busyMillis, std::string* error = nullptr);
 
-  // One request's writes as a whole: begin() takes the write lock at once
-  // (BEGIN IMMEDIATE); commit() makes every change since then lasting, or
-  // none of them when any statement since begin() failed (it then rolls
-  // back and answers false, as it does when the commit itself fails);
-  // rollback() drops them. False from begin() when no transaction started.
-  bool begin();
+  // One request's writes as a whole: begin() takes the write lock (BEGIN
+  // IMMEDIATE), waiting up to busyMillis for another connection that holds
+  // it; commit() makes every change since then lasting, or none of them
+  // when any statement since begin() failed (it then rolls back and
+  // answers false, as it does when the commit itself fails); rollback()
+  // drops them. False from begin() when no transaction started (busy()
+  // tells whether the lock was held past the wait).
+  bool begin(int busyMillis = kBusyMillis);
+  // One request's reads as a whole: they see one state of the database,
+  // whatever commits meanwhile; end it with commit() (false when a read
+  // failed).
+  bool beginRead();
   bool commit();
   void rollback();
+  bool inTransaction() const { return inTransaction_; }
   // Whether a statement failed since the last begin() (or the opening).
   bool failed() const { return failed_; }
+  // Whether what failed last was another connection holding the database's
+  // lock past the wait (SQLite's "database is locked").
+  bool busy() const { return busy_; }
   // What failed last since begin(): SQLite's own words, without bound values.
   const std::string& lastError() const { return lastError_; }
+  // The longest a statement waits for another connection's lock unless
+  // begin() is told otherwise.
+  static constexpr int kBusyMillis = 5000;
 
   // A new player with a fresh random identifier; number 0 when it could not
   // be stored.
   Player addPlayer(const std::string& name, int64_t conSeq);
+  // Each look-up answers nothing both when no row has the key and when the
+  // read failed: failed() tells the two apart.
   std::optional<Player> playerByUuid(const std::string& uuid);
   std::optional<Player> playerByNumber(int64_t number);
   std::vector<Player> players();
@@ -177,6 +199,7 @@ class PlayerStore {
   void fail(const std::string& what);
   sqlite3* db_ = nullptr;
   bool failed_ = false;
+  bool busy_ = false;
   std::string lastError_;
   bool inTransaction_ = false;
 };

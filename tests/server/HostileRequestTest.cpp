@@ -193,9 +193,9 @@ TEST(PlayerStoreTransactionTest, AFailedStatementUndoesTheWholeTransaction) {
 }
 
 // Another program holding the database's write lock: the request waits its
-// busy time-out, is answered 500 with nothing changed, and the server says
-// which request the database failed and why; a request for a player it
-// does not hold is said as well.
+// share of the store's wait, is answered 503 naming the lock with nothing
+// changed, and the server says which request it could not serve and why;
+// a request for a player it does not hold is said as well.
 TEST_F(HostileRequestTest, ARequestTheServerCannotServeIsRefusedAndSaid) {
   const std::string db = (makeTempDir("qmlocked") / "players.sqlite").string();
   std::mutex mutex;
@@ -220,14 +220,16 @@ TEST_F(HostileRequestTest, ARequestTheServerCannotServeIsRefusedAndSaid) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(spend("1").status, 500);
+  const ServerReply locked = spend("1");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+  EXPECT_EQ(locked.status, 503);
+  EXPECT_THAT(locked.json()["reason"].to_str(), ::testing::HasSubstr("database is locked"));
   {
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_THAT(told[0], ::testing::StartsWith(
-                             "GET /dia/dec/do answered 500: the database failed: the request's transaction could not begin: "));
+    EXPECT_THAT(told[0], ::testing::StartsWith("GET /dia/dec/do answered 503: the database is locked by another "
+                                               "connection (the request's transaction could not begin within "));
     EXPECT_THAT(told[0], ::testing::HasSubstr("database is locked"));
   }
   EXPECT_EQ(player(reg.uuid).dia, 10);

@@ -1,10 +1,12 @@
-// The players' database on a file: what it keeps across openings.
+// The players' database on a file: what it keeps across openings, and its
+// look-ups on a disk that fails.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
 
+#include "FailingDisk.h"
 #include "server/PlayerStore.h"
 #include "tests/support/KitTestFixture.h"
 
@@ -41,6 +43,47 @@ TEST(PlayerStoreTest, AnOlderDatabasesDailyBackupMovesToItsOwnTable) {
   EXPECT_EQ(store.playerByNumber(number)->score, "12");
   ASSERT_TRUE(store.open(db));
   EXPECT_EQ(store.dailyBackup(number), "new");
+  std::filesystem::remove_all(dir);
+}
+
+// A look-up that finds no row and one whose read failed both answer
+// nothing; failed() tells them apart, for the writer and for a reader.
+TEST(PlayerStoreTest, ALookUpTellsNoSuchRowFromAFailedRead) {
+  const std::filesystem::path dir = qmtest::makeTempDir("qmstore");
+  const std::string db = (dir / "players.sqlite").string();
+  qmtest::FailingDisk disk(dir.string());
+  ASSERT_TRUE(disk.installed());
+  std::string uuid;
+  {
+    qmserver::PlayerStore store;
+    ASSERT_TRUE(store.open(db));
+    uuid = store.addPlayer("p", 0).uuid;
+  }
+  qmserver::PlayerStore writer, reader;
+  ASSERT_TRUE(writer.open(db));
+  ASSERT_TRUE(reader.openReader(db, 100));
+  struct Case {
+    const char* name;
+    qmserver::PlayerStore& store;
+    bool diskFails;
+    std::string uuid;
+    bool found, failed;
+  } cases[] = {
+      {"writer, no such row", writer, false, "none", false, false},
+      {"writer, found", writer, false, uuid, true, false},
+      {"reader, no such row", reader, false, "none", false, false},
+      {"reader, read failed", reader, true, uuid, false, true},
+      {"reader, found again", reader, false, uuid, true, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    disk.fail(c.diskFails, false);
+    ASSERT_TRUE(c.store.beginRead());
+    EXPECT_EQ(c.store.playerByUuid(c.uuid).has_value(), c.found);
+    EXPECT_EQ(c.store.failed(), c.failed) << c.store.lastError();
+    EXPECT_EQ(c.store.commit(), !c.failed);
+  }
+  disk.heal();
   std::filesystem::remove_all(dir);
 }
 
