@@ -6,6 +6,7 @@
 
 #include "foundation/QMUtils.h"
 #include "ServerTestFixture.h"
+#include "server/Endpoints.h"
 
 using namespace qmtest;
 using qmserver::Fault;
@@ -183,6 +184,114 @@ TEST_F(CrystalTest, ReceiptsAreCreditedOnceWithFinalResultsForTheRest) {
     EXPECT_THAT(purchase(p, bad, signature).list(), ElementsAre("1", "2", "0", "13"));
   }
   EXPECT_EQ(player(p.uuid).dia, 13);
+}
+
+// A receipt whose crystals do not all fit under the cap is refused with
+// result 3, which the client does not take as final: nothing is credited,
+// the receipt is not marked, and the resend once there is room credits it
+// whole.
+TEST_F(CrystalTest, AReceiptThatDoesNotFitIsKeptForLaterAndThenCreditedWhole) {
+  auto p = registerPlayer("p", 0, 4);
+  auto hold = [&](int64_t dia, int64_t paid) {
+    server->withStore([&](qmserver::PlayerStore& s) {
+      auto pl = *s.playerByUuid(p.uuid);
+      pl.dia = dia;
+      pl.diaPaid = paid;
+      s.savePlayer(pl);
+    });
+  };
+  hold(999990, 50);
+  const std::string receipt = "{\"orderId\":\"GPA.cap\",\"productId\":\"dia110\"}";
+  EXPECT_THAT(purchase(p, receipt, "sig").list(), ElementsAre("3", "4", "0", "999990"));
+  EXPECT_EQ(player(p.uuid).dia, 999990);
+  EXPECT_EQ(player(p.uuid).diaPaid, 50);
+  EXPECT_THAT(purchase(p, receipt, "sig").list(), ElementsAre("3", "4", "0", "999990")) << "still not credited";
+
+  // Exactly room for it: credited whole, then answered as credited.
+  hold(999999 - 110, 50);
+  EXPECT_THAT(purchase(p, receipt, "sig").list(), ElementsAre("0", "4", "110", "999999"));
+  EXPECT_EQ(player(p.uuid).diaPaid, 160);
+  EXPECT_THAT(purchase(p, receipt, "sig").list(), ElementsAre("2", "4", "0", "999999"));
+  EXPECT_EQ(player(p.uuid).dia, 999999);
+}
+
+// The counts a present's answer reports are those stored, at the caps too:
+// crystals (the answer's total) up to 999,999, medals (those added) up to
+// 99,999.
+TEST_F(CrystalTest, APresentsAnswerReportsWhatIsStoredAtTheCaps) {
+  struct Case {
+    const char* name;
+    const char* item;
+    int64_t held, num;
+    int64_t dia, medals;  // stored after it
+    const char* answeredDia;
+    const char* answeredMedals;
+  } cases[] = {
+      {"crystals below the cap", "10", 5, 10, 15, 0, "15", "0"},
+      {"crystals past the cap", "10", 999990, 110, 999999, 0, "999999", "0"},
+      {"medals below the cap", "5000", 10, 5, 0, 15, "0", "5"},
+      {"medals past the cap", "5000", 0, 250000, 0, 99999, "0", "99999"},
+      {"medals near the cap", "5000", 99990, 50, 0, 99999, "0", "9"},
+      {"medals at the cap", "5000", 99999, 5, 0, 99999, "0", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = registerPlayer(c.name);
+    int64_t id = 0;
+    server->withStore([&](qmserver::PlayerStore& s) {
+      auto pl = *s.playerByUuid(p.uuid);
+      (std::string(c.item) == "10" ? pl.dia : pl.medals) = c.held;
+      s.savePlayer(pl);
+      id = s.addPresent(p.number, {0, "item", c.item, "present", c.num});
+    });
+    ServerReply r = get("/dia/inc/do", {}, p.uuid, 0, {{"present_id", std::to_string(id)}});
+    EXPECT_THAT(r.list(), ElementsAre("0", "0", std::to_string(id), c.answeredDia, c.answeredMedals));
+    EXPECT_EQ(player(p.uuid).dia, c.dia);
+    EXPECT_EQ(player(p.uuid).medals, c.medals);
+  }
+}
+
+// A sequence no honest client reaches from the last one seen (past the
+// client's int, or further ahead than its own steps can take it) is
+// refused like one behind and not stored, so the player's next ordinary
+// request goes through; a step within reach is taken.
+TEST_F(CrystalTest, ASequenceBeyondTheClientsReachIsRefusedAndNotStored) {
+  constexpr int64_t kStart = 40;
+  struct Case {
+    const char* name;
+    int64_t seq;
+    bool accepted;
+  } cases[] = {
+      {"the largest 64-bit number", INT64_MAX, false},
+      {"past the client's int", qmserver::kMaxSequence + 1, false},
+      {"one past the reach", kStart + qmserver::kMaxSequenceStep + 1, false},
+      {"at the reach", kStart + qmserver::kMaxSequenceStep, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = registerPlayer(c.name, 10, kStart);
+    int64_t present = 0;
+    server->withStore([&](qmserver::PlayerStore& s) { present = s.addPresent(p.number, {0, "item", "10", "c", 5}); });
+    const std::string seq = std::to_string(c.seq);
+    const std::string answered = c.accepted ? seq : std::to_string(kStart);
+    EXPECT_EQ(dec(p, "checkonly", 1, "1", c.seq).list().at(1), answered);
+    EXPECT_EQ(get("/dia/inc/do", {}, p.uuid, c.seq, {{"present_id", std::to_string(present)}}).list().at(1), answered);
+    EXPECT_EQ(post("/usr/applies/do", {{"ids", "1"}, {"c", "1"}}, p.uuid, c.seq).json()["con_seq"].to_str(), answered);
+    EXPECT_EQ(post("/dia/purchaseandroid/do", {{"purchase_data", "{}"}, {"signature", "s"}}, p.uuid, c.seq)
+                  .list()
+                  .at(1),
+              answered);
+    const int64_t stored = player(p.uuid).conSeq;
+    EXPECT_EQ(stored, c.accepted ? c.seq : kStart);
+    // The client's own next request, at the sequence it holds.
+    EXPECT_THAT(dec(p, "modefy", 1, "2", stored).list(), ElementsAre("0", std::to_string(stored), "1", c.accepted ? "14" : "9"));
+  }
+  // A new player starts only at a sequence the client can hold.
+  for (int64_t seq : {int64_t{-1}, qmserver::kMaxSequence + 1, INT64_MAX}) {
+    SCOPED_TRACE(seq);
+    EXPECT_EQ(get("/usr/add/do", {{"name", "n"}, {"uid", ""}, {"seq", std::to_string(seq)}}, "", -1).status, 400);
+  }
+  EXPECT_EQ(get("/usr/add/do", {{"name", "n"}}, "", qmserver::kMaxSequence).list().at(0), "0");
 }
 
 TEST_F(CrystalTest, AShortenedListLacksItsLastElement) {
