@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/QMUtils.h"
 #include "server/Endpoints.h"
 #include "server/SeedPlayers.h"
 #include "ServerTestFixture.h"
@@ -151,17 +152,26 @@ TEST_F(FriendTest, TheListIdPicksTheStartRoundTheLenders) {
     post("/usr/update/do", {{"leader_pet_id", "10001"}, {"leader_pet_data", "{\"e\":1}"}}, p.uuid, 0);
     lenders.push_back("l" + std::to_string(i));
   }
-  auto expected = [&](int64_t listId, size_t count) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < std::min<size_t>(count, 10); ++i)
-      out.push_back(lenders[(static_cast<uint64_t>(listId) % count + i) % count]);
-    return out;
-  };
+  // The lenders shown, by name: lenders l0 to l12 in number order, then
+  // only l0 to l3, then l0 alone.
   struct Case {
     int64_t listId;
     size_t lenders;  // how many of them lend at the time
-  } cases[] = {{0, 13},  {3, 13}, {4, 13},  {12, 13}, {13, 13}, {25, 13},
-               {INT64_MAX, 13}, {-5, 13}, {0, 4},  {3, 4},  {9, 4},  {0, 1}};
+    const char* shown;
+  } cases[] = {
+      {0, 13, "l0 l1 l2 l3 l4 l5 l6 l7 l8 l9"},
+      {3, 13, "l3 l4 l5 l6 l7 l8 l9 l10 l11 l12"},
+      {4, 13, "l4 l5 l6 l7 l8 l9 l10 l11 l12 l0"},
+      {12, 13, "l12 l0 l1 l2 l3 l4 l5 l6 l7 l8"},
+      {13, 13, "l0 l1 l2 l3 l4 l5 l6 l7 l8 l9"},
+      {25, 13, "l12 l0 l1 l2 l3 l4 l5 l6 l7 l8"},
+      {INT64_MAX, 13, "l7 l8 l9 l10 l11 l12 l0 l1 l2 l3"},  // 2^63 - 1 = 13 * 709490156681136600 + 7
+      {-5, 13, "l0 l1 l2 l3 l4 l5 l6 l7 l8 l9"},
+      {0, 4, "l0 l1 l2 l3"},
+      {3, 4, "l3 l0 l1 l2"},
+      {9, 4, "l1 l2 l3 l0"},
+      {0, 1, "l0"},
+  };
   size_t lending = 13;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.listId) + " of " + std::to_string(c.lenders));
@@ -174,9 +184,8 @@ TEST_F(FriendTest, TheListIdPicksTheStartRoundTheLenders) {
           }
       });
     }
-    lenders.resize(lending);
     EXPECT_EQ(ids(call(me, "/fri/vstlist/do", {{"listid", std::to_string(c.listId)}})["list"], "name"),
-              expected(std::max<int64_t>(0, c.listId), c.lenders));
+              qm_split(c.shown, ' '));
   }
 }
 

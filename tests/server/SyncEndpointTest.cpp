@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -167,7 +168,7 @@ TEST_F(SyncTest, FollowsNameOtherPlayersByNumber) {
 // A follow list that names one player 2,000 times (a player with a daily
 // backup of megabytes) reads that player once: it costs about what a
 // list naming it once in a body of the same size costs, and a request sent
-// beside it is not kept waiting.
+// while one is in flight is not kept waiting for it.
 TEST_F(SyncTest, AFollowListOfRepeatsIsAnsweredQuicklyAndKeepsNoOneWaiting) {
   auto me = registerPlayer("me");
   auto followed = registerPlayer("followed");
@@ -193,21 +194,33 @@ TEST_F(SyncTest, AFollowListOfRepeatsIsAnsweredQuicklyAndKeepsNoOneWaiting) {
     return times[2];
   };
   const double single = medianSeconds({{"f", once}, {"other", repeats}});
-  double besideSeconds = -1;
-  std::thread beside([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto sent = Clock::now();
-    const ServerReply r = get("/fri/getinfo/do", {{"user_id", std::to_string(me.number)}}, followed.uuid, 0);
-    if (r.status == 200) besideSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
-  });
   const double repeated = medianSeconds({{"f", repeats}, {"other", once}});
-  beside.join();
+
+  // One more such sync, held in flight by the delay switch once the server
+  // has it; a look-up sent meanwhile is answered before the sync is.
+  server->switches().setDelayMillis(1500);
+  server->switches().set(qmserver::Fault::Delay, {"/usr/sync/do", 1});
+  const int64_t syncsBefore = server->requestCount("/usr/sync/do");
+  std::atomic<bool> syncAnswered{false};
+  std::thread held([&] {
+    EXPECT_EQ(sync(me, {{"f", repeats}, {"other", once}}).status, 200);
+    syncAnswered = true;
+  });
+  const auto waitEnd = Clock::now() + std::chrono::seconds(10);
+  while (server->requestCount("/usr/sync/do") == syncsBefore && Clock::now() < waitEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto sent = Clock::now();
+  const ServerReply lookUp = get("/fri/getinfo/do", {{"user_id", std::to_string(me.number)}}, followed.uuid, 0);
+  const double besideSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  const bool answeredFirst = !syncAnswered;
+  held.join();
   std::cout << "a sync following one player 2,000 times: " << repeated << " s, once: " << single
-            << " s (medians of 5); a look-up beside them: " << besideSeconds << " s\n";
+            << " s (medians of 5); a look-up beside a sync in flight: " << besideSeconds << " s\n";
   EXPECT_LT(repeated, 2.5);
   EXPECT_LT(repeated, 10 * single);
-  EXPECT_GE(besideSeconds, 0) << "the look-up beside it was answered";
-  EXPECT_LT(besideSeconds, 2.5);
+  EXPECT_EQ(lookUp.status, 200);
+  EXPECT_TRUE(answeredFirst) << "the look-up was answered while the sync was in flight";
+  EXPECT_LT(besideSeconds, 1.0);
 }
 
 // The stored follow list holds the first 20 distinct player numbers sent
