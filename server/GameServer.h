@@ -49,8 +49,9 @@ struct ServerOptions {
   // ignored.
   bool testMode = false;
   // Told one line for each signed request the server could not serve: the
-  // database failed (500, with SQLite's words) or no player has the path's
-  // uid (400). Unset, the lines go nowhere.
+  // database failed (500, with SQLite's words), its lock was held past the
+  // store's wait (503, naming the lock) or no player has the path's uid
+  // (400). Unset, the lines go nowhere.
   std::function<void(const std::string& line)> onProblem;
 };
 
@@ -76,7 +77,8 @@ class GameServer {
 
   ServerSwitches& switches() { return switches_; }
 
-  // Runs fn on the store under the server's lock (seeding and checks).
+  // Runs fn on the store's writer, once no request holds it (seeding and
+  // checks).
   void withStore(const std::function<void(PlayerStore&)>& fn);
   // The clock of the answers (Unix seconds); the system clock by default.
   void setClock(std::function<int64_t()> clock);
