@@ -136,7 +136,7 @@ class StoreProgramTest : public ::testing::Test {
 // seconds (not one after another), while the version check and the reads
 // sent meanwhile are answered at once; released, the writes go through.
 TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
-  const auto [me, myNumber] = registerPlayer("me");
+  const std::string me = registerPlayer("me").first;
   const auto [pal, palNumber] = registerPlayer("pal");
   ASSERT_EQ(client->post("/usr/update/do", {{"leader_pet_id", "10001"}, {"leader_pet_data", "{}"}}, pal, 0).status, 200);
 
