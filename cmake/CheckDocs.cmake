@@ -1,6 +1,9 @@
 # The docs check: every name of the tree that README.md and docs/*.md give
-# in backticks must be in the tree. It fails with one line per name that is
-# not, the document and the line named.
+# in backticks must be in the tree, and README.md, the front page, stays
+# within kReadmeMostWords words (counted as `wc -w` counts them: runs of
+# characters between blanks); the rest belongs in docs/. It fails with one
+# line per name that is not in the tree, the document and the line named,
+# and a line for a README that has grown too long.
 #
 #   cmake -DQM_SOURCE_DIR=<tree> -P cmake/CheckDocs.cmake
 #
@@ -42,6 +45,8 @@ set(kNotInTree
   game/appVerInfo.json   # the app version the game last started with
   game/deployment/       # the asset manifest naming the run's server
 )
+
+set(kReadmeMostWords 1500)
 
 set(root "${QM_SOURCE_DIR}")
 set(kEnding "\\.(h|cpp|cmake|md|json|csv|xml|plist|txt)$")
@@ -230,8 +235,25 @@ foreach(doc IN LISTS docs)
   endforeach()
 endforeach()
 
+# The README's words: each run of characters between blanks becomes one
+# letter, and the letters are counted.
+file(READ "${root}/README.md" readme)
+string(REGEX REPLACE "[^ \t\r\n]+" "w" readme "${readme}")
+string(REGEX REPLACE "[ \t\r\n]+" "" readme "${readme}")
+string(LENGTH "${readme}" readme_words)
+set(readme_too_long FALSE)
+if(readme_words GREATER kReadmeMostWords)
+  message("README.md: ${readme_words} words, more than the front page's ${kReadmeMostWords}: "
+          "move what is not needed to start, run and test into docs/")
+  set(readme_too_long TRUE)
+endif()
+
 if(failures GREATER 0)
   message(FATAL_ERROR "docs check: ${failures} name(s) of the documents not in the tree "
                       "(names the tree does not hold on purpose: see kNotInTree in cmake/CheckDocs.cmake)")
 endif()
-message("docs check: ${checked} names of the documents are in the tree")
+if(readme_too_long)
+  message(FATAL_ERROR "docs check: README.md is too long")
+endif()
+message("docs check: ${checked} names of the documents are in the tree; README.md has ${readme_words} words "
+        "(at most ${kReadmeMostWords})")

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -64,13 +65,24 @@ bool readRegularFile(const std::string& path, std::string& out) {
 
 }  // namespace
 
-bool AssetFolder::open(const std::string& folder) {
-  root_ = canonical(folder);
-  struct stat st {};
-  if (root_.empty() || stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+bool AssetFolder::open(const std::string& folder, std::string* reason) {
+  auto refuse = [this, reason](const std::string& why) {
     root_.clear();
+    if (reason) *reason = why;
     return false;
+  };
+  root_ = canonical(folder);
+  if (root_.empty()) {
+    if (errno == ENOENT) return refuse("does not exist");
+    if (errno == ENOTDIR) return refuse("does not exist (a part of its path is a file, not a folder)");
+    return refuse(std::string("cannot be reached (") + std::strerror(errno) + ")");
   }
+  struct stat st {};
+  if (stat(root_.c_str(), &st) != 0) return refuse(std::string("cannot be reached (") + std::strerror(errno) + ")");
+  if (!S_ISDIR(st.st_mode)) return refuse("is a file, not a folder");
+  // Serving a file needs the right to search the folder, not to list it.
+  if (access(root_.c_str(), X_OK) != 0)
+    return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
   if (root_ == "/") root_.clear();  // the root's files all lie "inside" it
   return true;
 }

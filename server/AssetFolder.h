@@ -11,8 +11,10 @@ namespace qmserver {
 
 class AssetFolder {
  public:
-  // False when the folder is not a directory that can be resolved.
-  bool open(const std::string& folder);
+  // False when the folder cannot be served: it is missing, is not a folder
+  // or cannot be searched; *reason (when given) then says which, in words
+  // that follow the folder's name.
+  bool open(const std::string& folder, std::string* reason = nullptr);
   // Answers a request path "/assets/<name>" (already percent-decoded): the
   // file with its type, or 404.
   void serve(const std::string& requestPath, HttpAnswer& res) const;

@@ -108,9 +108,12 @@ bool GameServer::start(std::string* error) {
   }
   if (!o.assetFolder.empty()) {
     impl_->assets = std::make_unique<AssetFolder>();
-    if (!impl_->assets->open(o.assetFolder)) {
+    std::string reason;
+    if (!impl_->assets->open(o.assetFolder, &reason)) {
       impl_->assets.reset();
-      if (error) *error = "asset folder cannot be served: " + o.assetFolder;
+      if (error)
+        *error = "asset folder " + o.assetFolder + " cannot be served: it " + reason +
+                 ": give the folder of the remote asset manifest and its files";
       return false;
     }
   }

@@ -156,11 +156,12 @@ TEST_F(ProgramFailuresTest, HelpExplainsTheOptionsAndExitCodesAndRunsNothing) {
 }
 
 // The project's other commands answer --help with what they do and run
-// nothing (a build, an apt-get or a fuzz run would take minutes).
+// nothing (a build, an apt-get or a fuzz run would take minutes); the text
+// ends where the help ends, before the script's own lines.
 TEST_F(ProgramFailuresTest, TheOtherCommandsAnswerHelpAndRunNothing) {
   const std::string source = QM_SOURCE_DIR_PATH;
   for (const char* command : {"scripts/install-deps", "scripts/test", "scripts/fuzz", "bench/first-run-cpu", ".ci/run"}) {
-    check({command, source + "/" + command, {"--help"}, nullptr, 0, {command}, 5});
+    check({command, source + "/" + command, {"--help"}, nullptr, 0, {command}, 5, {"set -e", "pipefail"}});
   }
   check({"an unknown argument", source + "/scripts/install-deps", {"--all"}, nullptr, 2, {"unknown argument '--all'"}, 5});
 }
