@@ -274,7 +274,8 @@ class Player {
   static std::string savedAt(std::time_t when) {
     std::tm local{};
     char text[40];
-    if (when == 0 || !localtime_r(&when, &local) || !std::strftime(text, sizeof text, ", saved %Y-%m-%d %H:%M:%S", &local))
+    if (when == 0 || !localtime_r(&when, &local) ||
+        !std::strftime(text, sizeof text, ", saved %Y-%m-%d %H:%M:%S", &local))
       return "";
     return text;
   }
