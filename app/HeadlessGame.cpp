@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,10 @@ constexpr float kFrame = 1.0f / 60;
 // is taken for stalled: every step of the road prints a line, and the
 // longest quiet stretch of a whole run is a few seconds of game time.
 constexpr float kStallSeconds = 600;
+// Real time a request or a download may take before a run out of time is
+// said to have waited on it rather than played: the loopback server
+// answers within a fraction of a second.
+constexpr double kWaitingSeconds = 3;
 
 // Passes the run's output on and keeps its last whole line and when it was
 // written, so that a run out of time can say whether the game was still
@@ -138,13 +143,52 @@ class Player {
   }
 
   // The store set an unreadable user-data file aside; told on the thread of
-  // the load, printed on the main one.
+  // the load, said with what the load went on from.
   void setAside(const std::string& file, const std::string& as) {
-    std::string line = "user data: " + file + " could not be read; ";
-    line += as.empty() ? "it could not be set aside either" : "it was set aside as " + as;
-    line += ", and the game goes on from its backup when that one reads (else as a new player)\n";
     std::lock_guard<std::mutex> lock(storeNewsMutex_);
-    notices_.push_back(std::move(line));
+    setAside_.push_back({file, as});
+  }
+
+  // The store's load ended; told on its thread after the files it set
+  // aside, printed on the main one. A load of the user file as it was
+  // saved says nothing.
+  void loaded(const QMUserDataLocal::LoadReport& report) {
+    using From = QMUserDataLocal::LoadedFrom;
+    std::lock_guard<std::mutex> lock(storeNewsMutex_);
+    std::vector<std::pair<std::string, std::string>> files;
+    files.swap(setAside_);
+    auto keptAs = [&files](const std::string& path) -> std::string {
+      for (const auto& [file, as] : files)
+        if (file == path) return as.empty() ? "kept where it is (it could not be set aside)" : "set aside as " + as;
+      return "";
+    };
+    const std::string user = report.userFilePath;
+    const std::string backup = fs::path(report.backupFilePath).filename().string();
+    const std::string userKept = keptAs(user);
+    const std::string backupKept = keptAs(report.backupFilePath);
+    std::string line;
+    if (report.from == From::BACKUP) {
+      line = report.userFileMissing ? user + " is missing" : user + " could not be read; it was " + userKept;
+      line += ", so the game goes on from its backup " + backup + savedAt(report.backupSavedAt);
+      if (report.userFileMissing) line += ", which takes its place";
+    } else if (report.from == From::DEFAULTS && report.userFileMissing) {
+      // The backup moved into the user file's place was what could not be read.
+      line = user + " is missing and its backup " + backup +
+             (userKept.empty() ? " could not be moved into its place"
+                               : " could not be read either; the backup was " + userKept) +
+             ", so a new player is registered";
+    } else if (report.from == From::DEFAULTS && !userKept.empty() && !backupKept.empty()) {
+      const std::string prefix = "set aside as ";
+      const bool bothNamed = userKept.rfind(prefix, 0) == 0 && backupKept.rfind(prefix, 0) == 0;
+      line = "neither " + user + " nor its backup " + backup + " could be read; both are kept" +
+             (bothNamed ? ", as " + userKept.substr(prefix.size()) + " and " + backupKept.substr(prefix.size())
+                        : " (the user file " + userKept + ", the backup " + backupKept + ")") +
+             ", so a new player is registered";
+    } else if (report.from == From::DEFAULTS && !userKept.empty()) {
+      line = user + " could not be read; it was " + userKept + ", and without a backup " + backup +
+             " a new player is registered";
+    }
+    if (!line.empty()) notices_.push_back("user data: " + line + "\n");
   }
 
  private:
@@ -201,28 +245,45 @@ class Player {
   }
 
   // The time limit came before the run's end: where the game was, and
-  // whether it was still playing (a line in its last five seconds) or waited.
+  // whether it was still playing or waited on work that did not end (the
+  // work the scheduler awaited longest, when that had lasted kWaitingSeconds).
   HeadlessOutcome timeLimitReached() {
     const double quiet = lines_.secondsSinceLastLine();
     const std::string last = lines_.lastLine();
     const bool runCommand = options_.hints == HeadlessHints::RUN_COMMAND;
     const long limit = static_cast<long>(options_.timeLimit.count());
     out_ << "failed: the time limit of " << limit << " s was reached in scene " << scene_ << homeScreen();
-    if (!last.empty()) {
-      char before[32];
-      std::snprintf(before, sizeof before, "%.1f", quiet);
-      out_ << "; the last line, " << before << " s before: \"" << last << "\"";
-    }
-    if (quiet < 5) {
+    if (!last.empty()) out_ << "; the last line, " << tenths(quiet) << " s before: \"" << last << "\"";
+    const auto awaited = kit::Director::getInstance()->getScheduler()->longestAwaited();
+    const double waited =
+        awaited ? std::chrono::duration<double>(std::chrono::steady_clock::now() - awaited->since).count() : 0;
+    if (awaited && waited >= kWaitingSeconds) {
+      out_ << ": the game was waiting on " << (awaited->what.empty() ? "work of its own" : awaited->what)
+           << ", which had not ended after " << tenths(waited) << " s (the lines above show the last step)";
+    } else {
       out_ << ": the game was still playing: "
            << (runCommand ? "scripts/run gives it " + std::to_string(limit) +
                                 " s; on a busy machine run again, and the game goes on from its last save"
                           : std::string("give it more time with --seconds"));
-    } else {
-      out_ << ": the game was waiting on something that did not come (the lines above show the last step)";
     }
     out_ << "\n";
     return HeadlessOutcome::FAILED;
+  }
+
+  // ", saved 2026-12-28 23:40:12" (local time); "" when not known.
+  static std::string savedAt(std::time_t when) {
+    std::tm local{};
+    char text[40];
+    if (when == 0 || !localtime_r(&when, &local) ||
+        !std::strftime(text, sizeof text, ", saved %Y-%m-%d %H:%M:%S", &local))
+      return "";
+    return text;
+  }
+
+  static std::string tenths(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
   }
 
   // What the user-data store told from its threads: the files it set
@@ -1014,6 +1075,7 @@ class Player {
   std::mutex storeNewsMutex_;
   std::vector<std::string> saveFailures_;  // told, not yet printed
   std::vector<std::string> notices_;       // the store's other news, not yet printed
+  std::vector<std::pair<std::string, std::string>> setAside_;  // of the load under way: file, new name
   std::string failedSaveFile_;             // the first save that failed
   bool notSavedSaid_ = false;
   bool splashSeen_ = false;
@@ -1051,6 +1113,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   QMUserDataLocal::setWriteFailureObserver([&player](const std::string& file) { player.saveFailed(file); });
   QMUserDataLocal::setSetAsideObserver(
       [&player](const std::string& file, const std::string& as) { player.setAside(file, as); });
+  QMUserDataLocal::setLoadObserver([&player](const QMUserDataLocal::LoadReport& report) { player.loaded(report); });
   ZDSceneBridge::setSceneMaker(ZDSceneBridge::SCENE_TYPE_PLAY, [] { return ZDScenePlay::scene(); });
   // The load times the game reports to the analytics plugin.
   qmhost::Analytics::setListener([&lines](const qmhost::Analytics::Record& record) {
@@ -1067,6 +1130,7 @@ HeadlessOutcome runHeadlessGame(const HeadlessOptions& options, std::ostream& ou
   zdsh_setHttpObserver({});
   QMUserDataLocal::setWriteFailureObserver({});
   QMUserDataLocal::setSetAsideObserver({});
+  QMUserDataLocal::setLoadObserver({});
   qmhost::Analytics::setListener({});
   return outcome;
 }

@@ -303,7 +303,7 @@ void RemoteAssetManager::start(std::unique_ptr<Job> job) {
   busy_ = true;
   job->storagePath = storagePath_;
   job->manifestName = manifestName_;
-  shared_->running = Director::getInstance()->getScheduler()->awaitWork();
+  shared_->running = Director::getInstance()->getScheduler()->awaitWork("the asset download's next step");
   shared_->worker = std::thread(run, shared_, std::move(job));
 }
 
@@ -318,7 +318,13 @@ void RemoteAssetManager::post(const std::shared_ptr<Shared>& shared, RemoteAsset
     event.percent_ = percent;
     // The run ends with its last event, before the listeners hear it: one
     // of them may start the next run.
-    if (last) shared->running.reset();
+    // A run that goes on is awaited afresh from each event: what it is
+    // awaited for is its next step.
+    if (last) {
+      shared->running.reset();
+    } else if (manager->busy_) {
+      shared->running = Director::getInstance()->getScheduler()->awaitWork("the asset download's next step");
+    }
     manager->deliver(event, last);
   });
 }

@@ -155,22 +155,41 @@ bool Scheduler::waitForMainThreadQueue(std::chrono::steady_clock::time_point unt
   return queued_.wait_until(lock, until, [this] { return !mainQueue_.empty(); });
 }
 
-Scheduler::AwaitedWork Scheduler::awaitWork() {
+Scheduler::AwaitedWork Scheduler::awaitWork(std::string what) {
+  unsigned long long id = 0;
+  {
+    std::lock_guard<std::mutex> lock(awaitedMutex_);
+    id = nextTicket_++;
+    awaitedWork_.emplace(id, Awaited{std::move(what), std::chrono::steady_clock::now()});
+  }
   awaited_.fetch_add(1);
-  return AwaitedWork(this);
+  return AwaitedWork(this, id);
+}
+
+std::optional<Scheduler::Awaited> Scheduler::longestAwaited() const {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  if (awaitedWork_.empty()) return std::nullopt;
+  return awaitedWork_.begin()->second;
 }
 
 Scheduler::AwaitedWork& Scheduler::AwaitedWork::operator=(AwaitedWork&& other) noexcept {
   if (this != &other) {
     reset();
     scheduler_ = other.scheduler_;
+    id_ = other.id_;
     other.scheduler_ = nullptr;
   }
   return *this;
 }
 
 void Scheduler::AwaitedWork::reset() {
-  if (scheduler_) scheduler_->awaited_.fetch_sub(1);
+  if (scheduler_) {
+    {
+      std::lock_guard<std::mutex> lock(scheduler_->awaitedMutex_);
+      scheduler_->awaitedWork_.erase(id_);
+    }
+    scheduler_->awaited_.fetch_sub(1);
+  }
   scheduler_ = nullptr;
 }
 

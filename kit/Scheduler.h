@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,10 +72,14 @@ class Scheduler {
   // waits for the queue instead of stepping frames, so that a wait the game
   // counts in frames lasts at least as long in real time. Tickets may be
   // made and dropped on any thread; the scheduler outlives its tickets.
+  // Each ticket keeps what its work is ("GET /usr/appver/do") and since
+  // when, so that a loop that gives up can say what it waited on.
   class AwaitedWork {
    public:
     AwaitedWork() = default;
-    AwaitedWork(AwaitedWork&& other) noexcept : scheduler_(other.scheduler_) { other.scheduler_ = nullptr; }
+    AwaitedWork(AwaitedWork&& other) noexcept : scheduler_(other.scheduler_), id_(other.id_) {
+      other.scheduler_ = nullptr;
+    }
     AwaitedWork& operator=(AwaitedWork&& other) noexcept;
     AwaitedWork(const AwaitedWork&) = delete;
     AwaitedWork& operator=(const AwaitedWork&) = delete;
@@ -83,12 +89,20 @@ class Scheduler {
 
    private:
     friend class Scheduler;
-    explicit AwaitedWork(Scheduler* scheduler) : scheduler_(scheduler) {}
+    AwaitedWork(Scheduler* scheduler, unsigned long long id) : scheduler_(scheduler), id_(id) {}
     Scheduler* scheduler_ = nullptr;
+    unsigned long long id_ = 0;
   };
-  AwaitedWork awaitWork();
+  // `what` names the work for the one who reads why a wait lasted.
+  AwaitedWork awaitWork(std::string what = {});
   // The tickets alive.
   size_t awaitedWorkCount() const { return awaited_.load(); }
+  struct Awaited {
+    std::string what;
+    std::chrono::steady_clock::time_point since;
+  };
+  // The work awaited longest of the tickets alive; none when none is.
+  std::optional<Awaited> longestAwaited() const;
 
   // Advances every timer and update by dt seconds.
   void update(float dt);
@@ -112,6 +126,9 @@ class Scheduler {
   // Before the queue: the queue's functions may hold tickets, which count
   // down as the queue goes.
   std::atomic<size_t> awaited_{0};
+  mutable std::mutex awaitedMutex_;
+  std::map<unsigned long long, Awaited> awaitedWork_;  // by ticket, the oldest first
+  unsigned long long nextTicket_ = 1;
   std::mutex queueMutex_;
   std::condition_variable queued_;
   std::vector<std::function<void()>> mainQueue_;

@@ -30,6 +30,8 @@ void zdsh_sendHttpRequest(const zdsh_HttpRequestData& request, zdsh_HttpAnswerCa
   auto* http = new HttpRequest();
   http->setRequestType(request.method == "POST" ? HttpRequest::Type::POST : HttpRequest::Type::GET);
   http->setUrl(request.url);
+  // Named by its endpoint while it is awaited.
+  http->setTag(request.method + " " + zdsh_endpointOfUrl(request.url));
   if (!request.body.empty()) http->setRequestData(request.body.data(), request.body.size());
   http->setHeaders(request.headers);
   http->setResponseCallback(

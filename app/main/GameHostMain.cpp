@@ -1,4 +1,6 @@
 // The headless game for the run command (see kHelp below).
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "app/HeadlessGame.h"
+#include "kit/ParentDeath.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ const char kHelp[] =
     "  6  the run folder cannot be created or written\n"
     "  7  the title refused the name\n"
     "  8  the user data could not be saved, so the run is not kept (this wins over 0 and 1)\n"
+    "The game ends (as by SIGTERM) when the program that started it ends.\n"
     "On a failure the last line printed (standard output, or standard error for a check made before\n"
     "the game starts) says what failed and what to do.\n";
 
@@ -109,6 +113,12 @@ int run(int argc, char** argv) {
   if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || std::stol(port.substr(0, 6)) > 65535)
     return wrongArguments("the server must be a loopback address http://127.0.0.1:<port>, not '" + options.serverUrl + "'");
 
+  // The run ends with the program that started it (a SIGTERM, which ends
+  // the game), however that program ended: no game plays on for nobody.
+  if (!kit::endWithParent(SIGTERM)) {
+    std::cerr << "qm_game: the program that started it has already ended, so the run stops\n";
+    return static_cast<int>(qmapp::HeadlessOutcome::FAILED);
+  }
   std::string message;
   const qmapp::HeadlessOutcome checked = qmapp::checkHeadlessOptions(options, message);
   if (checked != qmapp::HeadlessOutcome::REACHED_HOME) {

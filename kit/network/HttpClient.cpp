@@ -18,6 +18,17 @@ constexpr std::chrono::milliseconds kDefaultTotalTimeout{60000};
 
 HttpClient* g_instance = nullptr;
 
+// What the awaited work of a request is called: its tag when it has one,
+// else its method and the URL's path without the query.
+std::string awaitedName(const HttpRequest& request) {
+  if (!request.getTag().empty()) return request.getTag();
+  const std::string& url = request.getUrl();
+  const size_t scheme = url.find("://");
+  const size_t path = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
+  const std::string rest = path == std::string::npos ? "/" : url.substr(path, url.find('?', path) - path);
+  return std::string(request.getRequestType() == HttpRequest::Type::POST ? "POST " : "GET ") + rest;
+}
+
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -204,7 +215,7 @@ void HttpClient::send(HttpRequest* request) {
   t->headerLines = request->getHeaders();
   t->connectMillis = shared_->connectMillis;
   t->totalMillis = shared_->totalMillis;
-  t->awaited = mainQueue_->awaitWork();
+  t->awaited = mainQueue_->awaitWork(awaitedName(*request));
   shared_->pending.fetch_add(1);
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ParentDeath.h"
 #include "server/GameServer.h"
 
 namespace {
@@ -26,9 +27,10 @@ const char kHelp[] =
     "\n"
     "Serves the game's HTTP protocol on 127.0.0.1 only. Once serving it prints one line\n"
     "\"listening 127.0.0.1:<port>\" on standard output. It stops on SIGINT or SIGTERM, or when a line\n"
-    "\"stop\" arrives on standard input (end of input is ignored). A signed request it cannot serve\n"
-    "(the database failed: 500; its lock was held past the wait: 503; no player has the path's uid:\n"
-    "400) gets a line \"qm_server: ...\" on standard error. See docs/loopback-server.md.\n"
+    "\"stop\" arrives on standard input (end of input is ignored), and when the program that started\n"
+    "it ends, however it ended (the system sends a SIGTERM). A signed request it cannot serve (the\n"
+    "database failed: 500; its lock was held past the wait: 503; no player has the path's uid: 400)\n"
+    "gets a line \"qm_server: ...\" on standard error. See docs/loopback-server.md.\n"
     "\n"
     "  PORT               the port to listen on; 0 picks a free one\n"
     "  DATABASE           the players' SQLite database, created when missing; one without terms gets\n"
@@ -217,6 +219,12 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Ends with the program that started it, by a SIGTERM taken below: a
+  // starter killed outright leaves no server holding its port and files.
+  if (!kit::endWithParent(SIGTERM)) {
+    std::fprintf(stderr, "qm_server: the program that started it has already ended: nothing to serve\n");
+    return 1;
+  }
 
   // Large blocks (request bodies and their copies) go back to the system
   // once freed; with the allocator's sliding threshold the arenas of the

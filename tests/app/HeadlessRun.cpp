@@ -1,22 +1,18 @@
 #include "HeadlessRun.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
 #include <regex>
 #include <thread>
 
+#include "LoopbackProxy.h"
 #include "tests/support/KitTestFixture.h"
 
 extern char** environ;
@@ -68,12 +64,13 @@ void Program::interrupt() { kill(pid_, SIGINT); }
 
 std::string sampleKeys() { return std::string(QM_SOURCE_DIR_PATH) + "/sample/keys/SAMPLE-ONLY-keys.json"; }
 
-int announcedPort(const std::filesystem::path& serverOutput) {
+int announcedPort(const std::filesystem::path& serverOutput, Program* server) {
   const std::regex line("listening 127\\.0\\.0\\.1:([0-9]+)");
   for (int i = 0; i < 500; ++i) {
     std::smatch m;
     const std::string text = readFile(serverOutput);
     if (std::regex_search(text, m, line)) return std::stoi(m[1]);
+    if (server && server->wait(std::chrono::seconds(0)) >= 0) return 0;  // it ended without serving
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return 0;
@@ -103,118 +100,9 @@ int playGame(const std::filesystem::path& runFolder, int port, const std::string
   return status;
 }
 
-namespace {
-
-// A loopback proxy in front of the server: it passes the bytes of each
-// connection both ways until the client's bytes hold `marker`; from then on
-// that connection passes nothing more, so the client waits for an answer
-// that does not come. One thread serves every connection.
-class HoldingProxy {
- public:
-  HoldingProxy(int serverPort, std::string marker) : serverPort_(serverPort), marker_(std::move(marker)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~HoldingProxy() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    for (const Pair& pair : pairs_) {
-      close(pair.client);
-      close(pair.server);
-    }
-    if (listener_ >= 0) close(listener_);
-  }
-  int port() const { return port_; }
-  bool held() const { return held_; }
-
- private:
-  struct Pair {
-    int client, server;
-    std::string seen;  // the client's bytes so far, up to the marker
-    bool holding = false;
-  };
-  static sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-  }
-  // Passes what `from` has on to `to`; false when `from` has closed.
-  static bool pass(int from, int to) {
-    char buffer[16384];
-    const ssize_t n = read(from, buffer, sizeof buffer);
-    return n > 0 && write(to, buffer, static_cast<size_t>(n)) == n;
-  }
-  void serve() {
-    while (!stopping_) {
-      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-      for (const Pair& pair : pairs_) {
-        fds.push_back({pair.holding ? -1 : pair.client, POLLIN, 0});
-        fds.push_back({pair.holding ? -1 : pair.server, POLLIN, 0});
-      }
-      if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-      if (fds[0].revents & POLLIN) {
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = loopback(serverPort_);
-        if (client >= 0 && server >= 0 &&
-            connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-          pairs_.push_back({client, server, "", false});
-        } else {
-          if (client >= 0) close(client);
-          if (server >= 0) close(server);
-        }
-        continue;  // the list of descriptors changed
-      }
-      for (size_t i = 0; i < pairs_.size(); ++i) {
-        Pair& pair = pairs_[i];
-        bool open = true;
-        if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
-          // The marker is looked for before the bytes go on: a request that
-          // holds it never reaches the server.
-          char buffer[16384];
-          const ssize_t n = read(pair.client, buffer, sizeof buffer);
-          if (n <= 0) {
-            open = false;
-          } else {
-            pair.seen.append(buffer, static_cast<size_t>(n));
-            if (pair.seen.find(marker_) != std::string::npos) {
-              pair.holding = true;
-              held_ = true;
-            } else {
-              open = write(pair.server, buffer, static_cast<size_t>(n)) == n;
-            }
-          }
-        }
-        if (open && !pair.holding && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP)))
-          open = pass(pair.server, pair.client);
-        if (!open) pair.holding = true;  // passes nothing more; closed at the end
-      }
-    }
-  }
-
-  int serverPort_;
-  std::string marker_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::vector<Pair> pairs_;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> held_{false};
-};
-
-}  // namespace
-
 int playGameUntilRequest(const std::filesystem::path& runFolder, int port, const std::string& name,
                          const std::string& path, std::string& out) {
-  HoldingProxy proxy(port, path);
+  LoopbackProxy proxy(port, path);
   if (proxy.port() == 0) return -1;
   const auto output = runFolder.parent_path() / "game.out";
   auto game = startGame(runFolder, proxy.port(), name, output);
@@ -276,18 +164,27 @@ HeadlessRuns makeRuns() {
     return runs;
   }
   runs.firstStatus = playGame(runs.runFolder, port, "テスト", runs.first);
-  // As the run command does, the server is started anew on the same port.
+  // As the run command does, the server is started anew on the same port,
+  // or on a free one when another program (a test beside this one) has
+  // taken that port meanwhile.
   server->stop();
   server->wait(std::chrono::seconds(10));
   runs.server = readFile(serverOut);
-  std::filesystem::remove(serverOut);
-  server = startServer(port);
-  if (announcedPort(serverOut) != port) {
-    runs.failure = "the server did not start again on port " + std::to_string(port) + ": " + readFile(serverOut);
+  int again = 0;
+  for (const int asked : {port, 0}) {
+    std::filesystem::remove(serverOut);
+    server = startServer(asked);
+    again = announcedPort(serverOut, server.get());
+    if (again != 0) break;
+    server->stop();
+    server->wait(std::chrono::seconds(10));
+  }
+  if (again == 0) {
+    runs.failure = "the server did not start again: " + readFile(serverOut);
     return runs;
   }
   // Under another name: the saved player plays it.
-  runs.secondStatus = playGame(runs.runFolder, port, "ベツ", runs.second);
+  runs.secondStatus = playGame(runs.runFolder, again, "ベツ", runs.second);
   server->stop();
   server->wait(std::chrono::seconds(10));
   runs.server += readFile(serverOut);

@@ -33,8 +33,9 @@ class Program {
 
 // The sample key material the server and the game share.
 std::string sampleKeys();
-// The port the server announces in its output, 0 when it did not within 10 s.
-int announcedPort(const std::filesystem::path& serverOutput);
+// The port the server announces in its output, 0 when it did not within 10
+// s, or (given the server) as soon as the server ended without serving.
+int announcedPort(const std::filesystem::path& serverOutput, Program* server = nullptr);
 // Runs the game once in runFolder; its exit status, its output in `out`.
 int playGame(const std::filesystem::path& runFolder, int port, const std::string& name, std::string& out);
 // Runs the game in runFolder against the server until it asks for a path

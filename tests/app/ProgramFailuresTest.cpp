@@ -8,18 +8,23 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "HeadlessRun.h"
+#include "LoopbackProxy.h"
 #include "tests/support/KitTestFixture.h"
 
 using namespace qmtest;
@@ -168,6 +173,9 @@ TEST_F(ProgramFailuresTest, TheOtherCommandsAnswerHelpAndRunNothing) {
 
 TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSayingWhatFailed) {
   ASSERT_NE(serverPort(), 0);
+  // "At once": each row ends within this, under the sanitizers too (a row
+  // takes a fraction of a second; a hang of any length fails its row).
+  constexpr int kAtOnce = 5;
   auto writeAt = [](const char* name, std::string content) {
     return [name, content](const fs::path& tmp) { writeFile(tmp / name, content); };
   };
@@ -235,20 +243,20 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
       // The fixture's server holds its port.
       {"a server port another program has", kServer, {"{port}", "{tmp}/db", sampleKeys()}, nullptr, 1,
        {"qm_server: could not start: cannot listen on 127.0.0.1:{port}: another program has the port"},
-       10, {"database"}},
+       kAtOnce, {"database"}},
       // Found by the game.
       {"a server that does not answer", kGame, gameArgs({{"--server", "http://127.0.0.1:1"}}), nullptr, 5,
-       {"request: GET /usr/appver/do -> -1", "failed: the server at http://127.0.0.1:1 does not answer"}, 30},
+       {"request: GET /usr/appver/do -> -1", "failed: the server at http://127.0.0.1:1 does not answer"}, kAtOnce},
       {"a name of 200 characters", kGame, gameArgs({{"--name", std::string(200, 'a')}}), nullptr, 7,
-       {newPlayer, tooLong, "failed: the title refused the name"}, 40},
+       {newPlayer, tooLong, "failed: the title refused the name"}, kAtOnce},
       {"an empty name", kGame, gameArgs({{"--name", ""}}), nullptr, 7,
-       {newPlayer, tooLong, "failed: the title refused the name \"\""}, 40},
+       {newPlayer, tooLong, "failed: the title refused the name \"\""}, kAtOnce},
       {"a name with a quote", kGame, gameArgs({{"--name", "ほり\"お"}}), nullptr, 7,
-       {newPlayer, badCharacter, "failed: the title refused the name"}, 40},
+       {newPlayer, badCharacter, "failed: the title refused the name"}, kAtOnce},
       // A damaged user file without a backup is set aside and said so; the
       // game then registers a new player (a name it refuses ends the row).
       {"a damaged user file", kGame, gameArgs({{"--name", ""}}), writeAt("run/ODUD", "damaged bytes"), 7,
-       {"user data: {tmp}/run/ODUD could not be read; it was set aside as ODUD.unreadable", newPlayer}, 40},
+       {"user data: {tmp}/run/ODUD could not be read; it was set aside as ODUD.unreadable", newPlayer}, kAtOnce},
       // The store writes beside its file first: a folder in that place
       // makes every save fail while the run folder itself stays writable.
       // The first failed save ends the run, its file named once.
@@ -260,9 +268,12 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
        8,
        {"failed: the user data could not be saved to {tmp}/run/ODUD, so the run stops here: make {tmp}/run writable "
         "and run again"},
-       40, {"save failed"}},
+       kAtOnce, {"save failed"}},
   };
-  for (const Row& row : rows) check(row);
+  for (Row row : rows) {
+    row.seconds = kAtOnce;
+    check(row);
+  }
 }
 
 // Under scripts/run (--hints scripts/run) the lines say what that command's
@@ -323,26 +334,37 @@ TEST_F(ProgramFailuresTest, ARefusedRequestSaysWhatItMeansAndWhatToDo) {
 }
 
 // A run that reaches its time limit says where the game was, and whether it
-// was still playing or waited on something that never came.
+// was still playing or waited on something that never came: playing against
+// a server that answers each request late, waiting (naming the request and
+// for how long) against one that takes the request and never answers.
 TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlaying) {
   ASSERT_NE(serverPort(), 0);
   const int silent = silentPort();
   ASSERT_NE(silent, 0);
+  LoopbackProxy slow(serverPort(), "", std::chrono::milliseconds(300));
+  ASSERT_NE(slow.port(), 0);
   const Row rows[] = {
-      // A limit that comes within seconds of the last line.
+      // Requests and lines keep coming; none is awaited for long.
       {"a limit shorter than the run", kGame,
-       gameArgs({{"--seconds", "2"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
-       {"failed: the time limit of 2 s was reached in scene ", "; the last line, ",
-        ": the game was still playing: give it more time with --seconds"},
-       20, {"no progress"}},
+       gameArgs({{"--seconds", "3"}, {"--server", "http://127.0.0.1:" + std::to_string(slow.port())}}), nullptr, 1,
+       {"request: GET /usr/appver/do -> 200", "failed: the time limit of 3 s was reached in scene ",
+        "; the last line, ", ": the game was still playing: give it more time with --seconds"},
+       20, {"waiting on"}},
       // The version check waits for an answer that never comes.
       {"a server that takes the request and never answers", kGame,
-       gameArgs({{"--seconds", "12"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
-       {"failed: the time limit of 12 s was reached in scene ZDSceneSplashScreen; the last line, ",
-        "\"scene: ZDSceneSplashScreen\": the game was waiting on something that did not come"},
-       30, {"still playing"}},
+       gameArgs({{"--seconds", "5"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
+       {"failed: the time limit of 5 s was reached in scene ZDSceneSplashScreen; the last line, ",
+        "\"scene: ZDSceneSplashScreen\": the game was waiting on GET /usr/appver/do, which had not ended after "},
+       20, {"still playing"}},
   };
   for (const Row& row : rows) check(row);
+  // How long it waited: from the request's start (within the first second
+  // or two) to the limit.
+  const std::string waited = readFile(tempDir() / "row2" / "output");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(waited, m, std::regex("which had not ended after ([0-9]+\\.[0-9]) s"))) << waited;
+  EXPECT_GE(std::stod(m[1]), 3.0);
+  EXPECT_LE(std::stod(m[1]), 5.0);
 }
 
 // A player that finds nothing to do while nothing is awaited ends the run
@@ -363,21 +385,29 @@ TEST_F(ProgramFailuresTest, AStalledRunEndsWhenTheGameGoesQuiet) {
 TEST_F(ProgramFailuresTest, ARunFolderInUseIsRefused) {
   const fs::path run = tempDir() / "busy";
   fs::create_directories(run);
-  const int held = ::open((run / ".lock").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  const int held = ::open((run / ".lock").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  // The line names the holder, this test, and how to end it.
+  const std::string pid = std::to_string(getpid());
   check({"a run folder in use", kRun, {"ほりお", run.string()}, nullptr, 13,
-         {"another run is using the run folder " + run.string()}, 10});
+         {"another run is using the run folder " + run.string() + " (held by process " + pid + " (app_tests))",
+          "end it with kill " + pid + ","},
+         10});
   EXPECT_FALSE(fs::exists(run / "server.in")) << "nothing was started";
   ::close(held);
 }
 
 TEST_F(ProgramFailuresTest, TheGameSendsEachLineAsItHappens) {
-  ASSERT_NE(serverPort(), 0);
+  // A server that never answers: the game prints its first line and then
+  // waits on the version check until its limit, so it is still running
+  // when the line is read.
+  const int silent = silentPort();
+  ASSERT_NE(silent, 0);
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  std::vector<std::string> args = gameArgs({{"--name", "テスト"}});
-  for (std::string& arg : args) arg = expand(arg, tempDir() / "live", serverPort());
+  std::vector<std::string> args = gameArgs({{"--name", "テスト"}, {"--server", "http://127.0.0.1:{port}"}});
+  for (std::string& arg : args) arg = expand(arg, tempDir() / "live", silent);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -409,6 +439,135 @@ TEST_F(ProgramFailuresTest, TheGameSendsEachLineAsItHappens) {
   close(pipeEnds[0]);
   EXPECT_TRUE(stillRunning);
   EXPECT_THAT(received, ::testing::StartsWith("scene: ZDSceneSplashScreen\n"));
+}
+
+// The programs of a run end with the program that started them, however it
+// ended: a parent of both killed with SIGKILL, as a killed scripts/run is,
+// leaves neither a server holding the run folder's port and lock nor a game
+// behind. The parent is bash, whose background children both programs are,
+// as scripts/run starts them; the test takes the orphans in to see how
+// they ended.
+TEST_F(ProgramFailuresTest, TheProgramsEndWithTheParentThatStartedThem) {
+  const int silent = silentPort();
+  ASSERT_NE(silent, 0);
+  const fs::path dir = tempDir() / "parent";
+  fs::create_directories(dir);
+  const std::string script =
+      "echo $$ >\"$3/parent.pid\"\n"
+      "\"$1\" 0 \"$3/players.sqlite\" \"$4\" >\"$3/server.out\" 2>&1 &\n"
+      "echo $! >\"$3/server.pid\"\n"
+      "\"$2\" --run \"$3/run\" --package \"$5\" --server \"$6\" --keys \"$4\" --seconds 60 >\"$3/game.out\" 2>&1 &\n"
+      "echo $! >\"$3/game.pid\"\n"
+      "wait\n";
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Unreaper {
+    ~Unreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } unreaper;
+  Program parent("/bin/bash",
+                 {"-c", script, "parent", kServer, kGame, dir.string(), sampleKeys(), kPackage,
+                  "http://127.0.0.1:" + std::to_string(silent)},
+                 dir / "parent.out", true);
+  ASSERT_TRUE(parent.started());
+  // Both serve or play: the server listens, the game waits on the silent one.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto has = [&dir](const char* file, const char* text) { return readFile(dir / file).find(text) != std::string::npos; };
+  while (!(has("server.out", "listening") && has("game.out", "scene: ZDSceneSplashScreen")) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(has("server.out", "listening")) << readFile(dir / "server.out");
+  ASSERT_TRUE(has("game.out", "scene: ZDSceneSplashScreen")) << readFile(dir / "game.out");
+  const pid_t parentPid = std::stoi(readFile(dir / "parent.pid"));
+  struct Child {
+    const char* name;
+    pid_t pid;
+    int raw = -1;
+  };
+  Child children[] = {{"qm_server", static_cast<pid_t>(std::stoi(readFile(dir / "server.pid")))},
+                      {"qm_game", static_cast<pid_t>(std::stoi(readFile(dir / "game.pid")))}};
+  ASSERT_EQ(kill(parentPid, SIGKILL), 0);
+  EXPECT_EQ(parent.wait(std::chrono::seconds(5)), 128 + SIGKILL);
+  // Each ends within seconds of its parent, by the SIGTERM the system sends:
+  // the server stops as on request, the game is ended by it.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (Child& child : children) {
+    while (waitpid(child.pid, &child.raw, WNOHANG) != child.pid && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (Child& child : children) {
+    SCOPED_TRACE(child.name);
+    if (child.raw == -1) {
+      ADD_FAILURE() << "still running 10 s after its parent was killed";
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(children[0].raw) && WEXITSTATUS(children[0].raw) == 0) << readFile(dir / "server.out");
+  EXPECT_TRUE(WIFSIGNALED(children[1].raw) && WTERMSIG(children[1].raw) == SIGTERM) << readFile(dir / "game.out");
+}
+
+// What the game found of the user data and what it does with it, said in
+// one line: the user file, its backup, or neither, and a new player.
+TEST_F(ProgramFailuresTest, TheUserDataLineSaysWhatWasFoundAndWhatTheGameDoes) {
+  ASSERT_NE(serverPort(), 0);
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  // The shared runs' player, its backup saved at a time of the test's.
+  const fs::path saved = runs.runFolder;
+  auto savedPlayer = [saved](std::function<void(const fs::path& run)> change) {
+    return [saved, change](const fs::path& tmp) {
+      fs::copy(saved, tmp / "run", fs::copy_options::recursive);
+      std::tm local{};
+      local.tm_year = 2026 - 1900;
+      local.tm_mon = 0;
+      local.tm_mday = 2;
+      local.tm_hour = 3;
+      local.tm_min = 4;
+      local.tm_sec = 5;
+      local.tm_isdst = -1;
+      const timespec at{std::mktime(&local), 0};
+      const timespec times[2] = {at, at};
+      ASSERT_EQ(utimensat(AT_FDCWD, (tmp / "run" / "ODUDB").c_str(), times, 0), 0);
+      change(tmp / "run");
+    };
+  };
+  const std::string newPlayer = "no saved player found in {tmp}/run: registering a new one";
+  const std::string found = "saved player found in {tmp}/run: テスト";
+  // The fixture's server does not hold the shared runs' player: a run that
+  // goes on as that player ends at its first request (1); a new player's
+  // empty name ends at the title (7).
+  const Row rows[] = {
+      {"the user file missing", kGame, gameArgs({}),
+       savedPlayer([](const fs::path& run) { fs::remove(run / "ODUD"); }), 1,
+       {"user data: {tmp}/run/ODUD is missing, so the game goes on from its backup ODUDB, saved 2026-01-02 "
+        "03:04:05, which takes its place",
+        found},
+       30, {"could not be read", "registering"}},
+      {"the user file unreadable", kGame, gameArgs({}),
+       savedPlayer([](const fs::path& run) { writeFile(run / "ODUD", "damaged bytes"); }), 1,
+       {"user data: {tmp}/run/ODUD could not be read; it was set aside as ODUD.unreadable, so the game goes on "
+        "from its backup ODUDB, saved 2026-01-02 03:04:05\n",
+        found},
+       30, {"registering"}},
+      {"both files unreadable", kGame, gameArgs({{"--name", ""}}),
+       [](const fs::path& tmp) {
+         writeFile(tmp / "run" / "ODUD", "damaged bytes");
+         writeFile(tmp / "run" / "ODUDB", "damaged backup");
+       },
+       7,
+       {"user data: neither {tmp}/run/ODUD nor its backup ODUDB could be read; both are kept, as ODUD.unreadable "
+        "and ODUDB.unreadable, so a new player is registered\n",
+        newPlayer},
+       30, {"goes on from its backup", "ODUDB could not be read;"}},
+      {"the user file missing and its backup unreadable", kGame, gameArgs({{"--name", ""}}),
+       [](const fs::path& tmp) { writeFile(tmp / "run" / "ODUDB", "damaged backup"); }, 7,
+       {"user data: {tmp}/run/ODUD is missing and its backup ODUDB could not be read either; the backup was set "
+        "aside as ODUD.unreadable, so a new player is registered\n",
+        newPlayer},
+       30, {"goes on from its backup"}},
+  };
+  for (const Row& row : rows) check(row);
+  EXPECT_EQ(readFile(tempDir() / "row3" / "run" / "ODUDB.unreadable"), "damaged backup");
+  EXPECT_EQ(readFile(tempDir() / "row3" / "run" / "ODUD.unreadable"), "damaged bytes");
 }
 
 }  // namespace

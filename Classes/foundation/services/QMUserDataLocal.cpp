@@ -1,5 +1,7 @@
 #include "foundation/services/QMUserDataLocal.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +41,7 @@ struct Observers {
   std::mutex mutex;
   QMUserDataLocal::WriteFailureObserver writeFailure;
   QMUserDataLocal::SetAsideObserver setAside;
+  QMUserDataLocal::LoadObserver load;
 };
 
 Observers& observers() {
@@ -58,7 +61,25 @@ void reportSetAside(const std::string& path, const std::string& setAsideAs) {
   if (o.setAside) o.setAside(path, setAsideAs);
 }
 
+void reportLoad(const QMUserDataLocal::LoadReport& report) {
+  Observers& o = observers();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  if (o.load) o.load(report);
+}
+
+// When the file was last written; 0 when it cannot tell.
+std::time_t writtenAt(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
+}
+
 }  // namespace
+
+void QMUserDataLocal::setLoadObserver(LoadObserver observer) {
+  Observers& o = observers();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.load = std::move(observer);
+}
 
 void QMUserDataLocal::setWriteFailureObserver(WriteFailureObserver observer) {
   Observers& o = observers();
@@ -184,9 +205,15 @@ void QMUserDataLocal::loadInBackground(Callback callback) {
   for (const auto& member : document_) defaultKeys_.push_back(member.first);
 
   const bool backupExisted = exists(backupFilePath_);
+  LoadReport report;
+  report.userFilePath = userFilePath_;
+  report.backupFilePath = backupFilePath_;
+  if (backupExisted) report.backupSavedAt = writtenAt(backupFilePath_);
   bool backupMoved = false;
-  if (!exists(userFilePath_) && backupExisted)
+  if (!exists(userFilePath_) && backupExisted) {
+    report.userFileMissing = true;
     backupMoved = kit::renameFileDurably(backupFilePath_, userFilePath_);
+  }
 
   if (exists(userFilePath_)) {
     picojson::object saved;
@@ -197,13 +224,16 @@ void QMUserDataLocal::loadInBackground(Callback callback) {
       refreshCaches();
       return;
     }
+    if (ok) report.from = backupMoved ? LoadedFrom::BACKUP : LoadedFrom::USER_FILE;
     if (!ok && backupExisted && !backupMoved) {
       ok = readSaved(backupFilePath_, saved, &unreadable);
       if (!ok) setAside(backupFilePath_);
+      if (ok) report.from = LoadedFrom::BACKUP;
     }
     if (ok)
       for (auto& [key, value] : saved) document_[key] = std::move(value);
   }
+  reportLoad(report);
   refreshCaches();
   updateSignature();
   lastLoadSucceeded_ = true;

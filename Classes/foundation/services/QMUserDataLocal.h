@@ -14,6 +14,7 @@
 // gives the document back without reading them: the store knows them by
 // their stamps (kit::FileStamp), so a rewrite by someone else of the same
 // size within one tick of the file system's clock can go unseen.
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <picojson.h>
@@ -69,6 +70,22 @@ class QMUserDataLocal final : public IQMUserData {
   // program says so. One observer for the process; an empty one removes it.
   using SetAsideObserver = std::function<void(const std::string& path, const std::string& setAsideAs)>;
   static void setSetAsideObserver(SetAsideObserver observer);
+  // Told at the end of each load that read the files (after the files it
+  // set aside) what the document was made of: the user file, its backup, or
+  // the defaults alone, which make a new player. One observer for the
+  // process; an empty one removes it.
+  enum class LoadedFrom { USER_FILE, BACKUP, DEFAULTS };
+  struct LoadReport {
+    LoadedFrom from = LoadedFrom::DEFAULTS;
+    std::string userFilePath;
+    std::string backupFilePath;
+    // The user file was missing and its backup was moved into its place,
+    // to be read as the user file.
+    bool userFileMissing = false;
+    std::time_t backupSavedAt = 0;  // when the backup was last written (0: no backup)
+  };
+  using LoadObserver = std::function<void(const LoadReport& report)>;
+  static void setLoadObserver(LoadObserver observer);
 
   const picojson::object& getRawUserData() const { return document_; }
   // Replaces the whole document.

@@ -38,6 +38,7 @@ class QMUserDataLocalTest : public qmtest::HostJavaSideTest {
   void TearDown() override {
     QMUserDataLocal::setWriteFailureObserver({});
     QMUserDataLocal::setSetAsideObserver({});
+    QMUserDataLocal::setLoadObserver({});
     QMUserDataLocal::createInstance("", "", "", "", "");
     HostJavaSideTest::TearDown();
   }
@@ -267,6 +268,65 @@ TEST_F(QMUserDataLocalTest, BackupMovedIntoPlaceAndUnreadableIsSetAside) {
   ASSERT_TRUE(reload(key, &store));
   EXPECT_EQ(store->getString("name"), "");
   EXPECT_EQ(qmtest::readFile(userPath() + ".unreadable"), "damaged");
+}
+
+// The load tells what it was made of, whichever of the two files is
+// missing or damaged: the host says so to the player.
+TEST_F(QMUserDataLocalTest, EachLoadTellsWhatItWasMadeOf) {
+  using From = QMUserDataLocal::LoadedFrom;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    From from;
+    bool userFileMissing;
+    const char* name;  // the document's name after the load
+  };
+  const Case cases[] = {
+      {"both readable", [] {}, From::USER_FILE, false, "second"},
+      {"the user file missing", [this] { fs::remove(userPath()); }, From::BACKUP, true,
+       "first"},
+      {"the user file damaged", [this] { qmtest::writeFile(userPath(), "damaged"); },
+       From::BACKUP, false, "first"},
+      {"both damaged",
+       [this] {
+         qmtest::writeFile(userPath(), "damaged");
+         qmtest::writeFile(backupPath(), "damaged");
+       },
+       From::DEFAULTS, false, ""},
+      {"the user file missing, its backup damaged",
+       [this] {
+         fs::remove(userPath());
+         qmtest::writeFile(backupPath(), "damaged");
+       },
+       From::DEFAULTS, true, ""},
+      {"neither there",
+       [this] {
+         fs::remove(userPath());
+         fs::remove(backupPath());
+       },
+       From::DEFAULTS, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(tempDir()))
+      if (entry.path().filename().string().rfind("ODUD", 0) == 0) fs::remove(entry.path());
+    saveDocumentNamed("first");
+    saveDocumentNamed("second");
+    c.change();
+    const bool backupThere = fs::exists(backupPath());
+    std::vector<QMUserDataLocal::LoadReport> told;
+    QMUserDataLocal::setLoadObserver([&told](const QMUserDataLocal::LoadReport& r) { told.push_back(r); });
+    QMUserDataLocal* store = nullptr;
+    ASSERT_TRUE(reload(key, &store));
+    QMUserDataLocal::setLoadObserver({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].from, c.from);
+    EXPECT_EQ(told[0].userFileMissing, c.userFileMissing);
+    EXPECT_EQ(told[0].userFilePath, userPath());
+    EXPECT_EQ(told[0].backupFilePath, backupPath());
+    EXPECT_EQ(told[0].backupSavedAt != 0, backupThere);
+    EXPECT_EQ(store->getString("name"), c.name);
+  }
 }
 
 TEST_F(QMUserDataLocalTest, FailedSaveKeepsBothFilesAndStillCallsBack) {
