@@ -216,7 +216,7 @@ class BattleErrand : public HeadlessErrand {
   }
 
   bool chooseHelper(ZDSceneHome* home, HeadlessTurn& turn) {
-    if (!chooseFirstVisitor(home, turn, "battle: ")) return false;
+    if (!chooseFirstVisitor(home, turn, "battle: ", visitorsEmptySince_)) return false;
     step_ = Step::PARTY;
     return false;
   }
@@ -344,6 +344,7 @@ class BattleErrand : public HeadlessErrand {
   bool captureTried_ = false;
   bool captureRead_ = false;
   float quietSince_ = 0;
+  float visitorsEmptySince_ = -1;  // the helper choice's visitor tab, seen empty
 };
 
 }  // namespace

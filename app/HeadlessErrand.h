@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessGame.h"
+
 class ZDSceneHome;
 class ZDScenePlay;
 namespace kit {
@@ -69,6 +71,14 @@ std::string joinedNames(const std::vector<std::string>& names);
 // What a reward window's panel gives, its name and count as the window
 // shows them ("100コイン", "ガチャメダル x1").
 std::string rewardText(kit::Node* panel);
+// Whether the home's reward window is at rest: neither its show nor its
+// hide animation plays. Only then does a tap close it, and a window still
+// shown while it hides is the one already read.
+bool rewardWindowAtRest();
+// The line of a confirmation the player answers with that button:
+// "confirm: <question> -> <the button's label>" ("OK" for a button without
+// a label; "(no button to answer with)" without a button).
+std::string confirmLine(const std::string& question, kit::Node* answer);
 
 struct HeadlessTurn;
 
@@ -85,20 +95,28 @@ bool choosePlanetOf(ZDSceneHome* home, const std::string& categoryId);
 bool chooseFieldOf(ZDSceneHome* home, const std::string& fieldId);
 // On the helper choice (its tutorial's messages tapped away first), the
 // visitor tab, then its first row tapped and printed after prefix; false
-// until a row has been tapped.
-bool chooseFirstVisitor(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix);
+// until a row has been tapped. A visitor tab that stays empty with no
+// answer awaited has nobody to offer (the server holds no other players):
+// a "failed: " line says so and turn.failed ends the run. emptySince is the
+// errand's: the game time the tab was first seen empty, below 0 while not.
+bool chooseFirstVisitor(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix, float& emptySince);
 // The party-and-tools confirmation's OK; false while it is not up.
 bool confirmPartyAndDepart(ZDSceneHome* home);
 
 // What the field list shows after a dig, one at a time: the profile of the
 // player who lent the helper (printed and closed) or a reward window
-// (printed and tapped away). Which was tapped, or NONE.
-enum class FieldListWindow { NONE, PROFILE, REWARD };
+// (printed and tapped away once at rest). Which was tapped, WAITING for a
+// reward window that is still moving, or NONE.
+enum class FieldListWindow { NONE, PROFILE, REWARD, WAITING };
 FieldListWindow tapAwayFieldListWindow(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix);
 
 struct HeadlessTurn {
   std::ostream& out;
-  float time;  // seconds of play since the run began (frames of 1/60 s)
+  float time;           // seconds of play since the run began (frames of 1/60 s)
+  HeadlessHints hints;  // whom the lines that say what to do speak to
+  // Set by an errand that printed a "failed: " line about a step no player
+  // could get past: the run ends there with FAILED.
+  bool failed = false;
 };
 
 class HeadlessErrand {

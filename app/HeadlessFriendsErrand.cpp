@@ -153,7 +153,7 @@ class HeadlessFriendsErrand : public HeadlessErrand {
            requestsBefore_ = ZDSceneHome::friendRequestData.size();
            accepting_ = list && !list->getItems().empty();
            if (accepting_) {
-             out << "accept the first request\n";
+             out << "tap: accept the first request\n";
              tap(findByName(list->getItems().front(), "btn_accept"));
            } else {
              out << "friend requests: none waiting\n";
@@ -213,7 +213,7 @@ class HeadlessFriendsErrand : public HeadlessErrand {
            const std::string lent = ZDUserData::getInstance()->getData()->getString("friend_toolId");
            for (const auto& [id, row] : home->toolListCellWidgets) {
              if (id == lent || (lent == "0" && id == "7010")) continue;
-             out << "choose the lent tool " << toolName(id, 0) << "\n";
+             out << "tap: lend " << toolName(id, 0) << "\n";
              tap(row);
              return;
            }
@@ -236,7 +236,7 @@ class HeadlessFriendsErrand : public HeadlessErrand {
            auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_ranking_list"));
            for (kit::ui::Widget* row : list ? list->getItems() : std::vector<kit::ui::Widget*>()) {
              if (shown(findByName(row, "bg_myself"))) continue;
-             out << "open the followed " << textOf(findByName(row, "name")) << "\n";
+             out << "tap: the followed " << textOf(findByName(row, "name")) << "\n";
              tap(row);
              unfollowing_ = true;
              return;
@@ -274,7 +274,7 @@ class HeadlessFriendsErrand : public HeadlessErrand {
          }},
         {pageGone("追加方法"), tapWidget("g_stso_ranking_btn_close")},
         {pageGone("名声ランキング"), goHome},
-        {menu("ホーム"), [](ZDSceneHome*, std::ostream& out) { out << "friends errand done\n"; }},
+        {menu("ホーム"), [](ZDSceneHome*, std::ostream& out) { out << "friends: errand done\n"; }},
     };
   }
 

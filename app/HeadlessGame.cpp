@@ -21,6 +21,7 @@
 #include "foundation/bridges/QMAppConfig.h"
 #include "foundation/services/QMStrings.h"
 #include "foundation/services/QMUserDataLocal.h"
+#include "foundation/utils/QMUtilsTime.h"
 #include "home/ZDSceneHome.h"
 #include "kit/Clock.h"
 #include "kit/Director.h"
@@ -35,6 +36,7 @@
 #include "play/ZDScenePlay.h"
 #include "shell/ZDAppDelegate.h"
 #include "shell/ZDSceneBridge.h"
+#include "shell/ZDSceneHelperWidgets.h"
 #include "shell/ZDSceneSplashScreen.h"
 #include "shell/ZDSceneTitle.h"
 #include "shell/ZDServerRequest.h"
@@ -339,7 +341,7 @@ class Player {
     if (scene_ == "ZDSceneTitle") title(layer);
     if (scene_ == "ZDScenePrologue") prologue(layer);
     if (auto* play = dynamic_cast<ZDScenePlay*>(layer)) {
-      HeadlessTurn turn{out_, time_};
+      HeadlessTurn turn{out_, time_, options_.hints};
       if (errandIndex_ >= errands_.size() || !errands_[errandIndex_]->lookAtDig(play, turn)) dig(play);
     }
     if (scene_ == "ZDSceneHome") return home(layer);
@@ -495,7 +497,7 @@ class Player {
       homeVisit(scene);
       return std::nullopt;
     }
-    if (!readTerms()) return std::nullopt;
+    if (!readTerms(scene)) return std::nullopt;
     if (time_ - lastErrandLook_ < 0.5f) return std::nullopt;
     // An errand the saved player did on an earlier run is not played again.
     while (!errandStarted_ && errandIndex_ < errands_.size()) {
@@ -515,11 +517,12 @@ class Player {
     if (errandIndex_ < errands_.size()) {
       lastErrandLook_ = time_;
       errandStarted_ = true;
-      HeadlessTurn turn{out_, time_};
+      HeadlessTurn turn{out_, time_, options_.hints};
       if (errands_[errandIndex_]->look(scene, turn)) {
         ++errandIndex_;
         errandStarted_ = false;
       }
+      if (turn.failed) return HeadlessOutcome::FAILED;
       return std::nullopt;
     }
     if (gachaStep_ > 0) return gacha(scene);
@@ -528,13 +531,15 @@ class Player {
       out_ << "home page: " << scene->currentMenuName << "\n";
     }
     if (menuTaps_ == 4 && toolStep_ < kToolSteps) {
-      // On the tool screen the player edits the equip set and enhances a tool.
-      toolStep(scene);
+      // On the tool screen the player reads the tools' tutorial, then edits
+      // the equip set and enhances a tool.
+      HeadlessTurn turn{out_, time_, options_.hints};
+      if (!tapAwayHomeTutorial(scene, turn, "tools: ")) toolStep(scene);
       lastMenuTap_ = time_;
       return std::nullopt;
     }
     if (menuTaps_ == std::size(buttons)) {
-      out_ << "every global-menu button answered: the run ends in the home\n";
+      out_ << "run: every global-menu button answered, so it ends in the home\n";
       return HeadlessOutcome::REACHED_HOME;
     }
     const auto& [button, what] = buttons[menuTaps_++];
@@ -546,15 +551,28 @@ class Player {
     return std::nullopt;
   }
 
-  // The gacha terms the home's news refresh brought, printed once.
-  bool readTerms() {
+  // The gacha terms the home's news refresh brought, printed once: those in
+  // force at the game's time (the gachas the select page lists), then those
+  // that ended or have not begun.
+  bool readTerms(ZDSceneHome* scene) {
     if (termsRead_) return true;
     termsRead_ = true;
     std::set<std::string> ids;
     for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
-    std::vector<std::string> names;
-    for (const std::string& id : ids) names.push_back(gachaName(id));
-    out_ << "gacha terms: " << joinedNames(names) << "\n";
+    std::vector<std::string> inForce, ended, notBegun;
+    for (const std::string& id : ids) {
+      if (scene->isGacheInTerm(id)) {
+        inForce.push_back(gachaName(id));
+        continue;
+      }
+      const std::string end = ZDSceneHome::termData["gacha"][id]["end_time"];
+      const bool over = !end.empty() && qm_isOlderThanNow(zdsh_datetimeToYYYYMMDDHHMISS(end));
+      (over ? ended : notBegun).push_back(gachaName(id));
+    }
+    out_ << "gacha terms: in force " << joinedNames(inForce);
+    if (!ended.empty()) out_ << "; ended " << joinedNames(ended);
+    if (!notBegun.empty()) out_ << "; not begun " << joinedNames(notBegun);
+    out_ << "\n";
     return true;
   }
 
@@ -589,7 +607,7 @@ class Player {
     const std::string& menu = scene->currentMenuName;
     lastMenuTap_ = time_;
     // A player with medals and a ticket meets the gacha's tutorials.
-    HeadlessTurn turn{out_, time_};
+    HeadlessTurn turn{out_, time_, options_.hints};
     if (tapAwayHomeTutorial(scene, turn, "gacha: ")) return std::nullopt;
     switch (gachaStep_) {
       case 1: {  // the select page lists the gachas in term, the last row on top
@@ -620,6 +638,7 @@ class Player {
         return std::nullopt;
       case 4:
         if (!shown(scene->pageMap["アイテム使用確認"])) return fail("the ticket's confirmation");
+        out_ << confirmLine(textOf(widget("g_home_useitem_message")), widget("g_stso_home_useitem_btn_ok")) << "\n";
         tap(widget("g_stso_home_useitem_btn_ok"));
         ++gachaStep_;
         return std::nullopt;
@@ -731,6 +750,7 @@ class Player {
       out_ << "login bonus window: " << textOf(widget("g_renzoku_label")) << "\n";
       act(widget("g_stso_renzoku_btn_ok"));
     } else if (shown(widget("g_reward_window"))) {
+      if (!rewardWindowAtRest()) return;
       kit::Node* panel = widget("g_reward_window_panel");
       out_ << "reward: [" << textOf(findByName(panel, "title")) << "] " << rewardText(panel) << "\n";
       act(widget("g_reward_window_bg"));
@@ -841,10 +861,12 @@ class Player {
         if (list && !list->getItems().empty()) tap(list->getItem(0));
         break;
       }
-      case 4:
-        out_ << "tap: ok\n";
-        tap(findByName(scene, "g_stso_home_useitem_btn_ok"));
+      case 4: {
+        kit::Node* ok = findByName(scene, "g_stso_home_useitem_btn_ok");
+        out_ << confirmLine(textOf(findByName(scene, "g_home_useitem_message")), ok) << "\n";
+        tap(ok);
         break;
+      }
       default: {
         tap(findByName(scene, "g_reward_window_bg"));
         std::vector<std::string> levels;
@@ -874,24 +896,33 @@ class Player {
         seen = title + "\n" + message;
         boxSince_ = time_;
         boxTapped_ = false;
-        out_ << "message: " << (title.empty() ? "" : "[" + title + "] ") << message << "\n";
+        // A box with a cancel button asks: the line gives the answer, the OK
+        // the player takes below.
+        const std::string text = (title.empty() ? "" : "[" + title + "] ") + message;
+        if (shown(findByName(box, "stso_btn_cancel")))
+          out_ << confirmLine(text, shownOk(box)) << "\n";
+        else
+          out_ << "message: " << text << "\n";
         ++boxesShown_;
         if (auto outcome = failureMessage(message)) return outcome;
       }
       // A person reads the box, then takes its OK.
       if (!boxTapped_ && time_ - boxSince_ > 0.5f) {
-        for (const char* ok : {"stso_btn_ok", "stso_btn_ok_red"}) {
-          kit::Node* button = findByName(box, ok);
-          if (shown(button)) {
-            boxTapped_ = true;
-            tap(button);
-            break;
-          }
+        if (kit::Node* button = shownOk(box)) {
+          boxTapped_ = true;
+          tap(button);
         }
       }
       return std::nullopt;
     }
     return std::nullopt;
+  }
+
+  // The box's OK on screen (the plain or the red one); null when neither shows.
+  static kit::Node* shownOk(kit::Node* box) {
+    for (const char* ok : {"stso_btn_ok", "stso_btn_ok_red"})
+      if (kit::Node* button = findByName(box, ok); shown(button)) return button;
+    return nullptr;
   }
 
   // A message box the run cannot get past: the outcome, after a line that
@@ -988,7 +1019,7 @@ class Player {
     }
     if (shown(names) && !nameSent_) {
       nameSent_ = true;
-      out_ << "no saved player found in " << fs::absolute(options_.runFolder).string() << ": registering a new one\n";
+      out_ << "player: no saved player found in " << fs::absolute(options_.runFolder).string() << ": registering a new one\n";
       auto* box = dynamic_cast<kit::ui::EditBox*>(findByName(findByName(layer, "g_title_text_name"), "editbox"));
       if (box) box->setText(options_.playerName);
       out_ << "name: " << options_.playerName << "\n";
@@ -1005,7 +1036,7 @@ class Player {
     ZDUserData* user = ZDUserData::getInstance();
     if (!user || user->getUserIdentifier().empty()) return;
     const std::string folder = fs::absolute(options_.runFolder).string();
-    out_ << "saved player found in " << folder << ": " << user->getName() << " (ID:" << user->getUserNumber()
+    out_ << "player: saved player found in " << folder << ": " << user->getName() << " (ID:" << user->getUserNumber()
          << "), who plays this run";
     if (options_.playerName != user->getName())
       out_ << "; the name " << options_.playerName << " is not used (delete " << folder

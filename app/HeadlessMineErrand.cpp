@@ -111,7 +111,7 @@ class MineErrand : public HeadlessErrand {
   }
 
   bool chooseHelper(ZDSceneHome* home, HeadlessTurn& turn) {
-    if (!chooseFirstVisitor(home, turn, "mine: ")) return false;
+    if (!chooseFirstVisitor(home, turn, "mine: ", visitorsEmptySince_)) return false;
     step_ = Step::PARTY;
     return false;
   }
@@ -166,6 +166,7 @@ class MineErrand : public HeadlessErrand {
   bool recordPrinted_ = false;
   int rewards_ = 0;
   float quietSince_ = 0;
+  float visitorsEmptySince_ = -1;  // the helper choice's visitor tab, seen empty
 };
 
 }  // namespace

@@ -6,10 +6,16 @@
 #include "foundation/ui/QMScrollMotionDirector.h"
 #include "foundation/ui/QMValueNode.h"
 #include "home/ZDSceneHome.h"
+#include "kit/Director.h"
+#include "kit/Scheduler.h"
 #include "kit/ui/ListView.h"
 
 namespace qmapp {
 namespace {
+
+// Game seconds an empty visitor tab is given, with nothing awaited, before
+// it is taken for the server's answer.
+constexpr float kVisitorWait = 3.0f;
 
 // A tap through the scroll director of frame at the centre of child.
 bool tapThroughDirector(kit::Node* frame, kit::Node* child) {
@@ -54,14 +60,36 @@ bool chooseFieldOf(ZDSceneHome* home, const std::string& fieldId) {
   return false;
 }
 
-bool chooseFirstVisitor(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix) {
+bool chooseFirstVisitor(ZDSceneHome* home, HeadlessTurn& turn, const std::string& prefix, float& emptySince) {
   if (!shown(homePage(home, "助っ人選択")) || tapAwayHomeTutorial(home, turn, prefix)) return false;
   if (home->helperTab != "visitor") {
     tap(homeWidget(home, "g_stso_helper_general"));
     return false;
   }
   auto* list = dynamic_cast<kit::ui::ListView*>(homeWidget(home, "g_helper_list"));
-  if (!list || list->getItems().empty()) return false;
+  if (!list) return false;
+  if (list->getItems().empty()) {
+    // The tab is drawn empty before its list is asked for, and again when
+    // the answer holds nobody: empty a while with nothing awaited, it is
+    // the answer.
+    if (kit::Director::getInstance()->getScheduler()->awaitedWorkCount() > 0 || emptySince < 0) {
+      emptySince = turn.time;
+      return false;
+    }
+    if (turn.time - emptySince < kVisitorWait) return false;
+    const std::string shows = textOf(homeWidget(home, "g_stso_helper_message"));
+    turn.out << "failed: the helper choice's visitor list is empty" << (shows.empty() ? "" : " (\"" + shows + "\")")
+             << ": the server has no other players to offer, and this player takes its helper from that list: "
+             << (turn.hints == HeadlessHints::RUN_COMMAND
+                     ? "scripts/run starts the server with its sample players, but they fill only a database "
+                       "without players, and RUN_FOLDER's was made without them: delete RUN_FOLDER to start over"
+                     : "start qm_server with --players FILE on a new database (the sample players: "
+                       "sample/server/SamplePlayers.json; a database that holds players already takes none)")
+             << "\n";
+    turn.failed = true;
+    return false;
+  }
+  emptySince = -1;
   kit::ui::Widget* row = list->getItems().front();
   if (!tapThroughDirector(list, row)) return false;
   turn.out << prefix << "helper " << textOf(findByName(row, "stso_user_name")) << " with "
@@ -85,6 +113,7 @@ FieldListWindow tapAwayFieldListWindow(ZDSceneHome* home, HeadlessTurn& turn, co
   }
   kit::Node* window = homeWidget(home, "g_reward_window");
   if (shown(window)) {
+    if (!rewardWindowAtRest()) return FieldListWindow::WAITING;
     turn.out << prefix << "reward " << rewardText(window) << "\n";
     tap(homeWidget(home, "g_reward_window_bg"));
     return FieldListWindow::REWARD;

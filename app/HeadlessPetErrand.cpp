@@ -58,10 +58,12 @@ std::vector<kit::Node*> gridCells(kit::Node* page) {
     if (dynamic_cast<kit::ui::Widget*>(child) && !species(child->getName()).empty()) cells.push_back(child);
   return cells;
 }
+// The first `count` pets of the grid, and how many more follow.
 std::string gridLine(ZDSceneHome* home, kit::Node* page, size_t count) {
   std::string line;
   const std::vector<kit::Node*> cells = gridCells(page);
   for (size_t i = 0; i < cells.size() && i < count; ++i) line += (i ? ", " : "") + petName(home, cells[i]->getName());
+  if (cells.size() > count) line += " and " + std::to_string(cells.size() - count) + " more";
   return line;
 }
 // Whether the page (or the window of that name) is up, faded in and at rest.

@@ -120,11 +120,12 @@ class QuestErrand : public HeadlessErrand {
   bool confirm(ZDSceneHome* home, HeadlessTurn& turn, const char* what, Step next) {
     if (!shown(homePage(home, "アイテム使用確認"))) return false;
     auto* ok = dynamic_cast<kit::ui::Button*>(homeWidget(home, "g_stso_home_useitem_btn_ok"));
-    turn.out << what << " confirm: " << textOf(homeWidget(home, "g_home_useitem_message")) << "\n";
+    const std::string question = textOf(homeWidget(home, "g_home_useitem_message"));
     if (!ok || !ok->isBright()) {
-      turn.out << "failed: the confirmation's OK is dark\n";
+      turn.out << "failed: the " << what << " confirmation's OK is dark (\"" << oneLine(question) << "\")\n";
       return true;
     }
+    turn.out << confirmLine(question, ok) << "\n";
     last_.clear();
     tap(ok);
     go(next, turn);
@@ -135,6 +136,7 @@ class QuestErrand : public HeadlessErrand {
   bool takeWindows(ZDSceneHome* home, HeadlessTurn& turn, const std::string& finished, const char* label) {
     kit::Node* unlocked = homeWidget(home, "g_home_quest_unlocked_panel");
     if (shown(homeWidget(home, "g_reward_window"))) {
+      if (!rewardWindowAtRest()) return false;
       kit::Node* panel = homeWidget(home, "g_reward_window_panel");
       turn.out << label << ": " << rewardText(panel) << "\n";
       tap(homeWidget(home, "g_reward_window_bg"));
@@ -221,7 +223,7 @@ class QuestErrand : public HeadlessErrand {
     kit::ui::ListView* list = listOf(home, "g_home_dailylist_list");
     kit::Node* row = list && slot_ < list->getItems().size() ? list->getItem(slot_) : nullptr;
     if (row && shown(findByName(row, "unlock"))) return false;  // until the redraw
-    turn.out << "daily slot " << slot_ + 1 << " bought, crystals " << diaBefore_ << " -> "
+    turn.out << "daily slot " << slot_ + 1 << ": bought, crystals " << diaBefore_ << " -> "
              << ZDUserData::getInstance()->getDia() << "\n";
     return true;
   }

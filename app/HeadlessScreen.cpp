@@ -11,9 +11,12 @@
 #include "kit/Director.h"
 #include "kit/EventDispatcher.h"
 #include "kit/Scene.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/LayoutAnimation.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextBMFont.h"
 #include "play/ZDScenePlay.h"
+#include "shell/ZDSceneHelperRewards.h"
 
 namespace qmapp {
 
@@ -119,6 +122,22 @@ bool tapAwayDigMessage(ZDScenePlay* play, std::ostream& out, bool& tapped) {
   out << "tutorial: " << oneLine(textOf(findByName(frame, "msg"))) << "\n";
   tap(findByName(frame, "g_msg_frame_touch"));
   return true;
+}
+
+bool rewardWindowAtRest() {
+  auto* animations = kit::ui::LayoutAnimationManager::getInstance();
+  for (const char* name : {"報酬出現", "報酬消える(背景維持)"}) {
+    kit::ui::LayoutAnimation* animation = animations->getActionByName(ZDSH_HOME_LAYOUT_FILE, name);
+    if (animation && animation->isPlaying()) return false;
+  }
+  return true;
+}
+
+std::string confirmLine(const std::string& question, kit::Node* answer) {
+  auto* button = dynamic_cast<kit::ui::Button*>(answer);
+  const std::string label = button ? button->getTitleText() : "";
+  return "confirm: " + oneLine(question) + " -> " +
+         (!answer ? "(no button to answer with)" : label.empty() ? "OK" : oneLine(label));
 }
 
 kit::Node* homeWidget(ZDSceneHome* home, const std::string& name) {

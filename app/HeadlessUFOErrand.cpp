@@ -108,6 +108,7 @@ class UFOErrand : public HeadlessErrand {
     }
     kit::Node* unlocked = homeWidget(home, "g_home_quest_unlocked_panel");
     if (shown(homeWidget(home, "g_reward_window"))) {
+      if (!rewardWindowAtRest()) return false;
       kit::Node* panel = homeWidget(home, "g_reward_window_panel");
       turn.out << "ufo reward: " << rewardText(panel) << "\n";
       tap(homeWidget(home, "g_reward_window_bg"));

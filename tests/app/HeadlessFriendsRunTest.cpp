@@ -18,21 +18,21 @@ TEST(HeadlessFriendsRunTest, TheFirstRunMakesAFriendChangesTheLentToolAndFollows
   ASSERT_EQ(runs.firstStatus, 0) << runs.first;
   expectInOrder(runs.first,
                 {"tap: friends", "friend requests: 1/20", "friend request: ID:1 あかね",
-                 "message: フレンド申請を承認しますか？", "request: GET /fri/accept/do -> 200",
+                 "confirm: フレンド申請を承認しますか？ -> はい", "request: GET /fri/accept/do -> 200",
                  "message: フレンドになりました！", "friend requests: 0/20", "friends: 1/20", "friend: ID:1 あかね",
                  "type id: 2", "request: GET /fri/getinfo/do -> 200", "profile: ID:2 そうた",
-                 "message: フレンド申請しますか？", "request: GET /fri/request/do -> 200",
-                 "message: フレンド申請を送りました", "lent tool: なし", "choose the lent tool いつものつるはし",
+                 "confirm: フレンド申請しますか？ -> はい", "request: GET /fri/request/do -> 200",
+                 "message: フレンド申請を送りました", "lent tool: なし", "tap: lend いつものつるはし",
                  "request: POST /usr/update/do -> 200", "lent tool: いつものつるはし",
                  // The new player follows the four sample players; the
                  // ranking shows the highest score first, the player's own
                  // aside: みずき.
                  "follow ranking: フォロー: 4/20, following ID:4 れん, ID:3 みずき, ID:2 そうた, ID:1 あかね",
-                 "open the followed みずき", "followed profile: ID:3 みずき", "message: フォローを解除しますか？",
+                 "tap: the followed みずき", "followed profile: ID:3 みずき", "confirm: フォローを解除しますか？ -> はい",
                  "request: POST /usr/sync/do -> 200", "message: フォローを解除しました",
                  "follows: ID:4 れん, ID:2 そうた, ID:1 あかね", "type id: 3", "request: POST /usr/sync/do -> 200",
                  "message: フォローしました", "follows: ID:4 れん, ID:2 そうた, ID:1 あかね, ID:3 みずき",
-                 "friends errand done", "home page: ホーム"});
+                 "friends: errand done", "home page: ホーム"});
   EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("friends: nothing came")));
 }
 

@@ -18,12 +18,14 @@ TEST(HeadlessQuestRunTest, ThePlayerDeliversClaimsADailyRewardAndBuysADailySlot)
   // quest page; the player delivers a
   // normal quest, claims a daily reward and buys the first locked daily
   // slot with 3 of its 33 crystals.
-  expectInOrder(runs.first, {"deliverable quests ", "message: 納品できるクエストがあります。",
+  expectInOrder(runs.first, {"deliverable quests ", "confirm: 納品できるクエストがあります。クエスト画面へ行きますか？ -> はい",
                              "mine: the delivery prompt opened the quest page", "quests: the quest page is open",
                              "quests: quest level 0, listed はじめのおつかい (201001, deliverable), 鉱石をたくさん (200005",
-                             "tap: quest はじめのおつかい", "quest reward: ", "quests: delivered はじめのおつかい",
+                             "tap: quest はじめのおつかい", "confirm: 納品しますか？ -> 納品する", "quest reward: ", "quests: delivered はじめのおつかい",
                              "tap: daily quests", "daily quests: [採掘を1回終える ", "daily reward: ",
-                             "tap: unlock daily slot 4", "daily slot 4 bought, crystals 33 -> 30"});
+                             "tap: unlock daily slot 4",
+                             "confirm: クリスタルを使ってデイリークエストの枠を増やしますか？ -> 増やす",
+                             "daily slot 4: bought, crystals 33 -> 30"});
   // The second opens the quest page from the global menu at the quest
   // level the first run's main quests reached (their level-ups closed the
   // "201" quests), delivers one of the quests left (whether the iron

@@ -3,8 +3,10 @@
 // bounded.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "HeadlessRun.h"
 #include "tests/support/KitTestFixture.h"
@@ -20,7 +22,7 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
   ASSERT_EQ(runs.firstStatus, 0) << runs.first;
   expectInOrder(runs.first, {"scene: ZDSceneSplashScreen", "request: GET /usr/appver/do -> 200",
                         "message: " /* the archive copy */, "download: 100%", "scene: ZDSceneTitle", "tap: start",
-                        "no saved player found in " + runs.runFolder.string() + ": registering a new one", "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
+                        "player: no saved player found in " + runs.runFolder.string() + ": registering a new one", "name: テスト", "terms: agreed", "request: GET /usr/add/do -> 200", "scene: ZDSceneBridge",
                         "scene: ZDScenePrologue", "scene: ZDSceneBridge",
                         "timing: 読み込み プレイ", "scene: ZDScenePlay",
                         "dig: field はじまりの穴 (100001), 3 floors, tools いつものつるはし",
@@ -46,18 +48,20 @@ TEST(HeadlessRunTest, TheFirstRunRegistersDigsTheTutorialFieldAndGoesThroughTheH
                         "tap: take the present", "request: POST /usr/applies/do -> 200",
                         "message: プレゼントを受け取りました",
                         "coins: ", "tap: menu", "tap: settings", "settings: music on, effects on",
-                        "gacha terms: いつものガチャ, 星のガチャ, 準備中のガチャ", "home page: ホーム", "tap: mines",
-                        "tap: tools", "tap: tool slot 1", "tap: tool slot 2",
+                        "gacha terms: in force いつものガチャ, 星のガチャ; ended 準備中のガチャ", "home page: ホーム", "tap: mines",
+                        // The tool screen's own tutorial, read there.
+                        "tap: tools", "tools: tutorial 採掘具をえらびましょう。", "tap: tool slot 1", "tap: tool slot 2",
                         "tool set: [鉄のつるはし] [いつものつるはし] [empty] [empty]", "tap: enhancement",
-                        "tap: enhance いつものつるはし[+1]", "tap: ok", "tool levels: いつものつるはし Lv1, 鉄のつるはし Lv0",
+                        "tap: enhance いつものつるはし[+1]", "confirm: 強化しますか？ -> 強化する", "tool levels: いつものつるはし Lv1, 鉄のつるはし Lv0",
                         "tap: gacha", "gacha select page: 2 gachas",
-                        "gacha detail: medals 71, crystals 30" /* 50 at the start, 21 from the main quests */, "tap: rare-up ticket レアアップ券N",
+                        "gacha detail: medals 71, crystals 30" /* 50 at the start, 21 from the main quests */, "tap: rare-up ticket レアアップ券N", "confirm: レアアップ券を使いますか？ -> 使う",
                         "message: レアアップ券を使いました", "rare-up counters: normal 2, great 0",
-                        "tap: draw 11 with medals", "message: ガチャを引きますか？", "super-rare: ひかりどり",
+                        "tap: draw 11 with medals", "confirm: ガチャを引きますか？ -> 引く", "super-rare: ひかりどり",
                         "pets drawn: ひかりどり, ", "rare-up counters: normal 1, great 0", "tap: draw 11 with crystals",
-                        "message: ガチャを引きますか？", "request: GET /dia/dec/do -> 200",
+                        "confirm: ガチャを引きますか？ -> 引く", "request: GET /dia/dec/do -> 200",
                         "request: GET /dia/dec/do -> 200", "super-rare: ひかりどり", "pets drawn: ひかりどり, ",
                         "rare-up counters: normal 0, great 0", "tap: home", "every global-menu button answered"});
+  EXPECT_THAT(runs.first, ::testing::Not(HasSubstr("gacha: tutorial 採掘具")));
   // The counters once before the draws and once after each.
   size_t counters = 0;
   for (size_t at = runs.first.find("rare-up counters: "); at != std::string::npos;
@@ -101,7 +105,7 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
   ASSERT_EQ(runs.secondStatus, 0) << runs.second;
   expectInOrder(runs.second, {"scene: ZDSceneSplashScreen", "scene: ZDSceneTitle", "tap: start",
                          // Another name was given: the player of the first run plays.
-                         "saved player found in " + runs.runFolder.string() + ": テスト (ID:5), who plays this run; "
+                         "player: saved player found in " + runs.runFolder.string() + ": テスト (ID:5), who plays this run; "
                          "the name ベツ is not used (delete " + runs.runFolder.string() + " to register a new player)",
                          "scene: ZDSceneBridge",
                          "scene: ZDSceneHome", "request: POST /usr/sync/do -> 200", "login bonus window: ",
@@ -110,7 +114,7 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
                          "home page: クエスト", "tap: party", "home page: パーティ編成", "tap: tools",
                          "home page: 採掘具選択", "tap: tool slot 1", "tap: tool slot 2",
                          "tool set: [いつものつるはし] [鉄のつるはし] [empty] [empty]", "tap: enhancement",
-                         "tap: enhance いつものつるはし[+2]", "tap: ok", "tool levels: いつものつるはし Lv2, 鉄のつるはし Lv0",
+                         "tap: enhance いつものつるはし[+2]", "confirm: 強化しますか？ -> 強化する", "tool levels: いつものつるはし Lv2, 鉄のつるはし Lv0",
                          "tap: gacha",
                          "gacha select page: 2 gachas", "gacha detail: medals 21, crystals 0",
                          "gacha: nothing left to draw with", "home page: ガチャ詳細", "tap: home", "home page: ホーム",
@@ -121,6 +125,50 @@ TEST(HeadlessRunTest, TheSecondRunGoesFromTheTitleToTheHomeAndItsGlobalMenu) {
   EXPECT_THAT(runs.second, ::testing::Not(HasSubstr("home: tutorial")));
   // The archive is in place: no copy, so no message on the way to the home.
   EXPECT_THAT(runs.second.substr(0, runs.second.find("scene: ZDSceneHome")), ::testing::Not(HasSubstr("message: ")));
+}
+
+// Each line a run prints starts with a prefix of one to three words and
+// ": ", which says what it is about; a question the game asks is printed
+// with the answer the player gives.
+TEST(HeadlessRunTest, EveryLineHasAPrefixAndEveryQuestionItsAnswer) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  const std::regex prefix("[A-Za-z][A-Za-z0-9'-]*( [A-Za-z0-9'-]+){0,2}: .*");
+  const std::regex question("(ますか|ですか)？");
+  for (const std::string* output : {&runs.first, &runs.second}) {
+    std::istringstream lines(*output);
+    size_t confirmations = 0;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(std::regex_match(line, prefix)) << "no prefix: " << line;
+      if (line.rfind("message: ", 0) == 0) {
+        EXPECT_FALSE(std::regex_search(line, question)) << line;
+      }
+      if (line.rfind("confirm: ", 0) == 0) {
+        ++confirmations;
+        EXPECT_TRUE(std::regex_search(line, std::regex(" -> [^ ].*$"))) << line;
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("(no button to answer with)")));
+      }
+    }
+    EXPECT_GE(confirmations, 3u) << *output;
+  }
+}
+
+// The gacha terms the run prints agree with the select page: the ones in
+// force at the game's time are the ones it lists, the ended one is named so.
+TEST(HeadlessRunTest, TheGachaTermsInForceAreTheOnesTheSelectPageLists) {
+  const HeadlessRuns& runs = headlessRuns();
+  ASSERT_EQ(runs.failure, "");
+  for (const std::string* output : {&runs.first, &runs.second}) {
+    std::smatch terms, page;
+    ASSERT_TRUE(std::regex_search(*output, terms, std::regex("gacha terms: in force ([^;\n]*)(; ended ([^\n]*))?\n")))
+        << *output;
+    ASSERT_TRUE(std::regex_search(*output, page, std::regex("gacha select page: ([0-9]+) gachas"))) << *output;
+    const std::string inForce = terms[1];
+    EXPECT_EQ(size_t(std::count(inForce.begin(), inForce.end(), ',')) + 1, size_t(std::stoul(page[1]))) << inForce;
+    EXPECT_EQ(inForce, "いつものガチャ, 星のガチャ");
+    // The sample term of gacha "3" ended in 2026's first half.
+    EXPECT_EQ(terms[3], "準備中のガチャ");
+  }
 }
 
 class HeadlessRunFailureTest : public KitTest {};

@@ -39,7 +39,7 @@ TEST_F(HeadlessSavedPlayerRunTest, TheNextRunPlaysTheErrandsAnInterruptedFirstRu
   const int firstStatus = playGameUntilRequest(run, port, "テスト", "/fri/vstlist/do", first);
   ASSERT_NE(firstStatus, -1) << first;
   EXPECT_NE(firstStatus, 0) << "stopped before its end";
-  expectInOrder(first, {"no saved player found in " + run.string(), "request: GET /usr/add/do -> 200",
+  expectInOrder(first, {"player: no saved player found in " + run.string(), "request: GET /usr/add/do -> 200",
                         "scene: ZDSceneHome", "gacha terms: ", "mine: planet 砂の星"});
   EXPECT_THAT(first, Not(HasSubstr("mine: party confirmed")));
 
@@ -49,24 +49,24 @@ TEST_F(HeadlessSavedPlayerRunTest, TheNextRunPlaysTheErrandsAnInterruptedFirstRu
   server->wait(std::chrono::seconds(10));
   ASSERT_EQ(secondStatus, 0) << second;
   expectInOrder(second,
-                {"saved player found in " + run.string() + ": テスト (ID:8), who plays this run; the name ベツ is "
+                {"player: saved player found in " + run.string() + ": テスト (ID:8), who plays this run; the name ベツ is "
                      "not used (delete " + run.string() + " to register a new player)",
                  "scene: ZDSceneHome",
                  // The errands the first run did not reach.
                  "mine: planet 砂の星", "mine: party confirmed", "mine: back on the field list of 砂の星",
-                 "tap: friends", "friend requests: 1/20", "accept the first request", "friend requests: 0/20",
-                 "profile: ID:2 そうた", "message: フレンド申請を送りました", "choose the lent tool いつものつるはし",
+                 "tap: friends", "friend requests: 1/20", "tap: accept the first request", "friend requests: 0/20",
+                 "profile: ID:2 そうた", "message: フレンド申請を送りました", "tap: lend いつものつるはし",
                  // Seven followed on registration, the highest score first.
                  "follow ranking: フォロー: 7/20, following ID:7 こう, ID:6 さき, ID:5 ゆう, ID:4 れん, ID:3 みずき, "
                  "ID:2 そうた, ID:1 あかね",
-                 "open the followed ", "followed profile: ID:", "message: フォローを解除しました", "type id: ",
-                 "message: フォローしました", "friends errand done", "battle: presents taken",
+                 "tap: the followed ", "followed profile: ID:", "message: フォローを解除しました", "type id: ",
+                 "message: フォローしました", "friends: errand done", "battle: presents taken",
                  "battle: over after ", "every global-menu button answered"});
   EXPECT_THAT(second, Not(HasSubstr("played on an earlier run")));
   EXPECT_THAT(second, Not(HasSubstr("nothing came of step")));
   EXPECT_THAT(second, Not(HasSubstr("no saved player found")));
   // The follow given up is followed again: seven again at the end.
-  const size_t done = second.find("friends errand done");
+  const size_t done = second.find("friends: errand done");
   const size_t last = second.rfind("follows: ", done);
   ASSERT_NE(last, std::string::npos);
   const std::string follows = second.substr(last, second.find('\n', last) - last);

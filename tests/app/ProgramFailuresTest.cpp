@@ -179,7 +179,7 @@ TEST_F(ProgramFailuresTest, EachFailureEndsAtOnceWithItsExitStatusAndALineSaying
   auto writeAt = [](const char* name, std::string content) {
     return [name, content](const fs::path& tmp) { writeFile(tmp / name, content); };
   };
-  const std::string newPlayer = "no saved player found in {tmp}/run: registering a new one";
+  const std::string newPlayer = "player: no saved player found in {tmp}/run: registering a new one";
   const std::string tooLong = "名前は2文字以上8文字以内で入力してください";
   const std::string badCharacter = "名前に使えない文字が含まれています";
   const Row rows[] = {
@@ -367,17 +367,38 @@ TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlayin
   EXPECT_LE(std::stod(m[1]), 5.0);
 }
 
-// A player that finds nothing to do while nothing is awaited ends the run
-// once the game has gone quiet for a while, not at the time limit: here the
-// mine's helper choice lists no visitor, since the server holds no players
-// but the new one.
-TEST_F(ProgramFailuresTest, AStalledRunEndsWhenTheGameGoesQuiet) {
+// A server without other players gives the mine's helper choice an empty
+// visitor list, which no player gets past: the run ends there with what to
+// do (the sample players come with qm_server's --players), not at a stall.
+// Each row has a server of its own, since a row's player would be the next
+// row's visitor.
+TEST_F(ProgramFailuresTest, AnEmptyVisitorListEndsTheRunWithWhatToDo) {
   ASSERT_NE(serverPort(), 0);
-  check({"a server without the sample players", kGame, gameArgs({{"--seconds", "120"}}), nullptr, 1,
-         {"request: GET /fri/vstlist/do -> 200",
-          "failed: nothing happened for 600 s of game time in scene ZDSceneHome, page 採掘",
-          "the last line: \"request: GET /fri/vstlist/do -> 200\": this host found nothing it could do there"},
-         60, {"time limit"}});
+  const fs::path lonelyOut = tempDir() / "lonely.out";
+  Program lonely(kServer,
+                 {"0", (tempDir() / "lonely.sqlite").string(), sampleKeys(), "--assets",
+                  std::string(QM_SOURCE_DIR_PATH) + "/sample/remote"},
+                 lonelyOut);
+  const int lonelyPort = lonely.started() ? announcedPort(lonelyOut) : 0;
+  ASSERT_NE(lonelyPort, 0) << readFile(lonelyOut);
+  const std::string empty = "failed: the helper choice's visitor list is empty (\"連れていけるペットがいません\"): the "
+                            "server has no other players to offer";
+  const Row rows[] = {
+      {"by hand", kGame, gameArgs({{"--seconds", "120"}}), nullptr, 1,
+       {"request: GET /fri/vstlist/do -> 200", empty,
+        ": start qm_server with --players FILE on a new database (the sample players: "
+        "sample/server/SamplePlayers.json"},
+       60, {"nothing happened", "time limit"}},
+      {"under the run command", kGame,
+       gameArgs({{"--seconds", "120"},
+                 {"--hints", "scripts/run"},
+                 {"--server", "http://127.0.0.1:" + std::to_string(lonelyPort)}}),
+       nullptr, 1, {empty, "RUN_FOLDER's was made without them: delete RUN_FOLDER to start over"}, 60,
+       {"nothing happened", "time limit", "qm_server"}},
+  };
+  for (const Row& row : rows) check(row);
+  lonely.stop();
+  EXPECT_EQ(lonely.wait(std::chrono::seconds(10)), 0);
 }
 
 // Two runs in one folder would each overwrite the other's saves: while one
