@@ -379,7 +379,7 @@ TEST(ServerHeadDeadlineTest, HeadsThatDripHoldTheirConnectionsNoLongerThanTheirD
   const size_t clients = figures ? 4100 : 120;
   ASSERT_GE(raiseOpenFileLimit(clients + 256), clients + 64) << "this process cannot open enough files";
   const std::filesystem::path dir = makeTempDir("qmheads");
-  ChildSetup setup{smallQuarantine(), figures ? 0 : 64};
+  const ChildSetup setup{smallQuarantine(), rlim_t{figures ? 0u : 64u}};
   ServerProcess server({"0", (dir / "players.sqlite").string(), testKeyFile()}, setup);
   const int port = portOf(server.firstLine());
   ASSERT_GT(port, 0);
