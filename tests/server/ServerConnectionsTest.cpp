@@ -104,7 +104,9 @@ TEST_F(ServerConnectionsTest, FramingThatCouldBeReadTwoWaysIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto s = expectAnswer(c.request, c.status);
-    if (c.status != 403) EXPECT_TRUE(s->closesWithin(5000)) << "the connection of a refused body is closed";
+    if (c.status != 403) {
+      EXPECT_TRUE(s->closesWithin(5000)) << "the connection of a refused body is closed";
+    }
   }
 }
 
@@ -405,7 +407,9 @@ TEST(ServerHeadDeadlineTest, HeadsThatDripHoldTheirConnectionsNoLongerThanTheirD
             << " held by the server, a signed request answered " << r.status << " in " << seconds << " s\n";
   EXPECT_EQ(r.status, 200);
   EXPECT_LT(seconds, kAnswerSeconds);
-  if (!figures) EXPECT_LT(heldBefore, clients) << "the clients fill every connection the server holds";
+  if (!figures) {
+    EXPECT_LT(heldBefore, clients) << "the clients fill every connection the server holds";
+  }
   EXPECT_GT(heldAfter, 0u) << "the clients still drip";
 
   // Dripping within the read time-out, they are let go at their deadline.
