@@ -42,6 +42,8 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using boost::system::error_code;
 
+constexpr size_t kHeadPieceBytes = 1024;
+
 bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 Clock::duration seconds(double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); }
@@ -231,7 +233,9 @@ struct HttpService::Impl::Connection : std::enable_shared_from_this<Connection> 
     const bool waitsForNext = buffer.size() == 0 && phase == Phase::Idle;
     const unsigned silence = waitsForNext && served ? kKeepAliveSeconds : kReadTimeoutSeconds;
     stream.expires_at(std::min(Clock::now() + std::chrono::seconds(silence), headBy));
-    const size_t space = std::min<size_t>(4096, kConnectionMemoryBytes - buffer.size());
+    // Heads are read in small pieces: what is read past a head (the start of
+    // its body) stays in hand while the body waits for room.
+    const size_t space = std::min<size_t>(kHeadPieceBytes, kConnectionMemoryBytes - buffer.size());
     stream.async_read_some(buffer.prepare(space), [self = shared_from_this()](error_code ec, size_t n) {
       if (ec) return self->end();
       self->buffer.commit(n);
