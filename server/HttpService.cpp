@@ -1,30 +1,95 @@
 #include "server/HttpService.h"
 
-#include <arpa/inet.h>
-#include <microhttpd.h>
-#include <netinet/in.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/status.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "server/HttpHead.h"
 
 namespace qmserver {
 
 namespace {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
+
+constexpr size_t kHeadPieceBytes = 1024;
 
 bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+Clock::duration seconds(double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); }
+
+// The time of an answer's Date header.
+std::string httpDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  return text;
+}
+
+// The bytes of an answer: its status line, its headers (those that frame it
+// are the layer's own), and its body unless it answers a HEAD.
+std::string answerBytes(const HttpAnswer& answer, bool head, bool close) {
+  const auto status = static_cast<unsigned>(answer.status);
+  std::string out = "HTTP/1.1 " + std::to_string(status) + " " +
+                    std::string(beast::http::obsolete_reason(beast::http::int_to_status(status))) + "\r\n";
+  for (const auto& [name, value] : answer.headers) {
+    const bool framing = sameName(name, "Content-Length") || sameName(name, "Transfer-Encoding") ||
+                         sameName(name, "Connection") || sameName(name, "Date");
+    const bool broken = (name + value).find_first_of("\r\n") != std::string::npos;
+    if (!framing && !broken) out += name + ": " + value + "\r\n";
+  }
+  out += "Date: " + httpDate() + "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n";
+  if (close) out += "Connection: close\r\n";
+  out += "\r\n";
+  if (!head) out += answer.body;
+  return out;
+}
+
+// The files the process holds open now.
+unsigned openFiles() {
+  unsigned count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] == '.' ? 0 : 1;
+    closedir(dir);
+    return count - 1;  // the folder's own
+  }
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  for (int fd = 0; fd < static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536)); ++fd) count += fcntl(fd, F_GETFD) != -1;
+  return count;
+}
 
 }  // namespace
 
@@ -46,98 +111,32 @@ void HttpAnswer::setContent(std::string content, const std::string& contentType)
   setHeader("Content-Type", contentType);
 }
 
-namespace {
-
-// One request from its head to its answer; it lives from the first call of
-// the access handler to the notice that the request is done.
-struct Exchange {
-  MHD_Connection* connection = nullptr;
-  HttpRequest request;
-  enum class Phase { WaitingForRoom, Body, Answered } phase = Phase::Body;
-  // The room the body takes in the budget (0 for a small body).
-  size_t room = 0;
-  std::string body;
-  HttpAnswer answer;
-  // Set under the budget's lock.
-  bool held = false;      // the room is taken
-  bool refused = false;   // it found no room in time (or the server stops)
-  bool bodyDone = false;  // the whole body is in
-  Clock::time_point waitUntil, bodySince;
-  // Shared between the polling thread and the budget's keeper.
-  std::atomic<size_t> received{0};
-  std::atomic<bool> revoked{false};  // lost its room: arriving too slowly
-  // Waiting aside; counted until the handler sees it again.
-  bool suspended = false;
-};
-
-// Whether the text is one or more decimal digits and nothing else.
-bool plainDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The status refusing a request's framing (0: it is plain), and the room
-// its body takes. libmicrohttpd itself refuses (400) a Content-Length that
-// is not digits and reads a chunked body; it takes the first of two
-// lengths and lets Transfer-Encoding win over a length, which a proxy in
-// front may read otherwise, so both are refused here.
-int framingStatus(const HttpRequest& request, const char* version, size_t& room) {
-  int lengths = 0, encodings = 0;
-  std::string length, encoding;
-  for (const auto& [key, value] : request.headers) {
-    if (sameName(key, "Content-Length")) {
-      ++lengths;
-      length = value;
-    } else if (sameName(key, "Transfer-Encoding")) {
-      ++encodings;
-      encoding = value;
-    }
-  }
-  if (lengths > 1 || encodings > 1) return 400;
-  size_t bodyBytes = 0;
-  if (encodings == 1) {
-    // Chunked alone, and only in HTTP/1.1; its length is known only at its end.
-    if (lengths != 0 || !sameName(encoding, "chunked") || std::strcmp(version, MHD_HTTP_VERSION_1_1) != 0) return 400;
-    bodyBytes = kMaxBodyBytes;
-  } else if (lengths == 1) {
-    if (!plainDigits(length)) return 400;
-    const size_t digits = length.size() - std::min(length.find_first_not_of('0'), length.size());
-    if (digits > 9 || std::stoull(length) > kMaxBodyBytes) return 413;
-    bodyBytes = static_cast<size_t>(std::stoull(length));
-  }
-  room = bodyBytes > kSmallBodyBytes ? bodyBytes : 0;
-  return 0;
-}
-
-MHD_Result queueAnswer(MHD_Connection* connection, const HttpAnswer& answer, bool close) {
-  MHD_Response* response = MHD_create_response_from_buffer(
-      answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
-  if (!response) return MHD_NO;
-  for (const auto& [key, value] : answer.headers) MHD_add_response_header(response, key.c_str(), value.c_str());
-  if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
-  MHD_destroy_response(response);
-  return queued;
-}
-
-// The answer to a request whose body is not read (or only in part): its
-// connection is closed once the answer is out, so what is left of the body
-// is not taken for the next request.
-MHD_Result refuse(MHD_Connection* connection, int status) {
-  HttpAnswer answer;
-  answer.status = status;
-  return queueAnswer(connection, answer, true);
-}
-
-// The request path is kept as sent: the game's paths are decoded piece by
-// piece by the server.
-size_t keepEscapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
-
-}  // namespace
-
 struct HttpService::Impl {
+  struct Connection;
+  // A set of answering threads and their queue.
+  struct Pool {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Connection>> jobs;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+  };
+
   HttpRoutes routes;
-  MHD_Daemon* daemon = nullptr;
+  std::unique_ptr<net::io_context> io;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::unique_ptr<tcp::acceptor> acceptor;
+  std::unique_ptr<net::steady_timer> acceptAgain;
+  std::vector<std::thread> pollers;
   int port = 0;
+  bool running = false;
+  std::atomic<bool> stopping{false};
+  size_t cap = kMaxConnections;
+
+  // Every connection, the oldest first.
+  std::mutex connectionsMutex;
+  std::condition_variable connectionsChanged;
+  std::list<Connection*> connections;
 
   // The body budget (see kBodyBudgetBytes) and its keeper, which hands room
   // to waiting requests, lets those that waited too long go and takes the
@@ -145,157 +144,379 @@ struct HttpService::Impl {
   std::mutex budgetMutex;
   std::condition_variable budgetChanged;
   size_t inHand = 0;
-  std::deque<Exchange*> waiting;
-  std::vector<Exchange*> holding;
+  std::deque<std::shared_ptr<Connection>> waiting;
+  std::vector<Connection*> holding;
   bool budgetStopping = false;
   std::thread keeper;
 
-  // The answering threads and their queue.
-  std::mutex jobsMutex;
-  std::condition_variable jobsChanged;
-  std::deque<Exchange*> jobs;
-  bool jobsStopping = false;
-  std::vector<std::thread> workers;
+  Pool quick, others;
 
-  std::atomic<int> suspended{0};
-
-  static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                              const char* version, const char* data, size_t* size, void** context);
-  static void onCompleted(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code);
-  MHD_Result begin(MHD_Connection* connection, const char* url, const char* method, const char* version,
-                   void** context);
-  MHD_Result bodyEnds(Exchange& x);
-  void suspend(Exchange& x) {
-    x.suspended = true;
-    ++suspended;
-    MHD_suspend_connection(x.connection);
-  }
-  void resumed(Exchange& x) {
-    if (!x.suspended) return;
-    x.suspended = false;
-    --suspended;
-  }
-  void takeRoom(Exchange& x, Clock::time_point now) {
-    inHand += x.room;
-    x.held = true;
-    x.bodySince = now;
-    x.body.reserve(x.room);
-    holding.push_back(&x);
-  }
-  void releaseRoom(Exchange& x) {
-    if (!x.held) return;
-    x.held = false;
-    inHand -= x.room;
-    holding.erase(std::remove(holding.begin(), holding.end(), &x), holding.end());
-  }
+  void accept();
+  void take(tcp::socket socket);
+  // Room for a connection's body: taken at once (true), or it waits and the
+  // keeper resumes it. A refusal (the server stops) is said by `refused`.
+  bool askRoom(const std::shared_ptr<Connection>& c, bool& refused);
+  void takeRoom(Connection& c, Clock::time_point now);
+  void releaseRoom(Connection& c);
+  void revoke(Connection& c);
+  bool makeRoom(Connection& waiter, Clock::time_point now);
   void keepBudget();
-  void answerJobs();
+  void queue(const std::shared_ptr<Connection>& c);
+  void answerJobs(Pool& pool);
 };
 
-MHD_Result HttpService::Impl::onRequest(void* cls, MHD_Connection* connection, const char* url,
-                                        const char* method, const char* version, const char* data, size_t* size,
-                                        void** context) {
-  Impl& self = *static_cast<Impl*>(cls);
-  if (!*context) return self.begin(connection, url, method, version, context);
-  Exchange& x = *static_cast<Exchange*>(*context);
-  self.resumed(x);
-  switch (x.phase) {
-    case Exchange::Phase::WaitingForRoom: {
-      bool refused;
-      {
-        std::lock_guard<std::mutex> lock(self.budgetMutex);
-        refused = x.refused;
-      }
-      if (refused) return refuse(connection, 503);
-      x.phase = Exchange::Phase::Body;
-      return MHD_YES;
-    }
-    case Exchange::Phase::Body:
-      if (*size == 0) return self.bodyEnds(x);
-      // A body that lost its room, or that grows past the limit (a chunked
-      // one), ends its connection: no answer can be sent before the end of
-      // a body that is being read.
-      if (x.revoked || *size > kMaxBodyBytes - x.body.size()) return MHD_NO;
-      x.body.append(data, *size);
-      x.received += *size;
-      *size = 0;
-      return MHD_YES;
-    case Exchange::Phase::Answered:
-      if (x.answer.dropConnection) return MHD_NO;
-      return queueAnswer(connection, x.answer, false);
-  }
-  return MHD_NO;
-}
+// One connection from its accept to its close; its I/O runs on a strand of
+// its own, its requests' work on an answering thread while no I/O of it is
+// under way.
+struct HttpService::Impl::Connection : std::enable_shared_from_this<Connection> {
+  enum class Phase { Idle, Head, Waiting, Body, Answering, Writing, Closing };
 
-MHD_Result HttpService::Impl::begin(MHD_Connection* connection, const char* url, const char* method,
-                                    const char* version, void** context) {
-  auto* x = new Exchange;
-  *context = x;
-  x->connection = connection;
-  x->request.method = method;
-  x->request.target = url;
-  MHD_get_connection_values_n(
-      connection, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value, size_t valueSize) {
-        static_cast<HttpRequest*>(cls)->headers.emplace_back(std::string(key, keySize),
-                                                             value ? std::string(value, valueSize) : std::string());
-        return MHD_YES;
-      },
-      &x->request);
-  // Within a request the read time-out holds again (see onCompleted).
-  MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kReadTimeoutSeconds);
-  int status = framingStatus(x->request, version, x->room);
-  if (status == 0 && routes.admit) status = routes.admit(x->request);
-  if (status != 0) return refuse(connection, status);
-  if (x->room == 0) return MHD_YES;
-  std::lock_guard<std::mutex> lock(budgetMutex);
-  if (budgetStopping) return refuse(connection, 503);
-  const Clock::time_point now = Clock::now();
-  if (waiting.empty() && inHand + x->room <= kBodyBudgetBytes) {
-    takeRoom(*x, now);
-    return MHD_YES;
-  }
-  x->phase = Exchange::Phase::WaitingForRoom;
-  x->waitUntil = now + std::chrono::seconds(kBodyWaitSeconds);
-  waiting.push_back(x);
-  suspend(*x);
-  budgetChanged.notify_all();
-  return MHD_YES;
-}
-
-MHD_Result HttpService::Impl::bodyEnds(Exchange& x) {
-  {
-    std::lock_guard<std::mutex> lock(budgetMutex);
-    x.bodyDone = true;
-    if (x.revoked) return MHD_NO;
-  }
-  std::lock_guard<std::mutex> lock(jobsMutex);
-  if (jobsStopping) return MHD_NO;
-  x.phase = Exchange::Phase::Answered;
-  suspend(x);
-  jobs.push_back(&x);
-  jobsChanged.notify_one();
-  return MHD_YES;
-}
-
-void HttpService::Impl::onCompleted(void* cls, MHD_Connection* connection, void** context,
-                                    MHD_RequestTerminationCode code) {
-  Impl& self = *static_cast<Impl*>(cls);
-  auto* x = static_cast<Exchange*>(*context);
-  *context = nullptr;
-  if (x) {
-    self.resumed(*x);
+  Connection(Impl& service, tcp::socket socket) : service(service), stream(std::move(socket)) {}
+  ~Connection() {
     {
-      std::lock_guard<std::mutex> lock(self.budgetMutex);
-      const bool held = x->held;
-      self.releaseRoom(*x);
-      if (held) self.budgetChanged.notify_all();
+      std::lock_guard<std::mutex> lock(service.budgetMutex);
+      service.releaseRoom(*this);
     }
-    delete x;
+    std::lock_guard<std::mutex> lock(service.connectionsMutex);
+    service.connections.erase(slot);
+    service.connectionsChanged.notify_all();
   }
-  // A kept connection has longer to begin its next request.
-  if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kKeepAliveSeconds);
+
+  Impl& service;
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer{kConnectionMemoryBytes};
+  std::list<Connection*>::iterator slot;
+  std::atomic<Phase> phase{Phase::Idle};
+  std::atomic<bool> evicting{false};
+
+  // The request under way.
+  HeadScan scan;
+  std::optional<RequestParser> parser;
+  HttpRequest request;
+  std::string body;
+  HttpAnswer answer;
+  bool keepAlive = true;
+  bool expectContinue = false;
+  bool closeAfter = false;
+  bool served = false;  // a request was answered before
+  Clock::time_point headBy;
+  std::string out;
+  size_t written = 0;
+  Clock::time_point writeBy;
+  size_t drained = 0;
+
+  // The body's room (under the budget's lock).
+  size_t room = 0;
+  bool held = false;
+  bool bodyDone = false;
+  Clock::time_point waitUntil, bodySince;
+  std::atomic<size_t> received{0};
+  std::atomic<bool> revoked{false};
+
+  void post(void (Connection::*step)()) { net::post(stream.get_executor(), [self = shared_from_this(), step] { ((*self).*step)(); }); }
+
+  void start() {
+    if (service.stopping) return end();
+    headBy = Clock::now() + std::chrono::seconds(kHeadSeconds);
+    readHead();
+  }
+
+  void readHead() {
+    // Blank lines between requests are passed over.
+    while (scan.scanned == 0 && buffer.size() >= 2 && std::memcmp(buffer.data().data(), "\r\n", 2) == 0)
+      buffer.consume(2);
+    if (buffer.size() > 0) {
+      scanHead({static_cast<const char*>(buffer.data().data()), buffer.size()}, scan);
+      if (scan.status != 0) return refuse(scan.status);
+      if (scan.end != 0) return headIn();
+    }
+    const bool waitsForNext = buffer.size() == 0 && phase == Phase::Idle;
+    const unsigned silence = waitsForNext && served ? kKeepAliveSeconds : kReadTimeoutSeconds;
+    stream.expires_at(std::min(Clock::now() + std::chrono::seconds(silence), headBy));
+    // Heads are read in small pieces: what is read past a head (the start of
+    // its body) stays in hand while the body waits for room.
+    const size_t space = std::min<size_t>(kHeadPieceBytes, kConnectionMemoryBytes - buffer.size());
+    stream.async_read_some(buffer.prepare(space), [self = shared_from_this()](error_code ec, size_t n) {
+      if (ec) return self->end();
+      self->buffer.commit(n);
+      self->phase = Phase::Head;
+      self->readHead();
+    });
+  }
+
+  void headIn() {
+    phase = Phase::Head;
+    parser.emplace();
+    RequestHead head = qmserver::readHead({static_cast<const char*>(buffer.data().data()), scan.end}, *parser);
+    buffer.consume(scan.end);
+    scan = {};
+    if (buffer.size() == 0) buffer.shrink_to_fit();
+    if (head.status != 0) return refuse(head.status);
+    if (service.stopping) return end();
+    request = std::move(head.request);
+    keepAlive = head.keepAlive;
+    expectContinue = head.expectContinue;
+    const int status = service.routes.admit ? service.routes.admit(request) : 0;
+    if (status != 0) return refuse(status);
+    if (parser->is_done()) return dispatch();
+    room = head.chunked ? kMaxBodyBytes : head.length;
+    phase = Phase::Waiting;
+    bool refused = false;
+    if (service.askRoom(shared_from_this(), refused)) return roomGiven();
+    if (refused) return refuse(503);
+  }
+
+  // Resumed by the keeper: the body has its room, or none came in time.
+  void roomGiven() {
+    if (expectContinue) {
+      static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+      stream.expires_after(std::chrono::seconds(kReadTimeoutSeconds));
+      return net::async_write(stream, net::buffer(kContinue, sizeof kContinue - 1),
+                              [self = shared_from_this()](error_code ec, size_t) {
+                                if (ec) return self->end();
+                                self->readBody();
+                              });
+    }
+    readBody();
+  }
+  void roomRefused() { refuse(503); }
+
+  void readBody() {
+    phase = Phase::Body;
+    parser->eager(true);
+    if (buffer.size() > 0) {
+      error_code ec;
+      const size_t used = parser->put(buffer.data(), ec);
+      buffer.consume(used);
+      received += used;
+      if (ec == beast::http::error::need_more) ec = {};
+      // A chunked body past the limit, or one that lost its room, ends its
+      // connection: what is left of it would be read as the next request.
+      if (ec == beast::http::error::body_limit || revoked) return end();
+      if (ec || buffer.size() >= kConnectionMemoryBytes) return refuse(400);
+      if (parser->is_done()) return bodyIn();
+    }
+    stream.expires_after(std::chrono::seconds(kReadTimeoutSeconds));
+    const size_t space = std::min<size_t>(16 * 1024, kConnectionMemoryBytes - buffer.size());
+    stream.async_read_some(buffer.prepare(space), [self = shared_from_this()](error_code ec, size_t n) {
+      if (ec) return self->end();
+      self->buffer.commit(n);
+      self->readBody();
+    });
+  }
+
+  void bodyIn() {
+    bool lost;
+    {
+      std::lock_guard<std::mutex> lock(service.budgetMutex);
+      bodyDone = true;
+      lost = revoked;
+    }
+    if (lost) return end();
+    body = std::move(parser->get().body());
+    dispatch();
+  }
+
+  void dispatch() {
+    parser.reset();
+    phase = Phase::Answering;
+    service.queue(shared_from_this());
+  }
+
+  // Back from an answering thread, or a refusal: the answer goes out.
+  void write() {
+    if (answer.dropConnection) return end();
+    const bool close = closeAfter || !keepAlive || service.stopping;
+    closeAfter = close;
+    out = answerBytes(answer, request.method == "HEAD", close);
+    answer = HttpAnswer();
+    request = HttpRequest();
+    written = 0;
+    // A client must read its answer as fast as it may send a body.
+    writeBy = Clock::now() + std::chrono::seconds(kBodyGraceSeconds) +
+              seconds(static_cast<double>(out.size()) / kMinBodyBytesPerSecond);
+    phase = Phase::Writing;
+    writeSome();
+  }
+
+  void writeSome() {
+    stream.expires_at(std::min(Clock::now() + std::chrono::seconds(kReadTimeoutSeconds), writeBy));
+    stream.async_write_some(net::buffer(out.data() + written, out.size() - written),
+                            [self = shared_from_this()](error_code ec, size_t n) {
+                              if (ec) return self->end();
+                              self->written += n;
+                              if (self->written < self->out.size()) return self->writeSome();
+                              self->answerSent();
+                            });
+  }
+
+  void answerSent() {
+    std::string().swap(out);
+    if (closeAfter || service.stopping) return closeGently();
+    served = true;
+    phase = Phase::Idle;
+    headBy = Clock::now() + std::chrono::seconds(kHeadSeconds);
+    readHead();
+  }
+
+  // A refused request: its answer, then the connection closes (its body,
+  // if any, unread).
+  void refuse(int status) {
+    answer = HttpAnswer();
+    answer.status = status;
+    closeAfter = true;
+    write();
+  }
+
+  // The server's side is shut and what the client still sends is read and
+  // dropped for a moment, so that the answer is not lost to a reset.
+  void closeGently() {
+    phase = Phase::Closing;
+    error_code ec;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return end();
+    buffer.consume(buffer.size());
+    stream.expires_after(std::chrono::seconds(kReadTimeoutSeconds));
+    drain();
+  }
+
+  void drain() {
+    stream.async_read_some(buffer.prepare(4096), [self = shared_from_this()](error_code ec, size_t n) {
+      self->drained += n;
+      if (ec || self->drained > 256 * 1024) return self->end();
+      self->buffer.consume(self->buffer.size());
+      self->drain();
+    });
+  }
+
+  void end() {
+    phase = Phase::Closing;
+    error_code ec;
+    stream.socket().close(ec);
+    std::lock_guard<std::mutex> lock(service.budgetMutex);
+    service.releaseRoom(*this);
+  }
+
+  // Another connection takes this one's place, if it still waits for a head.
+  void evict() {
+    const Phase now = phase;
+    if (now == Phase::Idle || now == Phase::Head) return end();
+    evicting = false;
+  }
+
+  // The server stops: a connection reading ends now, one with an answer to
+  // come closes after it.
+  void stopServing() {
+    const Phase now = phase;
+    if (now == Phase::Idle || now == Phase::Head || now == Phase::Body || now == Phase::Closing) return end();
+    closeAfter = true;
+  }
+};
+
+void HttpService::Impl::accept() {
+  acceptor->async_accept(net::make_strand(*io), [this](error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+    if (ec) {
+      // Out of open files for a moment: the connection waits in the back-log.
+      acceptAgain->expires_after(std::chrono::milliseconds(50));
+      acceptAgain->async_wait([this](error_code waited) {
+        if (!waited) accept();
+      });
+      return;
+    }
+    take(std::move(socket));
+    accept();
+  });
+}
+
+void HttpService::Impl::take(tcp::socket socket) {
+  std::shared_ptr<Connection> evicted;
+  std::shared_ptr<Connection> c;
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (stopping) return;
+    if (connections.size() >= cap) {
+      for (Connection* other : connections) {
+        const Connection::Phase phase = other->phase;
+        if ((phase != Connection::Phase::Idle && phase != Connection::Phase::Head) || other->evicting.exchange(true))
+          continue;
+        evicted = other->weak_from_this().lock();
+        if (evicted) break;
+      }
+      // None waits for a head: the new one is closed at once.
+      if (!evicted) return;
+    }
+    error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    c = std::make_shared<Connection>(*this, std::move(socket));
+    c->slot = connections.insert(connections.end(), c.get());
+  }
+  if (evicted) evicted->post(&Connection::evict);
+  c->post(&Connection::start);
+}
+
+bool HttpService::Impl::askRoom(const std::shared_ptr<Connection>& c, bool& refused) {
+  std::lock_guard<std::mutex> lock(budgetMutex);
+  if (budgetStopping) {
+    refused = true;
+    return false;
+  }
+  const Clock::time_point now = Clock::now();
+  if (waiting.empty() && inHand + c->room <= kBodyBudgetBytes) {
+    takeRoom(*c, now);
+    return true;
+  }
+  c->waitUntil = now + std::chrono::seconds(kBodyWaitSeconds);
+  waiting.push_back(c);
+  budgetChanged.notify_all();
+  return false;
+}
+
+void HttpService::Impl::takeRoom(Connection& c, Clock::time_point now) {
+  inHand += c.room;
+  c.held = true;
+  c.bodySince = now;
+  holding.push_back(&c);
+}
+
+void HttpService::Impl::releaseRoom(Connection& c) {
+  if (!c.held) return;
+  c.held = false;
+  inHand -= c.room;
+  holding.erase(std::remove(holding.begin(), holding.end(), &c), holding.end());
+  budgetChanged.notify_all();
+}
+
+// A body in hand loses its room, and its connection ends.
+void HttpService::Impl::revoke(Connection& c) {
+  c.revoked = true;
+  releaseRoom(c);
+  if (auto self = c.weak_from_this().lock()) self->post(&Connection::end);
+}
+
+// Room for a waiting request from the bodies in hand that would not be in
+// before its wait runs out, the latest first; false (and none taken) when
+// they would not make room enough.
+bool HttpService::Impl::makeRoom(Connection& waiter, Clock::time_point now) {
+  std::vector<std::pair<Clock::time_point, Connection*>> late;
+  size_t freed = 0;
+  for (Connection* c : holding) {
+    const double held = std::chrono::duration<double>(now - c->bodySince).count();
+    if (c->bodyDone || held < kBodyGraceSeconds) continue;
+    const double rate = static_cast<double>(c->received) / held;
+    const size_t left = c->room - std::min<size_t>(c->room, c->received);
+    const Clock::time_point in = rate > 0 ? now + seconds(static_cast<double>(left) / rate) : Clock::time_point::max();
+    if (in <= waiter.waitUntil) continue;
+    late.emplace_back(in, c);
+    freed += c->room;
+  }
+  if (inHand - freed + waiter.room > kBodyBudgetBytes) return false;
+  std::sort(late.begin(), late.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [in, c] : late) {
+    if (inHand + waiter.room <= kBodyBudgetBytes) break;
+    revoke(*c);
+  }
+  return true;
 }
 
 void HttpService::Impl::keepBudget() {
@@ -304,55 +525,74 @@ void HttpService::Impl::keepBudget() {
     budgetChanged.wait_for(lock, std::chrono::milliseconds(100));
     const Clock::time_point now = Clock::now();
     // Bodies in hand that arrive below the minimum rate give their room back.
-    for (Exchange* x : std::vector<Exchange*>(holding)) {
-      const double seconds = std::chrono::duration<double>(now - x->bodySince).count() - kBodyGraceSeconds;
-      if (x->bodyDone || seconds <= 0 || static_cast<double>(x->received) >= seconds * kMinBodyBytesPerSecond)
-        continue;
-      x->revoked = true;
-      releaseRoom(*x);
+    for (Connection* c : std::vector<Connection*>(holding)) {
+      const double late = std::chrono::duration<double>(now - c->bodySince).count() - kBodyGraceSeconds;
+      if (!c->bodyDone && late > 0 && static_cast<double>(c->received) < late * kMinBodyBytesPerSecond) revoke(*c);
     }
-    std::vector<Exchange*> resume;
+    // The waiting requests in turn: the first that finds no room keeps
+    // those after it waiting, but each is let go at the end of its wait.
+    std::vector<std::pair<std::shared_ptr<Connection>, bool>> resume;
+    bool blocked = false;
     for (auto it = waiting.begin(); it != waiting.end();) {
-      Exchange& x = **it;
-      if (!budgetStopping && inHand + x.room <= kBodyBudgetBytes) {
-        takeRoom(x, now);
-      } else if (budgetStopping || now >= x.waitUntil) {
-        x.refused = true;
-      } else {
+      Connection& c = **it;
+      bool granted = false;
+      if (!budgetStopping && !blocked && (inHand + c.room <= kBodyBudgetBytes || makeRoom(c, now))) {
+        granted = true;
+        takeRoom(c, now);
+      } else if (!budgetStopping && now < c.waitUntil) {
+        blocked = true;
         ++it;
         continue;
       }
-      resume.push_back(&x);
+      resume.emplace_back(std::move(*it), granted);
       it = waiting.erase(it);
     }
     const bool stopping = budgetStopping;
     if (!resume.empty()) {
-      // A waiting connection stays until it is resumed, so the exchanges
-      // outlive the unlocked stretch.
       lock.unlock();
-      for (Exchange* x : resume) MHD_resume_connection(x->connection);
+      for (auto& [c, granted] : resume) c->post(granted ? &Connection::roomGiven : &Connection::roomRefused);
+      // Dropped before the lock is taken again: a connection's end takes it.
+      resume.clear();
       lock.lock();
     }
     if (stopping && waiting.empty()) return;
   }
 }
 
-void HttpService::Impl::answerJobs() {
-  std::unique_lock<std::mutex> lock(jobsMutex);
+void HttpService::Impl::queue(const std::shared_ptr<Connection>& c) {
+  Pool& pool = routes.quick && routes.quick(c->request) ? quick : others;
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (!pool.stopping) {
+      pool.jobs.push_back(c);
+      pool.changed.notify_one();
+      return;
+    }
+  }
+  c->end();
+}
+
+void HttpService::Impl::answerJobs(Pool& pool) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
   for (;;) {
-    jobsChanged.wait(lock, [&] { return jobsStopping || !jobs.empty(); });
-    if (jobs.empty()) return;
-    Exchange* x = jobs.front();
-    jobs.pop_front();
+    pool.changed.wait(lock, [&] { return pool.stopping || !pool.jobs.empty(); });
+    if (pool.jobs.empty()) return;
+    std::shared_ptr<Connection> c = std::move(pool.jobs.front());
+    pool.jobs.pop_front();
     lock.unlock();
     try {
-      routes.answer(x->request, x->body, x->answer);
+      routes.answer(c->request, c->body, c->answer);
     } catch (const std::exception&) {
-      x->answer = HttpAnswer();
-      x->answer.status = 500;
+      c->answer = HttpAnswer();
+      c->answer.status = 500;
     }
-    std::string().swap(x->body);
-    MHD_resume_connection(x->connection);
+    std::string().swap(c->body);
+    {
+      std::lock_guard<std::mutex> budget(budgetMutex);
+      releaseRoom(*c);
+    }
+    c->post(&Connection::write);
+    c.reset();
     lock.lock();
   }
 }
@@ -362,84 +602,120 @@ HttpService::HttpService() : impl_(std::make_unique<Impl>()) {}
 HttpService::~HttpService() { stop(); }
 
 bool HttpService::start(int port, HttpRoutes routes, std::string* error) {
-  if (impl_->daemon) return true;
-  const std::string cannotBind = "cannot bind 127.0.0.1:" + std::to_string(port);
-  // Room among the open files for every connection the server takes.
-  unsigned connections = kMaxConnections;
+  Impl& s = *impl_;
+  if (s.running) return true;
+  s.io = std::make_unique<net::io_context>(static_cast<int>(kPollingThreads));
+  // SO_REUSEADDR but no SO_REUSEPORT, so a second server cannot share the
+  // port and take some of the requests, and the system's largest back-log,
+  // so many clients can connect at once.
+  s.acceptor = std::make_unique<tcp::acceptor>(net::make_strand(*s.io));
+  s.acceptAgain = std::make_unique<net::steady_timer>(s.acceptor->get_executor());
+  const tcp::endpoint wanted(net::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+  error_code ec;
+  s.acceptor->open(wanted.protocol(), ec);
+  if (!ec) s.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) s.acceptor->bind(wanted, ec);
+  if (!ec) s.acceptor->listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    s.acceptor.reset();
+    s.acceptAgain.reset();
+    s.io.reset();
+    if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(port);
+    return false;
+  }
+  // Room among the open files for every connection the server takes, beside
+  // its own (the listening socket and the I/O loop's are open by now).
+  const unsigned own = openFiles();
   rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
-    const rlim_t wanted = kMaxConnections + 256;
-    if (files.rlim_cur < wanted && files.rlim_cur != RLIM_INFINITY) {
-      files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
-      setrlimit(RLIMIT_NOFILE, &files);
-      getrlimit(RLIMIT_NOFILE, &files);
-    }
-    if (files.rlim_cur < wanted)
-      connections = static_cast<unsigned>(files.rlim_cur > 256 ? files.rlim_cur - 128 : files.rlim_cur / 2);
+  getrlimit(RLIMIT_NOFILE, &files);
+  const rlim_t enough = kMaxConnections + own + kSpareFiles;
+  if (files.rlim_cur < enough && files.rlim_cur != RLIM_INFINITY) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? enough : std::min(enough, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
   }
-  // The listening socket is made here: SO_REUSEADDR but no SO_REUSEPORT, so
-  // a second server cannot share the port and take some of the requests,
-  // and the system's largest back-log, so many clients can connect at once.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int yes = 1;
-  socklen_t length = sizeof address;
-  if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, SOMAXCONN) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (listener >= 0) close(listener);
-    if (error) *error = cannotBind;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur <= own + kSpareFiles) {
+    s.acceptor.reset();
+    s.acceptAgain.reset();
+    s.io.reset();
+    if (error)
+      *error = "the open-file limit " + std::to_string(files.rlim_cur) + " leaves no room for connections beside the " +
+               std::to_string(own) + " files the server holds and " + std::to_string(kSpareFiles) +
+               " spare: raise it (ulimit -n)";
     return false;
   }
-  impl_->routes = std::move(routes);
-  impl_->budgetStopping = false;
-  impl_->jobsStopping = false;
+  s.cap = files.rlim_cur == RLIM_INFINITY ? kMaxConnections
+                                          : std::min<rlim_t>(kMaxConnections, files.rlim_cur - own - kSpareFiles);
+  s.port = s.acceptor->local_endpoint().port();
+  s.routes = std::move(routes);
+  s.stopping = false;
+  s.budgetStopping = false;
+  s.quick.stopping = s.others.stopping = false;
   Impl* impl = impl_.get();
-  impl_->daemon = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::onRequest, impl,
-      MHD_OPTION_LISTEN_SOCKET, listener, MHD_OPTION_THREAD_POOL_SIZE, kPollingThreads,
-      MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_TIMEOUT, kReadTimeoutSeconds,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED, &Impl::onCompleted,
-      impl, MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr, MHD_OPTION_END);
-  if (!impl_->daemon) {
-    close(listener);
-    if (error) *error = "the HTTP server could not start on 127.0.0.1:" + std::to_string(port);
-    return false;
-  }
-  impl_->port = ntohs(address.sin_port);
-  impl_->keeper = std::thread([impl] { impl->keepBudget(); });
-  for (unsigned i = 0; i < kWorkers; ++i) impl_->workers.emplace_back([impl] { impl->answerJobs(); });
+  s.keeper = std::thread([impl] { impl->keepBudget(); });
+  for (unsigned i = 0; i < kQuickWorkers; ++i) s.quick.threads.emplace_back([impl] { impl->answerJobs(impl->quick); });
+  for (unsigned i = 0; i < kWorkers; ++i) s.others.threads.emplace_back([impl] { impl->answerJobs(impl->others); });
+  s.work.emplace(s.io->get_executor());
+  net::post(s.acceptor->get_executor(), [impl] { impl->accept(); });
+  for (unsigned i = 0; i < kPollingThreads; ++i) s.pollers.emplace_back([impl] { impl->io->run(); });
+  s.running = true;
   return true;
 }
 
 void HttpService::stop() {
-  if (!impl_->daemon) return;
-  // Every request set aside is let go (those waiting for room) or answered
-  // (those being answered) before the daemon stops: it must hold none.
+  Impl& s = *impl_;
+  if (!s.running) return;
+  s.stopping = true;
+  // No connection comes in any more.
+  std::promise<void> closed;
+  net::post(s.acceptor->get_executor(), [&s, &closed] {
+    error_code ec;
+    s.acceptor->close(ec);
+    s.acceptAgain->cancel();
+    closed.set_value();
+  });
+  closed.get_future().wait();
+  // Requests waiting for room are answered 503.
   {
-    std::lock_guard<std::mutex> lock(impl_->budgetMutex);
-    impl_->budgetStopping = true;
+    std::lock_guard<std::mutex> lock(s.budgetMutex);
+    s.budgetStopping = true;
   }
-  impl_->budgetChanged.notify_all();
-  impl_->keeper.join();
+  s.budgetChanged.notify_all();
+  s.keeper.join();
+  // Connections reading end; those with an answer to come close after it.
+  std::vector<std::shared_ptr<Impl::Connection>> open;
   {
-    std::lock_guard<std::mutex> lock(impl_->jobsMutex);
-    impl_->jobsStopping = true;
+    std::lock_guard<std::mutex> lock(s.connectionsMutex);
+    for (Impl::Connection* c : s.connections)
+      if (auto self = c->weak_from_this().lock()) open.push_back(std::move(self));
   }
-  impl_->jobsChanged.notify_all();
-  for (std::thread& worker : impl_->workers) worker.join();
-  impl_->workers.clear();
-  // Resumed connections are taken up by the polling threads.
-  for (int i = 0; i < 1000 && impl_->suspended > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  MHD_stop_daemon(impl_->daemon);
-  impl_->daemon = nullptr;
+  for (auto& c : open) c->post(&Impl::Connection::stopServing);
+  open.clear();
+  // Requests being answered are answered.
+  for (Impl::Pool* pool : {&s.quick, &s.others}) {
+    {
+      std::lock_guard<std::mutex> lock(pool->mutex);
+      pool->stopping = true;
+    }
+    pool->changed.notify_all();
+    for (std::thread& t : pool->threads) t.join();
+    pool->threads.clear();
+  }
+  {
+    std::unique_lock<std::mutex> lock(s.connectionsMutex);
+    s.connectionsChanged.wait_for(lock, std::chrono::seconds(10), [&s] { return s.connections.empty(); });
+  }
+  s.work.reset();
+  s.io->stop();
+  for (std::thread& t : s.pollers) t.join();
+  s.pollers.clear();
+  s.acceptAgain.reset();
+  s.acceptor.reset();
+  s.io.reset();
+  s.running = false;
 }
 
-bool HttpService::isRunning() const { return impl_->daemon != nullptr; }
+bool HttpService::isRunning() const { return impl_->running; }
 
 int HttpService::port() const { return impl_->port; }
 

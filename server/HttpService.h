@@ -1,16 +1,22 @@
 #pragma once
-// The game server's HTTP layer: GNU libmicrohttpd bound to 127.0.0.1, a few
-// polling threads (epoll) that hold every connection, idle or not, and a
-// small pool of answering threads on which the requests' work runs while
-// their connections wait aside (suspended), so neither idle connections nor
-// a slow answer keep the others waiting.
+// The game server's HTTP layer: Boost.Beast's HTTP/1.1 parser on Boost.Asio,
+// bound to 127.0.0.1. A few polling threads run the I/O of every
+// connection, idle or not, and two sets of answering threads run the
+// requests' work while their connections wait aside: one for the requests
+// HttpRoutes::quick names, one for the rest, so neither idle connections,
+// slow clients nor a slow answer keep the others waiting.
 //
-// Every connection is bounded: its memory (the request line and header
-// lines must fit kConnectionMemoryBytes, else 431), its silence
-// (kReadTimeoutSeconds within a request, kKeepAliveSeconds before the next
-// one), the connections at once (kMaxConnections) and the body (see
-// kMaxBodyBytes). The framing must be plain: one Content-Length of digits
-// only, or Transfer-Encoding "chunked" alone, else 400.
+// Every connection is bounded: its head (the request line and header lines
+// must fit kConnectionMemoryBytes and kMaxHeaderLines, else 431; the whole
+// head must be in within kHeadSeconds), its silence (kReadTimeoutSeconds
+// within a request, kKeepAliveSeconds before the next one), its body (see
+// kMaxBodyBytes and the body budget) and the connections at once
+// (kMaxConnections, and what the open-file limit leaves). A head that could
+// be read two ways is refused (400) and its connection closed: the framing
+// must be plain (one Content-Length of digits only, or Transfer-Encoding
+// "chunked" alone in HTTP/1.1), no header line may fold onto the one before
+// it, lines end with CRLF, no NUL, no blank or nothing before a header's
+// colon, and one Host (always one in HTTP/1.1).
 #include <cstddef>
 #include <ctime>
 #include <functional>
@@ -27,35 +33,58 @@ namespace qmserver {
 // larger is refused (413) before any of it is read; a chunked body that
 // grows past it ends its connection without an answer.
 constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;
-// Bodies larger than kSmallBodyBytes are read and checked only while the
-// bodies in hand stay within kBodyBudgetBytes in all (a request waits up to
-// kBodyWaitSeconds for room, then is answered 503): reading, decoding and
-// checking the signature of a body takes some times its size, so many large
-// bodies at once, signed or not, cost no more than a few.
-constexpr size_t kSmallBodyBytes = 64 * 1024;
+// Every body is read only while the bodies in hand stay within
+// kBodyBudgetBytes in all, each counted by its declared length (a chunked
+// one by kMaxBodyBytes); a request waits up to kBodyWaitSeconds for room,
+// then is answered 503. Reading, decoding and checking the signature of a
+// body takes some times its size, so many bodies at once, signed or not,
+// cost no more than a few large ones.
 constexpr size_t kBodyBudgetBytes = 4 * kMaxBodyBytes;
 constexpr int kBodyWaitSeconds = 5;
-// A body in hand (one over kSmallBodyBytes) must arrive at kMinBodyBytesPerSecond
-// on average once kBodyGraceSeconds have passed since it got its room, or it
-// loses its room at once and its connection ends without an answer: a
-// client that drips its body cannot keep the others' bodies waiting. 8 KiB/s
-// (64 kbit/s) is below a weak mobile line's upload; smaller bodies, every
-// request the game sends but the backups, have no minimum rate.
+// A body in hand must arrive at kMinBodyBytesPerSecond on average once
+// kBodyGraceSeconds have passed since it got its room, or it loses its room
+// at once and its connection ends without an answer: a client that drips
+// its body cannot keep the others' bodies waiting. 8 KiB/s (64 kbit/s) is
+// below a weak mobile line's upload. And while a request waits for room, a
+// body in hand past its grace that would not be in before that request's
+// wait runs out (at its pace so far) gives its room up, the slowest first:
+// bodies sent just above the minimum rate cannot hold the budget for
+// minutes.
 constexpr size_t kMinBodyBytesPerSecond = 8 * 1024;
 constexpr int kBodyGraceSeconds = 2;
-// A client that sends nothing for this long within a request is let go, as
-// is a kept connection that does not begin its next request in time.
+// A client that sends nothing for this long within a request (or reads
+// nothing of its answer) is let go, as is a kept connection that does not
+// begin its next request in time.
 constexpr unsigned kReadTimeoutSeconds = 1;
 constexpr unsigned kKeepAliveSeconds = 3;
-// The memory of one connection: its request line and header lines must fit
-// in it, with its read buffer (past it: 431), so a request's header lines are
-// bounded in size and in number (a few hundred short lines).
+// A request's whole head, from the time the connection waits for it, must
+// arrive within this: a client that drips its head a byte at a time holds
+// its connection for no longer.
+constexpr unsigned kHeadSeconds = 10;
+// A request's head (its request line and header lines, and what is read
+// with them) must fit in this, in at most kMaxHeaderLines header lines
+// (past either: 431).
 constexpr size_t kConnectionMemoryBytes = 32 * 1024;
-// Connections at once (the process's limit of open files is raised to hold
-// them when it can be); a connection past them is closed at once.
+constexpr size_t kMaxHeaderLines = 256;
+// Connections at once. The process's limit of open files is raised to hold
+// them when it can be; else they are as many as the limit leaves once the
+// server's own open files and kSpareFiles are counted. A connection past
+// them takes the place of the oldest connection that is waiting for its
+// head or its next request (none: it is closed at once), so clients that
+// hold connections idle or drip their heads keep no new request out.
 constexpr unsigned kMaxConnections = 4000;
-// The threads that hold the connections, and those that answer requests.
+// Open files kept free beside the connections: SQLite's passing files, an
+// asset being served, a connection accepted past the cap.
+constexpr unsigned kSpareFiles = 4;
+// The least open-file limit the server starts under: its own files (the
+// standard streams, the database with its journal, the listening socket
+// and the I/O loop's), kSpareFiles and a few connections.
+constexpr unsigned kMinOpenFiles = 16;
+// The threads that run the connections' I/O, and those that answer the
+// requests: kQuickWorkers for those HttpRoutes::quick names, kWorkers for
+// the rest.
 constexpr unsigned kPollingThreads = 4;
+constexpr unsigned kQuickWorkers = 8;
 constexpr unsigned kWorkers = 16;
 
 // A request as the HTTP layer read it.
@@ -102,7 +131,8 @@ class HttpService {
   HttpService& operator=(const HttpService&) = delete;
 
   // Binds 127.0.0.1:<port> (0: a free port) and serves; false with a reason
-  // ("cannot bind 127.0.0.1:<port>" when the port is taken).
+  // ("cannot bind 127.0.0.1:<port>" when the port is taken, "the open-file
+  // limit ..." when it leaves no room for connections).
   bool start(int port, HttpRoutes routes, std::string* error);
   // Stops serving and waits for the threads; safe to call twice.
   void stop();

@@ -5,9 +5,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +52,8 @@ const char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0  stopped on request (\"stop\", SIGINT or SIGTERM)\n"
-    "  1  could not start (key file, database, seed file, asset folder, port taken) or stopped on its\n"
-    "     own; the line \"qm_server: ...\" on standard error says why\n"
+    "  1  could not start (key file, database, seed file, asset folder, port taken, open-file limit) or\n"
+    "     stopped on its own; the line \"qm_server: ...\" on standard error says why\n"
     "  2  wrong arguments\n";
 
 int wrongArguments(const std::string& what) {
@@ -132,6 +134,24 @@ int bindFailure(int port) {
   return failure;
 }
 
+// The open-file limit, raised toward the hard limit as far as the server
+// uses it; "" when it is enough to start, else the line that says so (the
+// database would be the first to fail, for want of a file).
+std::string openFileShortage() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return "";
+  const rlim_t wanted = qmserver::kMaxConnections + 64;
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur >= qmserver::kMinOpenFiles) return "";
+  const std::string least = std::to_string(qmserver::kMinOpenFiles);
+  return "the open-file limit is " + std::to_string(files.rlim_cur) + " (ulimit -n) and the server needs at least " +
+         least + " (its own files and room for connections): raise it with ulimit -n " + least + " or more";
+}
+
 // The line for a server that could not start, naming what was at fault
 // (the server's error begins with the part it could not use) and what to
 // do about it.
@@ -148,7 +168,8 @@ std::string startFailure(const qmserver::ServerOptions& options, const std::stri
     return "the key file " + options.keyFile + " cannot be used (" + error.substr(std::strlen("key file: ")) +
            "): give the key file the game signs with too";
   }
-  if (starts("seed file") || starts("players file") || starts("asset folder")) return error;
+  if (starts("seed file") || starts("players file") || starts("asset folder") || starts("the open-file limit"))
+    return error;
   // The rest is the database's, in SQLite's words.
   const std::string database = "the database " + options.database;
   if (error.find("not a database") != std::string::npos) {
@@ -234,7 +255,11 @@ int main(int argc, char** argv) {
   // A signed request the server could not serve is said here.
   options.onProblem = [](const std::string& line) { std::fprintf(stderr, "qm_server: %s\n", line.c_str()); };
   qmserver::GameServer server(options);
-  std::string error;
+  std::string error = openFileShortage();
+  if (!error.empty()) {
+    std::fprintf(stderr, "qm_server: could not start: %s\n", error.c_str());
+    return 1;
+  }
   if (!server.start(&error)) {
     std::fprintf(stderr, "qm_server: could not start: %s\n", startFailure(options, error).c_str());
     return 1;

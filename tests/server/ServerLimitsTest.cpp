@@ -4,7 +4,10 @@
 // bounded.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -132,6 +135,139 @@ TEST_F(ServerLimitsTest, SlowClientsDoNotStarveASignedRequest) {
   int closed = 0;
   for (auto& s : slow) closed += s->closedByPeer() ? 1 : 0;
   EXPECT_EQ(closed, 40) << "clients silent for two seconds are let go";
+}
+
+// Four clients send bodies at the limit at 9 KiB/s, just above the minimum
+// rate, so that they would hold the whole body budget for minutes: a signed
+// daily backup of 200 KB sent meanwhile takes the room of the body that
+// would be in last, and is answered 200, while the others go on.
+TEST_F(ServerLimitsTest, BodiesSentJustAboveTheMinimumRateKeepNoBackupOut) {
+  const SigningClient client(port);
+  const ServerReply added = client.get("/usr/add/do", {{"name", "p"}}, "", 0);
+  ASSERT_EQ(added.status, 200);
+  const std::string uid = added.list().at(2);
+  Connections slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.push_back(std::make_unique<Socket>(port));
+    ASSERT_TRUE(slow.back()->send(head("POST", kSyncPath,
+                                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                           std::to_string(qmserver::kMaxBodyBytes) + "\r\n")));
+  }
+  // 9 KiB/s each, a tenth of it every 100 ms, for at most a minute.
+  Drip sender(slow, std::string(9 * 1024 / 10, 'a'), std::chrono::milliseconds(100), 600);
+  // Past their grace, they hold the budget.
+  std::this_thread::sleep_for(std::chrono::seconds(qmserver::kBodyGraceSeconds) + std::chrono::milliseconds(500));
+  const auto sent = Clock::now();
+  const ServerReply backup = client.post("/usr/udbk/do", {{"data", std::string(200 * 1024, 'A')}}, uid, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  const size_t going = slow.size() - closedCount(slow);
+  sender.stop();
+  std::cout << "a signed 200 KB backup beside four bodies at the limit sent at 9 KiB/s: " << backup.status << " in "
+            << seconds << " s; " << going << " of the four still sending\n";
+  EXPECT_EQ(backup.status, 200);
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(going, 3u) << "one slow body gives its room up, the others are read on";
+}
+
+// Clients that each declare a body of 64 KiB and send all but its last 100
+// bytes, hundreds at once and round after round, cost the server no more
+// memory than the body budget: every body in hand counts against it, small
+// ones too. A signed request meanwhile is answered.
+TEST(ServerBodyMemoryTest, EveryBodyInHandCountsAgainstTheBudget) {
+  // QM_SERVER_FLOOD_FIGURES: the figures' size, 3,900 clients a round.
+  const bool figures = std::getenv("QM_SERVER_FLOOD_FIGURES") != nullptr;
+  const size_t clients = figures ? 3900 : 1500;
+  const int rounds = figures ? 7 : 2;
+  ASSERT_GE(raiseOpenFileLimit(clients + 256), clients + 64) << "this process cannot open enough files";
+  const std::filesystem::path dir = makeTempDir("qmbodies");
+  ServerProcess server({"0", (dir / "players.sqlite").string(), testKeyFile()}, ChildSetup{smallQuarantine()});
+  const int port = portOf(server.firstLine());
+  ASSERT_GT(port, 0);
+  const SigningClient client(port);
+  ASSERT_EQ(client.get("/usr/appver/do", {}, "", -1).status, 200);
+  const long before = server.statusKb("VmHWM");
+  ASSERT_GT(before, 0);
+
+  const std::string request = "POST " + kSyncPath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(64 * 1024) + "\r\n\r\nd=" + std::string(64 * 1024 - 102, 'a');
+  double slowest = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Connections flood;
+    for (size_t i = 0; i < clients; ++i) {
+      flood.push_back(std::make_unique<Socket>(port));
+      ASSERT_TRUE(flood.back()->send(request)) << "round " << round << ", client " << i;
+    }
+    const auto sent = Clock::now();
+    EXPECT_EQ(client.get("/usr/appver/do", {}, "", -1).status, 200) << "round " << round;
+    slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - sent).count());
+    // The round stands until the server has let go of the bodies of twice
+    // what the budget holds: in hand, then silent past the read time-out.
+    const size_t twice = 2 * qmserver::kBodyBudgetBytes / (64 * 1024);
+    size_t letGo = 0;
+    for (const auto end = Clock::now() + std::chrono::seconds(15); letGo < twice && Clock::now() < end;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      letGo = closedCount(flood);
+    }
+    EXPECT_GE(letGo, twice) << "round " << round;
+  }
+  const long after = server.statusKb("VmHWM");
+  std::cout << rounds << " rounds of " << clients << " clients sending all but 100 bytes of a 64 KiB body: peak memory "
+            << before / 1024 << " MB before, " << after / 1024 << " MB after (" << server.statusKb("VmRSS") / 1024
+            << " MB now); the slowest signed request meanwhile " << slowest << " s\n";
+  EXPECT_LT(slowest, 5.0);
+  // Were every body in hand, they would take clients * 64 KiB.
+  const long unbounded = static_cast<long>(clients * 64);
+  EXPECT_LT(after - before, unbounded * 2 / 3) << "kB more at the peak";
+  EXPECT_LT(after, 200 * 1024) << "kB at the peak";
+  std::filesystem::remove_all(dir);
+}
+
+// Under a low limit of open files the server keeps room for its own files
+// beside its connections: a signed request is answered while a hundred
+// connections flood it and at once after they go. Below what it needs to
+// start, it says so naming the limit.
+TEST(ServerOpenFilesTest, ALowOpenFileLimitLeavesRoomForTheServersOwnFiles) {
+  const std::filesystem::path dir = makeTempDir("qmfiles");
+  const std::vector<std::string> args{"0", (dir / "players.sqlite").string(), testKeyFile()};
+  for (rlim_t limit : {28, 24, 18}) {
+    SCOPED_TRACE(limit);
+    ServerProcess server(args, ChildSetup{smallQuarantine(), limit});
+    const int port = portOf(server.firstLine());
+    ASSERT_GT(port, 0);
+    const SigningClient client(port);
+    std::vector<std::unique_ptr<Socket>> flood;
+    for (int i = 0; i < 100; ++i) {
+      flood.push_back(std::make_unique<Socket>(port));
+      flood.back()->send("GET /usr/appver/do/app_id/proj7 HTTP/1.1\r\n");
+    }
+    auto sent = Clock::now();
+    const ServerReply during = client.get("/usr/appver/do", {}, "", -1);
+    const double duringSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    flood.clear();
+    // The first signed request after the flood, tried again until answered.
+    sent = Clock::now();
+    ServerReply r;
+    for (int attempt = 0; attempt < 100 && r.status != 200; ++attempt) {
+      r = client.get("/usr/appver/do", {}, "", -1);
+      if (r.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double afterSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    std::cout << "open-file limit " << limit << ": a signed request during a flood of a hundred connections "
+              << during.status << " in " << duringSeconds << " s, after it " << r.status << " in " << afterSeconds
+              << " s\n";
+    EXPECT_EQ(during.status, 200);
+    EXPECT_LT(duringSeconds, 5.0);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(afterSeconds, 5.0);
+  }
+  ServerProcess low(args, ChildSetup{{}, 12, true});
+  EXPECT_EQ(low.waitExit(), 1);
+  const std::string said = low.errorText();
+  std::cout << "open-file limit 12: " << said;
+  EXPECT_THAT(said, ::testing::HasSubstr("qm_server: could not start: the open-file limit is 12 (ulimit -n)"));
+  EXPECT_THAT(said, ::testing::HasSubstr("raise it with ulimit -n " + std::to_string(qmserver::kMinOpenFiles)));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

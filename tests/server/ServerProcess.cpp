@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +27,12 @@ namespace qmtest {
 
 extern "C" char** environ;
 
-ServerProcess::ServerProcess(std::vector<std::string> args, const std::vector<std::string>& environment) {
+ServerProcess::ServerProcess(std::vector<std::string> args, const std::vector<std::string>& environment)
+    : ServerProcess(std::move(args), ChildSetup{environment}) {}
+
+ServerProcess::ServerProcess(std::vector<std::string> args, const ChildSetup& setup) {
   // Made before the fork: the child only calls what is safe after it.
+  const std::vector<std::string>& environment = setup.environment;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -44,26 +50,29 @@ ServerProcess::ServerProcess(std::vector<std::string> args, const std::vector<st
   argv.push_back(exe.data());
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int in[2], out[2];
-  if (pipe(in) != 0) return;
-  if (pipe(out) != 0) {
-    close(in[0]);
-    close(in[1]);
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || (setup.readErrors && pipe2(err, O_CLOEXEC) != 0)) {
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      if (fd >= 0) close(fd);
     return;
   }
+  const rlimit files{setup.openFiles, setup.openFiles};
   pid_ = fork();
   if (pid_ == 0) {
+    // The pipes close on exec; their ends are the child's standard streams.
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
-    close(in[1]);
-    close(out[0]);
+    if (err[1] >= 0) dup2(err[1], STDERR_FILENO);
+    if (setup.openFiles != 0 && setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(126);
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
+  if (err[1] >= 0) close(err[1]);
   stdin_ = in[1];
   stdout_ = out[0];
+  stderr_ = err[0];
 }
 
 ServerProcess::~ServerProcess() {
@@ -71,8 +80,8 @@ ServerProcess::~ServerProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (stdin_ >= 0) close(stdin_);
-  if (stdout_ >= 0) close(stdout_);
+  for (int fd : {stdin_, stdout_, stderr_})
+    if (fd >= 0) close(fd);
 }
 
 std::string ServerProcess::firstLine(int timeoutMs) {
@@ -87,6 +96,20 @@ std::string ServerProcess::firstLine(int timeoutMs) {
     line += c;
   }
   return "";
+}
+
+std::string ServerProcess::errorText(int timeoutMs) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (stderr_ >= 0 && std::chrono::steady_clock::now() < end) {
+    pollfd p{stderr_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(stderr_, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return text;
 }
 
 void ServerProcess::send(const std::string& text) { (void)!write(stdin_, text.data(), text.size()); }
@@ -158,10 +181,17 @@ RawConnection::~RawConnection() {
 
 bool RawConnection::send(const std::string& bytes) {
   size_t done = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (fd_ >= 0 && done < bytes.size()) {
-    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    if (std::chrono::steady_clock::now() >= end) return false;
+    poll(&p, 1, 20);
   }
   return fd_ >= 0;
 }
@@ -186,6 +216,34 @@ bool RawConnection::closedByPeer() {
   if (poll(&p, 1, 0) <= 0) return false;
   char c;
   return recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+}
+
+bool RawConnection::closesWithin(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!closedByPeer() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return closedByPeer();
+}
+
+size_t closedCount(const Connections& connections) {
+  size_t closed = 0;
+  for (const auto& c : connections) closed += c->closedByPeer() ? 1 : 0;
+  return closed;
+}
+
+Drip::Drip(Connections& connections, std::string piece, std::chrono::milliseconds period, int steps)
+    : thread_([this, &connections, piece = std::move(piece), period, steps] {
+        for (int step = 0; step < steps && going_; ++step) {
+          for (auto& c : connections) c->send(piece);
+          std::this_thread::sleep_for(period);
+        }
+      }) {}
+
+Drip::~Drip() { stop(); }
+
+void Drip::stop() {
+  going_ = false;
+  if (thread_.joinable()) thread_.join();
 }
 
 SigningClient::SigningClient(int port) : port_(port) {

@@ -5,25 +5,43 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerTestFixture.h"
 
 namespace qmtest {
 
+// How the child starts beyond its arguments.
+struct ChildSetup {
+  // Adds or replaces variables ("NAME=value") of the child's environment.
+  std::vector<std::string> environment;
+  // The child's soft and hard limit of open files (as `ulimit -n` sets
+  // them); 0 keeps this process's.
+  rlim_t openFiles = 0;
+  // Its standard error is kept for errorText() rather than shown.
+  bool readErrors = false;
+};
+
 class ServerProcess {
  public:
   // `environment` adds or replaces variables ("NAME=value") of the child's.
   explicit ServerProcess(std::vector<std::string> args, const std::vector<std::string>& environment = {});
+  ServerProcess(std::vector<std::string> args, const ChildSetup& setup);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   // The first line of standard output, "" when none came in time.
   std::string firstLine(int timeoutMs = 10000);
+  // Its standard error until it closes (or the time is up); needs
+  // ChildSetup::readErrors.
+  std::string errorText(int timeoutMs = 10000);
   void send(const std::string& text);
   void signal(int sig);
   // The exit status (128 + the signal for a killed one), or -1 when it did
@@ -35,7 +53,7 @@ class ServerProcess {
 
  private:
   pid_t pid_ = -1;
-  int stdin_ = -1, stdout_ = -1;
+  int stdin_ = -1, stdout_ = -1, stderr_ = -1;
   bool exited_ = false;
 };
 
@@ -60,16 +78,39 @@ class RawConnection {
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
   bool connected() const { return fd_ >= 0; }
-  // False once the connection refuses more.
+  // False once the connection refuses more, or when the peer takes no more
+  // for 10 s.
   bool send(const std::string& bytes);
   // What arrives within the time, until the end of an answer's head (or
   // until the peer closes).
   std::string receive(int timeoutMs);
   // Whether the peer has closed the connection (end of stream or reset).
   bool closedByPeer();
+  // Whether the peer closes it within the time.
+  bool closesWithin(int timeoutMs);
 
  private:
   int fd_;
+};
+
+using Connections = std::vector<std::unique_ptr<RawConnection>>;
+
+// How many of the connections the peer has closed.
+size_t closedCount(const Connections& connections);
+
+// Sends `piece` on each of the connections every `period`, at most `steps`
+// times, on a thread of its own until stopped.
+class Drip {
+ public:
+  Drip(Connections& connections, std::string piece, std::chrono::milliseconds period, int steps);
+  ~Drip();
+  Drip(const Drip&) = delete;
+  Drip& operator=(const Drip&) = delete;
+  void stop();
+
+ private:
+  std::atomic<bool> going_{true};
+  std::thread thread_;
 };
 
 // Requests signed under the test key material, sent with a fresh connection
