@@ -10,6 +10,7 @@
 #include "kit/FileUtils.h"
 #include "kit/Log.h"
 #include "kit/Ref.h"
+#include "kit/Scheduler.h"
 
 namespace qmtest {
 
@@ -51,7 +52,12 @@ void KitTest::SetUp() {
 }
 
 void KitTest::TearDown() {
+  // The reset drops the outcomes still queued for the main thread, and their
+  // tickets with them; work still under way on another thread is left to the
+  // next test, which would find it counted as its own.
   kit::Director::getInstance()->reset();
+  EXPECT_EQ(kit::Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u)
+      << "the test left work awaited on another thread (a client or download not shut down)";
   kit::FileUtils::getInstance()->reset();
   std::error_code ec;
   std::filesystem::remove_all(temp_, ec);
