@@ -37,9 +37,14 @@ std::string readFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
+std::filesystem::path sourceDir() {
+  if (const char* source = std::getenv("QM_SOURCE_DIR")) return source;
+  return QM_TEST_SOURCE_DIR;
+}
+
 std::filesystem::path fixturesDir() {
   if (const char* f = std::getenv("QM_FIXTURES")) return f;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+  return sourceDir() / "tests" / "fixtures";
 }
 
 void KitTest::SetUp() {
