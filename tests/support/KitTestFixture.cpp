@@ -5,12 +5,16 @@
 #include <random>
 #include <sstream>
 
+#include "kit/Console.h"
 #include "kit/Device.h"
 #include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/Log.h"
 #include "kit/Ref.h"
 #include "kit/Scheduler.h"
+#include "kit/SimpleAudioEngine.h"
+#include "kit/network/HttpClient.h"
+#include "tests/support/AssetTestFixture.h"
 
 namespace qmtest {
 
@@ -47,8 +51,23 @@ std::filesystem::path fixturesDir() {
   return sourceDir() / "tests" / "fixtures";
 }
 
+namespace {
+
+// The kit's shared objects that a test may have set, as a test should find
+// them: the shared HTTP client gone, the console closed, the audio engine's
+// record and the asset caches empty.
+void resetSharedKitObjects() {
+  kit::network::HttpClient::destroyInstance();
+  kit::Console::getInstance()->stop();
+  kit::SimpleAudioEngine::getInstance()->reset();
+  resetAssetState();
+}
+
+}  // namespace
+
 void KitTest::SetUp() {
   kit::Director::getInstance()->reset();
+  resetSharedKitObjects();
   kit::Device::setKeepScreenOn(false);
   kit::logsink::clear();
   temp_ = makeTempDir();
@@ -63,6 +82,7 @@ void KitTest::TearDown() {
   kit::Director::getInstance()->reset();
   EXPECT_EQ(kit::Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u)
       << "the test left work awaited on another thread (a client or download not shut down)";
+  resetSharedKitObjects();
   kit::FileUtils::getInstance()->reset();
   std::error_code ec;
   std::filesystem::remove_all(temp_, ec);

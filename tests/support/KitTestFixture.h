@@ -1,8 +1,10 @@
 #pragma once
 // Common fixture: a fresh director, an empty log and a temporary folder that
 // is removed afterwards; the file utilities start afresh with that folder as
-// their writable path. A test that ends with work still awaited by the
-// director's scheduler (a request in flight) fails in the tear-down.
+// their writable path; the kit's shared HTTP client, console, audio engine
+// record and asset caches start and end afresh. A test that ends with work
+// still awaited by the director's scheduler (a request in flight) fails in
+// the tear-down.
 #include <gtest/gtest.h>
 
 #include <filesystem>
