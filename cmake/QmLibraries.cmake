@@ -117,7 +117,9 @@ endfunction()
 
 # qm_test_executable(<name> <folder> [ON <layers...>] [DEPS <targets...>])
 # One GoogleTest executable per folder of tests/, registered as one CTest test.
-# Its sources may include anything of the layers it names and below them.
+# Its sources may include anything of the layers it names and below them. The
+# test runs without QM_SOURCE_DIR and QM_FIXTURES, as a test program run by
+# hand does: the programs know the tree they were built from.
 function(qm_test_executable name folder)
   cmake_parse_arguments(ARG "" "" "ON;DEPS" ${ARGN})
   _qm_record_layer(program ${name} "tests/${folder}" TRUE "${ARG_ON}")
@@ -129,9 +131,7 @@ function(qm_test_executable name folder)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${layers} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QM_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 # qm_program_layer(<name> <folder> ON <layers...>)

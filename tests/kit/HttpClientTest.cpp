@@ -99,13 +99,13 @@ TEST_F(HttpClientTest, GetAnswersOnTheMainThreadWithStatusBodyBytesAndRawHeaders
   auto request = makeRequest(HttpRequest::Type::GET, http.url("/bin"), &answer);
   request->setHeaders({"Signature: s1"});
   Scheduler* queue = Director::getInstance()->getScheduler();
-  const size_t others = queue->awaitedWorkCount();
+  ASSERT_EQ(queue->awaitedWorkCount(), 0u);
   client.send(request.get());
   EXPECT_EQ(client.pendingCount(), 1u);
-  EXPECT_EQ(queue->awaitedWorkCount(), others + 1) << "a request in flight is awaited work";
-  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(queue->awaitedWorkCount(), 1u) << "a request in flight is awaited work";
+  ASSERT_TRUE(queue->waitForMainThreadQueue(std::chrono::steady_clock::now() + 10s)) << "no answer was queued";
   EXPECT_EQ(answer.calls, 0) << "answers wait for the main-thread queue";
-  EXPECT_EQ(queue->awaitedWorkCount(), others + 1) << "until its answer has been taken";
+  EXPECT_EQ(queue->awaitedWorkCount(), 1u) << "until its answer has been taken";
 
   ASSERT_TRUE(pumpUntil([&] { return answer.calls > 0; }));
   EXPECT_EQ(answer.calls, 1);
@@ -118,7 +118,7 @@ TEST_F(HttpClientTest, GetAnswersOnTheMainThreadWithStatusBodyBytesAndRawHeaders
   EXPECT_EQ(answer.error, "");
   EXPECT_EQ(seenHeader, "s1");
   EXPECT_EQ(client.pendingCount(), 0u);
-  EXPECT_EQ(queue->awaitedWorkCount(), others);
+  EXPECT_EQ(queue->awaitedWorkCount(), 0u);
   EXPECT_EQ(request->getReferenceCount(), 1u) << "the client let go of the request";
 }
 
@@ -259,8 +259,9 @@ TEST_F(HttpClientTest, ShutdownDropsAnswersAlreadyQueuedForTheMainThread) {
   auto request = makeRequest(HttpRequest::Type::GET, http.url("/fast"), &answer);
   client.send(request.get());
   // No frame is stepped, so the answer waits in the main-thread queue.
-  for (int i = 0; i < 500 && !answered; ++i) std::this_thread::sleep_for(2ms);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(Director::getInstance()->getScheduler()->waitForMainThreadQueue(std::chrono::steady_clock::now() + 10s))
+      << "no answer was queued";
+  EXPECT_TRUE(answered);
   client.shutdown();
   pumpUntil([] { return false; }, 0.2);
   EXPECT_EQ(answer.calls, 0);

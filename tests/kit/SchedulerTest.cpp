@@ -172,26 +172,26 @@ TEST_F(SchedulerTest, AwaitedWorkCountsWhileItsTicketLivesAndAWaitEndsWithTheQue
   using namespace std::chrono_literals;
   using Clock = std::chrono::steady_clock;
   Scheduler* s = Director::getInstance()->getScheduler();
-  const size_t none = s->awaitedWorkCount();  // of other work, should any run
+  ASSERT_EQ(s->awaitedWorkCount(), 0u);
   {
     Scheduler::AwaitedWork ticket = s->awaitWork();
-    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    EXPECT_EQ(s->awaitedWorkCount(), 1u);
     Scheduler::AwaitedWork moved = std::move(ticket);
     ticket.reset();  // empty: ends nothing
-    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    EXPECT_EQ(s->awaitedWorkCount(), 1u);
     moved = s->awaitWork();  // the ticket it held ends
-    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    EXPECT_EQ(s->awaitedWorkCount(), 1u);
     Scheduler::AwaitedWork other = s->awaitWork();
-    EXPECT_EQ(s->awaitedWorkCount(), none + 2);
+    EXPECT_EQ(s->awaitedWorkCount(), 2u);
     moved.reset();
     moved.reset();
-    EXPECT_EQ(s->awaitedWorkCount(), none + 1);
+    EXPECT_EQ(s->awaitedWorkCount(), 1u);
   }
-  EXPECT_EQ(s->awaitedWorkCount(), none);
+  EXPECT_EQ(s->awaitedWorkCount(), 0u);
   // A ticket dropped on another thread counts down there.
   Scheduler::AwaitedWork elsewhere = s->awaitWork();
   std::thread([ticket = std::move(elsewhere)]() mutable { ticket.reset(); }).join();
-  EXPECT_EQ(s->awaitedWorkCount(), none);
+  EXPECT_EQ(s->awaitedWorkCount(), 0u);
 
   // Nothing queued: the wait lasts until its time.
   Clock::time_point began = Clock::now();

@@ -13,6 +13,7 @@
 #include "platform/HostJavaSide.h"
 #include "shell/ZDSceneHelperSetting.h"
 #include "tests/support/TouchInput.h"
+#include "tests/support/foundation/TuningSupport.h"
 #include "tests/support/shell/SceneUiFixture.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(SettingWindowTest, SwitchingANotificationOffCancelsItsPendingOne) {
 }
 
 TEST_F(SettingWindowTest, MusicOffFadesThePlayingMusicAndOnAsksForItWhenSilent) {
+  useTuningRows(tempDir(), "BGMフェードアウト時間_共通,50\n");  // 50 ms: over within the 5 frames below
   kit::SimpleAudioEngine* audio = kit::SimpleAudioEngine::getInstance();
   audio->playBackgroundMusic("BGM_301.aac", true);
   zdsh_showSetting(widgets);

@@ -5,11 +5,16 @@
 #include <random>
 #include <sstream>
 
+#include "kit/Console.h"
 #include "kit/Device.h"
 #include "kit/Director.h"
 #include "kit/FileUtils.h"
 #include "kit/Log.h"
 #include "kit/Ref.h"
+#include "kit/Scheduler.h"
+#include "kit/SimpleAudioEngine.h"
+#include "kit/network/HttpClient.h"
+#include "tests/support/AssetTestFixture.h"
 
 namespace qmtest {
 
@@ -36,13 +41,33 @@ std::string readFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
+std::filesystem::path sourceDir() {
+  if (const char* source = std::getenv("QM_SOURCE_DIR")) return source;
+  return QM_TEST_SOURCE_DIR;
+}
+
 std::filesystem::path fixturesDir() {
   if (const char* f = std::getenv("QM_FIXTURES")) return f;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+  return sourceDir() / "tests" / "fixtures";
 }
+
+namespace {
+
+// The kit's shared objects that a test may have set, as a test should find
+// them: the shared HTTP client gone, the console closed, the audio engine's
+// record and the asset caches empty.
+void resetSharedKitObjects() {
+  kit::network::HttpClient::destroyInstance();
+  kit::Console::getInstance()->stop();
+  kit::SimpleAudioEngine::getInstance()->reset();
+  resetAssetState();
+}
+
+}  // namespace
 
 void KitTest::SetUp() {
   kit::Director::getInstance()->reset();
+  resetSharedKitObjects();
   kit::Device::setKeepScreenOn(false);
   kit::logsink::clear();
   temp_ = makeTempDir();
@@ -51,7 +76,13 @@ void KitTest::SetUp() {
 }
 
 void KitTest::TearDown() {
+  // The reset drops the outcomes still queued for the main thread, and their
+  // tickets with them; work still under way on another thread is left to the
+  // next test, which would find it counted as its own.
   kit::Director::getInstance()->reset();
+  EXPECT_EQ(kit::Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u)
+      << "the test left work awaited on another thread (a client or download not shut down)";
+  resetSharedKitObjects();
   kit::FileUtils::getInstance()->reset();
   std::error_code ec;
   std::filesystem::remove_all(temp_, ec);

@@ -657,7 +657,10 @@ TEST_F(QMKitActionReaderTest, CaptureReportsEveryFrameThenFinishesAndGoes) {
   EXPECT_EQ(QMActionCapture::create(nullptr), nullptr);
 }
 
-TEST(QMValueNode, CarriesNamedTextsAndNumbers) {
+// A kit test: its tear-down empties the autorelease pool that holds the row.
+using QMValueNodeTest = qmtest::KitTest;
+
+TEST_F(QMValueNodeTest, CarriesNamedTextsAndNumbers) {
   kit::RefPtr<kit::Node> row(kit::Node::create());
   row->addChild(QMValueNode::create("pet_id", "10001"));
   row->addChild(QMValueNode::create("index", 7));

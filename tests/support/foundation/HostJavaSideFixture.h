@@ -1,7 +1,9 @@
 #pragma once
 // Fixture for tests that go through the host's Java side: every method
 // registered afresh, records cleared, and the test app configuration (with
-// the test-only key file) in force.
+// the test-only key file) in force; the game's services (tuning, debug
+// switches, event bus, sound manager, user settings, table archive) start
+// and end empty.
 #include <string>
 
 #include "foundation/bridges/QMAppConfig.h"
@@ -9,6 +11,7 @@
 #include "kit/JniHelper.h"
 #include "platform/HostJavaSide.h"
 #include "tests/support/KitTestFixture.h"
+#include "tests/support/foundation/ServicesSupport.h"
 
 namespace qmtest {
 
@@ -20,6 +23,7 @@ class HostJavaSideTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
+    resetServices(tempDir());
     kit::JniHelper::unregisterAllStaticMethods();
     qmhost::installJavaSide();
     qmhost::clearRecordedCalls();
@@ -27,6 +31,7 @@ class HostJavaSideTest : public KitTest {
     QMKeyMaterial::reloadDeployment();
   }
   void TearDown() override {
+    resetServices(tempDir());
     kit::JniHelper::unregisterAllStaticMethods();
     qmhost::installJavaSide();
     QMAppConfig::resetToDefaults();

@@ -4,7 +4,6 @@
 // switched on, a small text table, and a running scene into which tests load
 // the shared layout "Ui_Common01" read out of a password-protected archive
 // packed with zip -P from sample/ui/.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -32,10 +31,7 @@
 namespace qmtest {
 
 // The folder of the shared layout and its sprite sheet.
-inline std::filesystem::path sampleUiDir() {
-  if (const char* source = std::getenv("QM_SOURCE_DIR")) return std::filesystem::path(source) / "sample" / "ui";
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "sample" / "ui";
-}
+inline std::filesystem::path sampleUiDir() { return sourceDir() / "sample" / "ui"; }
 
 // Every file of sample/ui/ as an archive entry of the same name.
 inline std::vector<ZipEntry> sampleUiEntries() {
