@@ -467,7 +467,14 @@ bool HttpService::Impl::askRoom(const std::shared_ptr<Connection>& c, bool& refu
     return true;
   }
   c->waitUntil = now + std::chrono::seconds(kBodyWaitSeconds);
-  waiting.push_back(c);
+  // The smallest bodies are given room first (in the order they came among
+  // bodies of one size): clients that hold larger bodies short of their end
+  // keep no smaller request waiting behind them, so a request of the game's
+  // usual size (a few hundred bytes) waits only for the next room freed,
+  // and a stalled body frees its room within its read time-out.
+  waiting.insert(std::upper_bound(waiting.begin(), waiting.end(), c->room,
+                                  [](size_t room, const std::shared_ptr<Connection>& w) { return room < w->room; }),
+                 c);
   budgetChanged.notify_all();
   return false;
 }

@@ -36,7 +36,8 @@ constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;
 // Every body is read only while the bodies in hand stay within
 // kBodyBudgetBytes in all, each counted by its declared length (a chunked
 // one by kMaxBodyBytes); a request waits up to kBodyWaitSeconds for room,
-// then is answered 503. Reading, decoding and checking the signature of a
+// then is answered 503, and the smallest waiting bodies get room first.
+// Reading, decoding and checking the signature of a
 // body takes some times its size, so many bodies at once, signed or not,
 // cost no more than a few large ones.
 constexpr size_t kBodyBudgetBytes = 4 * kMaxBodyBytes;

@@ -172,7 +172,8 @@ TEST_F(ServerLimitsTest, BodiesSentJustAboveTheMinimumRateKeepNoBackupOut) {
 // Clients that each declare a body of 64 KiB and send all but its last 100
 // bytes, hundreds at once and round after round, cost the server no more
 // memory than the body budget: every body in hand counts against it, small
-// ones too. A signed request meanwhile is answered.
+// ones too. A signed request meanwhile is answered, and so is a signed POST
+// of the game's usual size, which waits behind none of the larger bodies.
 TEST(ServerBodyMemoryTest, EveryBodyInHandCountsAgainstTheBudget) {
   // QM_SERVER_FLOOD_FIGURES: the figures' size, 3,900 clients a round.
   const bool figures = std::getenv("QM_SERVER_FLOOD_FIGURES") != nullptr;
@@ -185,13 +186,16 @@ TEST(ServerBodyMemoryTest, EveryBodyInHandCountsAgainstTheBudget) {
   ASSERT_GT(port, 0);
   const SigningClient client(port);
   ASSERT_EQ(client.get("/usr/appver/do", {}, "", -1).status, 200);
+  const ServerReply added = client.get("/usr/add/do", {{"name", "p"}}, "", 0);
+  ASSERT_EQ(added.status, 200);
+  const std::string uid = added.list().at(2);
   const long before = server.statusKb("VmHWM");
   ASSERT_GT(before, 0);
 
   const std::string request = "POST " + kSyncPath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                               std::to_string(64 * 1024) + "\r\n\r\nd=" + std::string(64 * 1024 - 102, 'a');
-  double slowest = 0;
+  double slowest = 0, slowestPost = 0;
   for (int round = 0; round < rounds; ++round) {
     Connections flood;
     for (size_t i = 0; i < clients; ++i) {
@@ -201,6 +205,12 @@ TEST(ServerBodyMemoryTest, EveryBodyInHandCountsAgainstTheBudget) {
     const auto sent = Clock::now();
     EXPECT_EQ(client.get("/usr/appver/do", {}, "", -1).status, 200) << "round " << round;
     slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - sent).count());
+    // A signed request with a body of the game's usual size waits behind
+    // none of the flood's larger bodies.
+    const auto posted = Clock::now();
+    EXPECT_EQ(client.post("/usr/udbk/do", {{"data", "a small backup"}}, uid, 0).status, 200) << "round " << round;
+    slowestPost = std::max(slowestPost, std::chrono::duration<double>(Clock::now() - posted).count());
+    EXPECT_GT(flood.size() - closedCount(flood), clients / 2) << "round " << round << ": the flood was still on";
     // The round stands until the server has let go of the bodies of twice
     // what the budget holds: in hand, then silent past the read time-out.
     const size_t twice = 2 * qmserver::kBodyBudgetBytes / (64 * 1024);
@@ -214,8 +224,10 @@ TEST(ServerBodyMemoryTest, EveryBodyInHandCountsAgainstTheBudget) {
   const long after = server.statusKb("VmHWM");
   std::cout << rounds << " rounds of " << clients << " clients sending all but 100 bytes of a 64 KiB body: peak memory "
             << before / 1024 << " MB before, " << after / 1024 << " MB after (" << server.statusKb("VmRSS") / 1024
-            << " MB now); the slowest signed request meanwhile " << slowest << " s\n";
+            << " MB now); the slowest signed request meanwhile " << slowest << " s, the slowest signed small POST "
+            << slowestPost << " s\n";
   EXPECT_LT(slowest, 5.0);
+  EXPECT_LT(slowestPost, 5.0);
   // Were every body in hand, they would take clients * 64 KiB.
   const long unbounded = static_cast<long>(clients * 64);
   EXPECT_LT(after - before, unbounded * 2 / 3) << "kB more at the peak";
