@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -225,11 +226,12 @@ TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
 
 // The version check's latency alone and beside clients that write all the
 // time, in one run: beside them its 99th percentile stays within ten times
-// its own and under 100 ms. The writers are fewer than the HTTP layer's
-// answering threads (16), so what could hold the check up is the store: a
-// check that took the writer's lock would queue behind a dozen commits.
+// its own and under 100 ms. The writers are more than the HTTP layer's
+// answering threads for writes (16): a check that took the writer's lock, or
+// that waited for one of those threads, would queue behind dozens of commits.
+// QM_SERVER_FLOOD_FIGURES: 150 writers.
 TEST_F(StoreProgramTest, TheVersionCheckDoesNotQueueBehindWrites) {
-  constexpr int kWriters = 12;
+  const int kWriters = std::getenv("QM_SERVER_FLOOD_FIGURES") != nullptr ? 150 : 40;
   constexpr int kCheckers = 2;
   constexpr int kChecksEach = 300;
   std::vector<std::string> players;
