@@ -229,11 +229,12 @@ TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
 // its own and under 100 ms. The writers are more than the HTTP layer's
 // answering threads for writes (16): a check that took the writer's lock, or
 // that waited for one of those threads, would queue behind dozens of commits.
-// QM_SERVER_FLOOD_FIGURES: 150 writers.
+// QM_SERVER_FLOOD_FIGURES: 150 writers, ten times the checks.
 TEST_F(StoreProgramTest, TheVersionCheckDoesNotQueueBehindWrites) {
-  const int kWriters = std::getenv("QM_SERVER_FLOOD_FIGURES") != nullptr ? 150 : 40;
+  const bool figures = std::getenv("QM_SERVER_FLOOD_FIGURES") != nullptr;
+  const int kWriters = figures ? 150 : 40;
   constexpr int kCheckers = 2;
-  constexpr int kChecksEach = 300;
+  const int kChecksEach = figures ? 3000 : 300;
   std::vector<std::string> players;
   for (int i = 0; i < kWriters; ++i) players.push_back(registerPlayer("w" + std::to_string(i)).first);
 
