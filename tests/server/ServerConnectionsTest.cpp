@@ -397,7 +397,10 @@ TEST(ServerHeadDeadlineTest, HeadsThatDripHoldTheirConnectionsNoLongerThanTheirD
   }
   auto open = [&] { return drips.size() - closedCount(drips); };
   Drip dripper(drips, "a", std::chrono::milliseconds(400), 100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Past the read time-out, the connections still held are held by their
+  // dripping alone.
+  std::this_thread::sleep_until(began + std::chrono::seconds(qmserver::kReadTimeoutSeconds) +
+                                std::chrono::milliseconds(500));
   const size_t heldBefore = open();
   const auto sent = Clock::now();
   const ServerReply r = SigningClient(port).get("/usr/appver/do", {}, "", -1);
