@@ -341,7 +341,18 @@ TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlayin
   ASSERT_NE(serverPort(), 0);
   const int silent = silentPort();
   ASSERT_NE(silent, 0);
-  LoopbackProxy slow(serverPort(), "", std::chrono::milliseconds(300));
+  // The slowed server holds the sample players, so that the run has more
+  // than the limit's worth of requests before it, however fast the build:
+  // without them it would end at the empty visitor list.
+  const fs::path playedOut = tempDir() / "played.out";
+  Program played(kServer,
+                 {"0", (tempDir() / "played.sqlite").string(), sampleKeys(), "--assets",
+                  std::string(QM_SOURCE_DIR_PATH) + "/sample/remote", "--players",
+                  std::string(QM_SOURCE_DIR_PATH) + "/sample/server/SamplePlayers.json"},
+                 playedOut);
+  const int playedPort = played.started() ? announcedPort(playedOut) : 0;
+  ASSERT_NE(playedPort, 0) << readFile(playedOut);
+  LoopbackProxy slow(playedPort, "", std::chrono::milliseconds(300));
   ASSERT_NE(slow.port(), 0);
   const Row rows[] = {
       // Requests and lines keep coming; none is awaited for long.
@@ -365,6 +376,8 @@ TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlayin
   ASSERT_TRUE(std::regex_search(waited, m, std::regex("which had not ended after ([0-9]+\\.[0-9]) s"))) << waited;
   EXPECT_GE(std::stod(m[1]), 3.0);
   EXPECT_LE(std::stod(m[1]), 5.0);
+  played.stop();
+  EXPECT_EQ(played.wait(std::chrono::seconds(10)), 0);
 }
 
 // A server without other players gives the mine's helper choice an empty
