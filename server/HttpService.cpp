@@ -93,6 +93,17 @@ unsigned openFiles() {
 
 }  // namespace
 
+std::optional<unsigned long> raiseOpenFileLimit(unsigned long wanted) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  }
+  return static_cast<unsigned long>(files.rlim_cur);
+}
+
 std::string HttpRequest::header(const std::string& name) const {
   for (const auto& [key, value] : headers)
     if (sameName(key, name.c_str())) return value;
@@ -633,26 +644,19 @@ bool HttpService::start(int port, HttpRoutes routes, std::string* error) {
   // Room among the open files for every connection the server takes, beside
   // its own (the listening socket and the I/O loop's are open by now).
   const unsigned own = openFiles();
-  rlimit files{};
-  getrlimit(RLIMIT_NOFILE, &files);
-  const rlim_t enough = kMaxConnections + own + kSpareFiles;
-  if (files.rlim_cur < enough && files.rlim_cur != RLIM_INFINITY) {
-    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? enough : std::min(enough, files.rlim_max);
-    setrlimit(RLIMIT_NOFILE, &files);
-    getrlimit(RLIMIT_NOFILE, &files);
-  }
-  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur <= own + kSpareFiles) {
+  const std::optional<unsigned long> limit = raiseOpenFileLimit(kMaxConnections + own + kSpareFiles);
+  if (limit && *limit <= own + kSpareFiles) {
     s.acceptor.reset();
     s.acceptAgain.reset();
     s.io.reset();
     if (error)
-      *error = "the open-file limit " + std::to_string(files.rlim_cur) + " leaves no room for connections beside the " +
+      *error = "the open-file limit " + std::to_string(*limit) + " leaves no room for connections beside the " +
                std::to_string(own) + " files the server holds and " + std::to_string(kSpareFiles) +
                " spare: raise it (ulimit -n)";
     return false;
   }
-  s.cap = files.rlim_cur == RLIM_INFINITY ? kMaxConnections
-                                          : std::min<rlim_t>(kMaxConnections, files.rlim_cur - own - kSpareFiles);
+  s.cap = limit ? static_cast<size_t>(std::min<unsigned long>(kMaxConnections, *limit - own - kSpareFiles))
+                : kMaxConnections;
   s.port = s.acceptor->local_endpoint().port();
   s.routes = std::move(routes);
   s.stopping = false;

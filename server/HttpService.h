@@ -21,6 +21,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,10 @@ constexpr unsigned kMinOpenFiles = 16;
 constexpr unsigned kPollingThreads = 4;
 constexpr unsigned kQuickWorkers = 8;
 constexpr unsigned kWorkers = 16;
+
+// The process's soft limit of open files, first raised toward its hard
+// limit as far as `wanted`; nothing when it has no limit (or none is told).
+std::optional<unsigned long> raiseOpenFileLimit(unsigned long wanted);
 
 // A request as the HTTP layer read it.
 struct HttpRequest {

@@ -5,14 +5,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -138,17 +137,10 @@ int bindFailure(int port) {
 // uses it; "" when it is enough to start, else the line that says so (the
 // database would be the first to fail, for want of a file).
 std::string openFileShortage() {
-  rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return "";
-  const rlim_t wanted = qmserver::kMaxConnections + 64;
-  if (files.rlim_cur < wanted) {
-    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
-    setrlimit(RLIMIT_NOFILE, &files);
-    getrlimit(RLIMIT_NOFILE, &files);
-  }
-  if (files.rlim_cur >= qmserver::kMinOpenFiles) return "";
+  const std::optional<unsigned long> limit = qmserver::raiseOpenFileLimit(qmserver::kMaxConnections + 64);
+  if (!limit || *limit >= qmserver::kMinOpenFiles) return "";
   const std::string least = std::to_string(qmserver::kMinOpenFiles);
-  return "the open-file limit is " + std::to_string(files.rlim_cur) + " (ulimit -n) and the server needs at least " +
+  return "the open-file limit is " + std::to_string(*limit) + " (ulimit -n) and the server needs at least " +
          least + " (its own files and room for connections): raise it with ulimit -n " + least + " or more";
 }
 

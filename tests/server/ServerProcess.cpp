@@ -27,6 +27,27 @@ namespace qmtest {
 
 extern "C" char** environ;
 
+namespace {
+
+// What a descriptor gives within timeoutMs, until it ends, fails or what has
+// come holds `until` (when not empty).
+std::string readFor(int fd, int timeoutMs, const std::string& until) {
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (fd >= 0 && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (!until.empty() && out.find(until) != std::string::npos) break;
+  }
+  return out;
+}
+
+}  // namespace
+
 ServerProcess::ServerProcess(std::vector<std::string> args, const std::vector<std::string>& environment)
     : ServerProcess(std::move(args), ChildSetup{environment}) {}
 
@@ -98,19 +119,7 @@ std::string ServerProcess::firstLine(int timeoutMs) {
   return "";
 }
 
-std::string ServerProcess::errorText(int timeoutMs) {
-  std::string text;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (stderr_ >= 0 && std::chrono::steady_clock::now() < end) {
-    pollfd p{stderr_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = read(stderr_, buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  return text;
-}
+std::string ServerProcess::errorText(int timeoutMs) { return readFor(stderr_, timeoutMs, ""); }
 
 void ServerProcess::send(const std::string& text) { (void)!write(stdin_, text.data(), text.size()); }
 
@@ -196,20 +205,7 @@ bool RawConnection::send(const std::string& bytes) {
   return fd_ >= 0;
 }
 
-std::string RawConnection::receive(int timeoutMs) {
-  std::string out;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (fd_ >= 0 && std::chrono::steady_clock::now() < end) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.find("\r\n\r\n") != std::string::npos) break;
-  }
-  return out;
-}
+std::string RawConnection::receive(int timeoutMs) { return readFor(fd_, timeoutMs, "\r\n\r\n"); }
 
 bool RawConnection::closedByPeer() {
   pollfd p{fd_, POLLIN, 0};
