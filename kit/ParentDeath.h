@@ -7,9 +7,12 @@
 
 namespace kit {
 
-// Asks the system for `signal` when the parent process ends. False when the
-// parent ended before the request took hold (the program is then an
-// orphan already and should end at once), or when the system refused it.
+// Asks the system for `signal` when the parent process ends (the system
+// sends it when the thread that started the program ends: a starter with
+// threads starts such programs from one that lives as long as they should).
+// False when the parent ended before the request took hold (the program is
+// then an orphan already and should end at once), or when the system
+// refused it.
 bool endWithParent(int signal);
 
 }  // namespace kit
