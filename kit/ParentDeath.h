@@ -7,12 +7,19 @@
 
 namespace kit {
 
+enum class ParentWatch {
+  WATCHING,     // the signal comes when the starter ends
+  PARENT_GONE,  // the starter had ended already: the program should end at once
+  REFUSED,      // the system refused the request (errno says why)
+};
+
 // Asks the system for `signal` when the parent process ends (the system
 // sends it when the thread that started the program ends: a starter with
 // threads starts such programs from one that lives as long as they should).
-// False when the parent ended before the request took hold (the program is
-// then an orphan already and should end at once), or when the system
-// refused it.
-bool endWithParent(int signal);
+// A starter may name itself in QM_PARENT_PID, as the run command does: it
+// may have ended before the program got this far, the program then having
+// another parent already. Unnamed, only a parent that ends during the call
+// is seen.
+ParentWatch endWithParent(int signal);
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,9 +117,16 @@ int run(int argc, char** argv) {
 
   // The run ends with the program that started it (a SIGTERM, which ends
   // the game), however that program ended: no game plays on for nobody.
-  if (!kit::endWithParent(SIGTERM)) {
-    std::cerr << "qm_game: the program that started it has already ended, so the run stops\n";
-    return static_cast<int>(qmapp::HeadlessOutcome::FAILED);
+  switch (kit::endWithParent(SIGTERM)) {
+    case kit::ParentWatch::WATCHING:
+      break;
+    case kit::ParentWatch::PARENT_GONE:
+      std::cerr << "qm_game: the program that started it has already ended, so the run stops\n";
+      return static_cast<int>(qmapp::HeadlessOutcome::FAILED);
+    case kit::ParentWatch::REFUSED:
+      std::cerr << "qm_game: the system would not end the game with the program that started it ("
+                << std::strerror(errno) << "), so the run stops\n";
+      return static_cast<int>(qmapp::HeadlessOutcome::FAILED);
   }
   std::string message;
   const qmapp::HeadlessOutcome checked = qmapp::checkHeadlessOptions(options, message);

@@ -234,9 +234,18 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   // Ends with the program that started it, by a SIGTERM taken below: a
   // starter killed outright leaves no server holding its port and files.
-  if (!kit::endWithParent(SIGTERM)) {
-    std::fprintf(stderr, "qm_server: the program that started it has already ended: nothing to serve\n");
-    return 1;
+  switch (kit::endWithParent(SIGTERM)) {
+    case kit::ParentWatch::WATCHING:
+      break;
+    case kit::ParentWatch::PARENT_GONE:
+      std::fprintf(stderr, "qm_server: the program that started it has already ended: nothing to serve\n");
+      return 1;
+    case kit::ParentWatch::REFUSED:
+      std::fprintf(stderr,
+                   "qm_server: could not start: the system would not end it with the program that started it "
+                   "(%s)\n",
+                   std::strerror(errno));
+      return 1;
   }
 
   // Large blocks (request bodies and their copies) go back to the system

@@ -539,6 +539,60 @@ TEST_F(ProgramFailuresTest, TheProgramsEndWithTheParentThatStartedThem) {
   EXPECT_TRUE(WIFSIGNALED(children[1].raw) && WTERMSIG(children[1].raw) == SIGTERM) << readFile(dir / "game.out");
 }
 
+// A program whose starter ended before the program could ask to end with it
+// (the starter names itself in QM_PARENT_PID, as scripts/run does) says so
+// and ends at once, rather than serve or play on for nobody. The starter,
+// bash, has gone (and been reaped) before its programs start.
+TEST_F(ProgramFailuresTest, AProgramWhoseStarterHasAlreadyEndedSaysSoAndEnds) {
+  const int silent = silentPort();
+  ASSERT_NE(silent, 0);
+  const fs::path dir = tempDir() / "orphans";
+  fs::create_directories(dir);
+  const std::string script =
+      "starter=$$\n"
+      "( for i in $(seq 400); do kill -0 $starter 2>/dev/null || break; sleep 0.05; done\n"
+      "  exec env QM_PARENT_PID=$starter \"$1\" 0 \"$3/players.sqlite\" \"$4\" >\"$3/server.out\" 2>&1 ) &\n"
+      "echo $! >\"$3/server.pid\"\n"
+      "( for i in $(seq 400); do kill -0 $starter 2>/dev/null || break; sleep 0.05; done\n"
+      "  exec env QM_PARENT_PID=$starter \"$2\" --run \"$3/run\" --package \"$5\" --server \"$6\" --keys \"$4\" "
+      "--seconds 60 >\"$3/game.out\" 2>&1 ) &\n"
+      "echo $! >\"$3/game.pid\"\n";
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Unreaper {
+    ~Unreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } unreaper;
+  Program starter("/bin/bash",
+                  {"-c", script, "starter", kServer, kGame, dir.string(), sampleKeys(), kPackage,
+                   "http://127.0.0.1:" + std::to_string(silent)},
+                  dir / "starter.out", true);
+  ASSERT_TRUE(starter.started());
+  ASSERT_EQ(starter.wait(std::chrono::seconds(10)), 0) << readFile(dir / "starter.out");
+  struct Orphan {
+    const char* name;
+    const char* out;
+    pid_t pid;
+    int raw = -1;
+  };
+  Orphan orphans[] = {{"qm_server", "server.out", static_cast<pid_t>(std::stoi(readFile(dir / "server.pid")))},
+                      {"qm_game", "game.out", static_cast<pid_t>(std::stoi(readFile(dir / "game.pid")))}};
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (Orphan& orphan : orphans) {
+    while (waitpid(orphan.pid, &orphan.raw, WNOHANG) != orphan.pid && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (Orphan& orphan : orphans) {
+    SCOPED_TRACE(orphan.name);
+    if (orphan.raw == -1) {
+      ADD_FAILURE() << "still running 10 s after its starter had ended:\n" << readFile(dir / orphan.out);
+      kill(orphan.pid, SIGKILL);
+      waitpid(orphan.pid, nullptr, 0);
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(orphan.raw) && WEXITSTATUS(orphan.raw) == 1) << readFile(dir / orphan.out);
+    EXPECT_THAT(readFile(dir / orphan.out), HasSubstr("the program that started it has already ended"));
+  }
+}
+
 // What the game found of the user data and what it does with it, said in
 // one line: the user file, its backup, or neither, and a new player.
 TEST_F(ProgramFailuresTest, TheUserDataLineSaysWhatWasFoundAndWhatTheGameDoes) {
