@@ -16,9 +16,11 @@ bool Call::has(const std::string& key) const { return form.count(key) > 0 || pat
 Sequence checkSequence(Call& call) {
   Player& p = *call.player;
   const auto sent = parseInteger(call.path.piece("seq"));
-  // Compared as a step from the last one seen, which cannot overflow: both
-  // lie at or above it.
-  if (!sent || *sent < p.conSeq || *sent > kMaxSequence || *sent - p.conSeq > kMaxSequenceStep)
+  // Compared as a step from the last one seen, in unsigned arithmetic: the
+  // sent one lies at or above it, and a record kept from before the bound
+  // may hold any 64-bit sequence.
+  if (!sent || *sent < p.conSeq || *sent > kMaxSequence ||
+      static_cast<uint64_t>(*sent) - static_cast<uint64_t>(p.conSeq) > static_cast<uint64_t>(kMaxSequenceStep))
     return {p.conSeq, false};
   if (*sent != p.conSeq) {
     p.conSeq = *sent;

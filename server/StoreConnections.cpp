@@ -29,7 +29,12 @@ void StoreConnections::Lease::release() {
     }
     reader_.reset();
   }
-  if (writerLock_.owns_lock()) writerLock_.unlock();
+  // A writer left inside its transaction (a request that threw) drops its
+  // changes before it is handed on, so that the next writer can begin.
+  if (writerLock_.owns_lock()) {
+    if (store_ && owner_ && store_ == &owner_->writer_ && store_->inTransaction()) store_->rollback();
+    writerLock_.unlock();
+  }
   store_ = nullptr;
   owner_ = nullptr;
 }

@@ -26,6 +26,28 @@ namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// A writer handed back inside its transaction (a request that threw before
+// it ended it) drops its changes: the next request begins its own.
+TEST(StoreConnectionsTest, AWriterLeftInsideItsTransactionIsRolledBackBeforeItIsHandedOn) {
+  const std::filesystem::path dir = makeTempDir("qmwriter");
+  {
+    qmserver::StoreConnections store;
+    ASSERT_TRUE(store.open((dir / "players.sqlite").string(), nullptr));
+    {
+      qmserver::StoreConnections::Lease first = store.writer();
+      ASSERT_TRUE(first);
+      ASSERT_TRUE(first->begin());
+      EXPECT_NE(first->addPlayer("lost", 0).number, 0);
+    }
+    qmserver::StoreConnections::Lease next = store.writer();
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->begin()) << next->lastError();
+    EXPECT_FALSE(next->hasPlayers()) << "the first request's player was kept";
+    next->rollback();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // The in-process server on a database file under a disk that fails on
 // request, telling its problems to `told`.
 class FailingDiskTest : public GameServerTest {
@@ -150,6 +172,7 @@ TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
   std::vector<double> writeSeconds(kWriters, -1);
   std::atomic<int> writersLeft{kWriters};
   std::vector<std::thread> writers;
+  const auto writersSent = Clock::now();
   for (int i = 0; i < kWriters; ++i) {
     writers.emplace_back([&, i] {
       const auto sent = Clock::now();
@@ -160,11 +183,13 @@ TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
       --writersLeft;
     });
   }
-  // Reads go on for as long as the writers wait, each timed.
-  double slowestRead = 0, versionSeconds = 0, lookUpSeconds = 0;
+  // Reads go on for as long as the writers wait, each timed: every round
+  // begun while a writer waited counts, a read held behind the writers too.
+  double slowestRead = 0, versionSeconds = 0, lookUpSeconds = 0, lastRoundBegan = 0;
   int readsBeside = 0;
   const auto readsEnd = Clock::now() + std::chrono::seconds(10);
   while (writersLeft > 0 && Clock::now() < readsEnd) {
+    lastRoundBegan = secondsSince(writersSent);
     auto sent = Clock::now();
     const ServerReply version = versionCheck();
     const double v = secondsSince(sent);
@@ -174,7 +199,6 @@ TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
     sent = Clock::now();
     const ServerReply visitors = client->get("/fri/vstlist/do", {{"listid", "0"}}, me, 0);
     const double w = secondsSince(sent);
-    if (writersLeft == 0) break;  // only reads answered beside waiting writers count
     EXPECT_EQ(version.status, 200);
     EXPECT_EQ(lookUp.status, 200);
     EXPECT_EQ(lookUp.json()["res_code"].to_str(), "0");
@@ -198,6 +222,7 @@ TEST_F(StoreProgramTest, ALockedDatabaseHoldsOnlyTheWritersAndThoseBriefly) {
             << " rounds of reads beside the waiting writers, the slowest version check " << versionSeconds
             << " s, look-up " << lookUpSeconds << " s; the writers answered 503 within " << slowestWrite << " s\n";
   EXPECT_GT(readsBeside, 0);
+  EXPECT_GT(lastRoundBegan, 0.5) << "reads were made while the writers were surely waiting";
   EXPECT_LT(slowestRead, 0.5);
   const double waitSeconds = std::chrono::duration<double>(qmserver::kStoreWait).count();
   EXPECT_GE(slowestWrite, waitSeconds * 0.9) << "a writer waits its time for the lock";

@@ -167,8 +167,10 @@ TEST_F(SyncTest, FollowsNameOtherPlayersByNumber) {
 
 // A follow list that names one player 2,000 times (a player with a daily
 // backup of megabytes) reads that player once: it costs about what a
-// list naming it once in a body of the same size costs, and a request sent
-// while one is in flight is not kept waiting for it.
+// list naming it once in a body of the same size costs, so it holds the
+// store no longer than that; and a look-up sent while such a sync is in
+// flight (held by the delay switch, before its store work) is answered
+// before it, on an answering thread of its own.
 TEST_F(SyncTest, AFollowListOfRepeatsIsAnsweredQuicklyAndKeepsNoOneWaiting) {
   auto me = registerPlayer("me");
   auto followed = registerPlayer("followed");
@@ -197,7 +199,8 @@ TEST_F(SyncTest, AFollowListOfRepeatsIsAnsweredQuicklyAndKeepsNoOneWaiting) {
   const double repeated = medianSeconds({{"f", repeats}, {"other", once}});
 
   // One more such sync, held in flight by the delay switch once the server
-  // has it; a look-up sent meanwhile is answered before the sync is.
+  // has it (the switch holds it before the store); a look-up sent meanwhile
+  // is answered before the sync is.
   server->switches().setDelayMillis(1500);
   server->switches().set(qmserver::Fault::Delay, {"/usr/sync/do", 1});
   const int64_t syncsBefore = server->requestCount("/usr/sync/do");
