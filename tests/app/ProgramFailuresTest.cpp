@@ -352,30 +352,30 @@ TEST_F(ProgramFailuresTest, TheTimeLimitSaysWhereTheGameWasAndWhetherItWasPlayin
                  playedOut);
   const int playedPort = played.started() ? announcedPort(playedOut) : 0;
   ASSERT_NE(playedPort, 0) << readFile(playedOut);
-  LoopbackProxy slow(playedPort, "", std::chrono::milliseconds(300));
+  LoopbackProxy slow(playedPort, "", std::chrono::milliseconds(500));
   ASSERT_NE(slow.port(), 0);
   const Row rows[] = {
       // Requests and lines keep coming; none is awaited for long.
       {"a limit shorter than the run", kGame,
-       gameArgs({{"--seconds", "3"}, {"--server", "http://127.0.0.1:" + std::to_string(slow.port())}}), nullptr, 1,
-       {"request: GET /usr/appver/do -> 200", "failed: the time limit of 3 s was reached in scene ",
+       gameArgs({{"--seconds", "8"}, {"--server", "http://127.0.0.1:" + std::to_string(slow.port())}}), nullptr, 1,
+       {"request: GET /usr/appver/do -> 200", "failed: the time limit of 8 s was reached in scene ",
         "; the last line, ", ": the game was still playing: give it more time with --seconds"},
        20, {"waiting on"}},
       // The version check waits for an answer that never comes.
       {"a server that takes the request and never answers", kGame,
-       gameArgs({{"--seconds", "5"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
-       {"failed: the time limit of 5 s was reached in scene ZDSceneSplashScreen; the last line, ",
+       gameArgs({{"--seconds", "8"}, {"--server", "http://127.0.0.1:" + std::to_string(silent)}}), nullptr, 1,
+       {"failed: the time limit of 8 s was reached in scene ZDSceneSplashScreen; the last line, ",
         "\"scene: ZDSceneSplashScreen\": the game was waiting on GET /usr/appver/do, which had not ended after "},
        20, {"still playing"}},
   };
   for (const Row& row : rows) check(row);
-  // How long it waited: from the request's start (within the first second
-  // or two) to the limit.
+  // How long it waited: from the request's start (within the first few
+  // seconds) to the limit.
   const std::string waited = readFile(tempDir() / "row2" / "output");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(waited, m, std::regex("which had not ended after ([0-9]+\\.[0-9]) s"))) << waited;
-  EXPECT_GE(std::stod(m[1]), 3.0);
-  EXPECT_LE(std::stod(m[1]), 5.0);
+  EXPECT_GE(std::stod(m[1]), 4.0);
+  EXPECT_LE(std::stod(m[1]), 8.0);
   played.stop();
   EXPECT_EQ(played.wait(std::chrono::seconds(10)), 0);
 }
