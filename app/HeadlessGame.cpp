@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "app/AppInitEntry.h"
 #include "app/HeadlessErrand.h"
@@ -557,17 +558,24 @@ class Player {
   bool readTerms(ZDSceneHome* scene) {
     if (termsRead_) return true;
     termsRead_ = true;
+    // Read without adding to the game's terms.
+    static const std::unordered_map<std::string, ZDSceneHome::TextMap> kNone;
+    const auto gachas = ZDSceneHome::termData.find("gacha");
+    const auto& terms = gachas == ZDSceneHome::termData.end() ? kNone : gachas->second;
     std::set<std::string> ids;
-    for (const auto& entry : ZDSceneHome::termData["gacha"]) ids.insert(entry.first);
+    for (const auto& entry : terms) ids.insert(entry.first);
     std::vector<std::string> inForce, ended, notBegun;
     for (const std::string& id : ids) {
       if (scene->isGacheInTerm(id)) {
         inForce.push_back(gachaName(id));
         continue;
       }
-      const std::string end = ZDSceneHome::termData["gacha"][id]["end_time"];
-      const bool over = !end.empty() && qm_isOlderThanNow(zdsh_datetimeToYYYYMMDDHHMISS(end));
-      (over ? ended : notBegun).push_back(gachaName(id));
+      // Out of its term: not begun when it begins later, else ended.
+      const auto& term = terms.at(id);
+      const auto start = term.find("start_time");
+      const bool later = start != term.end() && !start->second.empty() &&
+                         !qm_isOlderThanNow(zdsh_datetimeToYYYYMMDDHHMISS(start->second));
+      (later ? notBegun : ended).push_back(gachaName(id));
     }
     out_ << "gacha terms: in force " << joinedNames(inForce);
     if (!ended.empty()) out_ << "; ended " << joinedNames(ended);
