@@ -170,7 +170,10 @@ class Player {
     const std::string userKept = keptAs(user);
     const std::string backupKept = keptAs(report.backupFilePath);
     std::string line;
-    if (report.from == From::BACKUP) {
+    if (report.from == From::NOTHING) {
+      line = user + " could not be read" + (userKept.empty() ? "" : "; it was " + userKept) +
+             ", and the user data was not loaded";
+    } else if (report.from == From::BACKUP) {
       line = report.userFileMissing ? user + " is missing" : user + " could not be read; it was " + userKept;
       line += ", so the game goes on from its backup " + backup + savedAt(report.backupSavedAt);
       if (report.userFileMissing) line += ", which takes its place";

@@ -221,6 +221,8 @@ void QMUserDataLocal::loadInBackground(Callback callback) {
     bool ok = readSaved(userFilePath_, saved, &unreadable);
     if (!ok) setAside(userFilePath_);
     if (unreadable) {
+      report.from = LoadedFrom::NOTHING;
+      reportLoad(report);
       refreshCaches();
       return;
     }

@@ -74,7 +74,9 @@ class QMUserDataLocal final : public IQMUserData {
   // set aside) what the document was made of: the user file, its backup, or
   // the defaults alone, which make a new player. One observer for the
   // process; an empty one removes it.
-  enum class LoadedFrom { USER_FILE, BACKUP, DEFAULTS };
+  // NOTHING: the user file could not be read at all (a plain store's read
+  // failed), so the load did not end.
+  enum class LoadedFrom { USER_FILE, BACKUP, DEFAULTS, NOTHING };
   struct LoadReport {
     LoadedFrom from = LoadedFrom::DEFAULTS;
     std::string userFilePath;

@@ -329,6 +329,22 @@ TEST_F(QMUserDataLocalTest, EachLoadTellsWhatItWasMadeOf) {
   }
 }
 
+// A plain store whose user file cannot be read at all (a folder stands in
+// its place) tells that the load was made of nothing, after the file it set
+// aside.
+TEST_F(QMUserDataLocalTest, AUserFileThatCannotBeReadAtAllIsToldAsNothingLoaded) {
+  fs::create_directories(userPath());
+  std::vector<std::string> events;
+  QMUserDataLocal::setSetAsideObserver([&events](const std::string& path, const std::string& as) {
+    events.push_back("set aside " + path + " as " + as);
+  });
+  QMUserDataLocal::setLoadObserver([&events](const QMUserDataLocal::LoadReport& r) {
+    events.push_back(r.from == QMUserDataLocal::LoadedFrom::NOTHING ? "nothing loaded" : "loaded");
+  });
+  EXPECT_FALSE(reload("")) << "the load did not end";
+  EXPECT_EQ(events, (std::vector<std::string>{"set aside " + userPath() + " as ODUD.unreadable", "nothing loaded"}));
+}
+
 TEST_F(QMUserDataLocalTest, FailedSaveKeepsBothFilesAndStillCallsBack) {
   saveDocumentNamed("first");
   saveDocumentNamed("second");
