@@ -45,8 +45,10 @@ using EndpointFunction = Answer (*)(Call&);
 // transaction on the store's one writer, waiting for it a few seconds at
 // most; a reader on a read connection of its own, which never waits on
 // the writes (its Call's store is opened for reading only, so a write
-// there fails the request); None never touches the store (its Call has
-// no player and its store must not be used).
+// there fails the request; an in-memory database, which has no read
+// connections, reads on the writer, where a write would not fail); None
+// never touches the store (its Call has no player and its store must not be
+// used).
 enum class StoreUse { None, Read, Write };
 
 struct Endpoint {

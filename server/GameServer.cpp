@@ -137,7 +137,8 @@ bool GameServer::knownEndpoint(const HttpRequest& req) const {
 
 bool GameServer::quick(const HttpRequest& req) const {
   // Only the writers wait on the store; the assets, the version check, the
-  // readers and what is refused unread do not.
+  // readers and what is refused unread do not (but for the readers of an
+  // in-memory database, which read on the writer).
   auto path = RequestPath::parse(req.target);
   auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
   return !knownEndpoint(req) || endpoint->second.store != StoreUse::Write;

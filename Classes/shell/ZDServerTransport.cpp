@@ -31,12 +31,13 @@ void zdsh_sendHttpRequest(const zdsh_HttpRequestData& request, zdsh_HttpAnswerCa
   http->setRequestType(request.method == "POST" ? HttpRequest::Type::POST : HttpRequest::Type::GET);
   http->setUrl(request.url);
   // Named by its endpoint while it is awaited.
-  http->setTag(request.method + " " + zdsh_endpointOfUrl(request.url));
+  const std::string endpoint = zdsh_endpointOfUrl(request.url);
+  http->setTag(request.method + " " + endpoint);
   if (!request.body.empty()) http->setRequestData(request.body.data(), request.body.size());
   http->setHeaders(request.headers);
   http->setResponseCallback(
-      [onAnswer = std::move(onAnswer), method = request.method, endpoint = zdsh_endpointOfUrl(request.url)](
-          kit::network::HttpClient*, HttpResponse* response) {
+      [onAnswer = std::move(onAnswer), method = request.method, endpoint](kit::network::HttpClient*,
+                                                                           HttpResponse* response) {
         zdsh_HttpAnswer answer;
         if (response) {
           answer.succeeded = response->isSucceed();

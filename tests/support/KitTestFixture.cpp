@@ -77,8 +77,9 @@ void KitTest::SetUp() {
 
 void KitTest::TearDown() {
   // The reset drops the outcomes still queued for the main thread, and their
-  // tickets with them; work still under way on another thread is left to the
-  // next test, which would find it counted as its own.
+  // tickets with them; work still under way on another thread at that point
+  // is a test's fault (a client or download not shut down), and the shared
+  // objects' reset below ends it.
   kit::Director::getInstance()->reset();
   EXPECT_EQ(kit::Director::getInstance()->getScheduler()->awaitedWorkCount(), 0u)
       << "the test left work awaited on another thread (a client or download not shut down)";
