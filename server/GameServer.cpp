@@ -128,26 +128,26 @@ bool GameServer::start(std::string* error) {
 
 void GameServer::stop() { impl_->http.stop(); }
 
-bool GameServer::knownEndpoint(const HttpRequest& req) const {
+const Endpoint* GameServer::endpointOf(const HttpRequest& req) const {
   auto path = RequestPath::parse(req.target);
   auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
-  return endpoint != impl_->endpoints.end() && req.method == endpoint->second.method &&
-         (!endpoint->second.testModeOnly || impl_->options.testMode);
+  const bool served = endpoint != impl_->endpoints.end() && req.method == endpoint->second.method &&
+                      (!endpoint->second.testModeOnly || impl_->options.testMode);
+  return served ? &endpoint->second : nullptr;
 }
 
 bool GameServer::quick(const HttpRequest& req) const {
   // Only the writers wait on the store; the assets, the version check, the
   // readers and what is refused unread do not (but for the readers of an
   // in-memory database, which read on the writer).
-  auto path = RequestPath::parse(req.target);
-  auto endpoint = path ? impl_->endpoints.find(path->endpoint) : impl_->endpoints.end();
-  return !knownEndpoint(req) || endpoint->second.store != StoreUse::Write;
+  const Endpoint* endpoint = endpointOf(req);
+  return !endpoint || endpoint->store != StoreUse::Write;
 }
 
 int GameServer::admit(const HttpRequest& req) const {
   // A POST's body is read only for a known endpoint, and only as a form.
   if (req.method != "POST") return 0;
-  if (!knownEndpoint(req)) return 404;
+  if (!endpointOf(req)) return 404;
   if (req.header("Content-Type").rfind("multipart/form-data", 0) == 0) return 415;
   return 0;
 }
@@ -184,12 +184,13 @@ void answerBadRequest(HttpAnswer& res) {
 }  // namespace
 
 void GameServer::handle(const HttpRequest& req, const std::string& body, HttpAnswer& res) {
-  if (!knownEndpoint(req)) {
+  const Endpoint* known = endpointOf(req);
+  if (!known) {
     res.status = 404;
     return;
   }
+  const Endpoint& endpoint = *known;
   const std::optional<RequestPath> path = RequestPath::parse(req.target);
-  const Endpoint& endpoint = impl_->endpoints.at(path->endpoint);
   const std::string& raw = path->raw;
   // Every answer carries the server's time, whatever its outcome.
   int64_t now = 0;

@@ -90,8 +90,9 @@ class GameServer {
 
  private:
   struct Impl;
-  // Whether the request names an endpoint served to its method.
-  bool knownEndpoint(const HttpRequest& req) const;
+  // The endpoint the request names, when it is served to its method;
+  // nullptr otherwise.
+  const Endpoint* endpointOf(const HttpRequest& req) const;
   // Refuses a request before its body is read (see HttpRoutes::admit).
   int admit(const HttpRequest& req) const;
   // Whether a request is answered without waiting on the store's writer
