@@ -475,6 +475,44 @@ TEST_F(ProgramFailuresTest, TheGameSendsEachLineAsItHappens) {
   EXPECT_THAT(received, ::testing::StartsWith("scene: ZDSceneSplashScreen\n"));
 }
 
+// While it stands, the test process takes in the orphans of the programs it
+// starts, so that it can see how they ended.
+struct Subreaper {
+  Subreaper() { taken = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+  ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  bool taken = false;
+};
+
+// A program the test took in, by the pid its starter wrote to `dir/pidFile`;
+// `raw` its wait status once it ended.
+struct Orphan {
+  const char* name;
+  fs::path out;  // its output
+  pid_t pid;
+  int raw = -1;
+};
+
+Orphan orphanOf(const char* name, const fs::path& dir, const char* pidFile, const char* outFile) {
+  return {name, dir / outFile, static_cast<pid_t>(std::stoi(readFile(dir / pidFile)))};
+}
+
+// Waits up to `seconds` for each orphan to end; one still running then is a
+// failure, and is killed.
+void reapWithin(std::vector<Orphan>& orphans, int seconds) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (Orphan& orphan : orphans) {
+    while (waitpid(orphan.pid, &orphan.raw, WNOHANG) != orphan.pid && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (Orphan& orphan : orphans) {
+    if (orphan.raw != -1) continue;
+    ADD_FAILURE() << orphan.name << " still running " << seconds << " s after its starter had ended:\n"
+                  << readFile(orphan.out);
+    kill(orphan.pid, SIGKILL);
+    waitpid(orphan.pid, nullptr, 0);
+  }
+}
+
 // The programs of a run end with the program that started them, however it
 // ended: a parent of both killed with SIGKILL, as a killed scripts/run is,
 // leaves neither a server holding the run folder's port and lock nor a game
@@ -493,10 +531,8 @@ TEST_F(ProgramFailuresTest, TheProgramsEndWithTheParentThatStartedThem) {
       "\"$2\" --run \"$3/run\" --package \"$5\" --server \"$6\" --keys \"$4\" --seconds 60 >\"$3/game.out\" 2>&1 &\n"
       "echo $! >\"$3/game.pid\"\n"
       "wait\n";
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  struct Unreaper {
-    ~Unreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-  } unreaper;
+  const Subreaper subreaper;
+  ASSERT_TRUE(subreaper.taken);
   Program parent("/bin/bash",
                  {"-c", script, "parent", kServer, kGame, dir.string(), sampleKeys(), kPackage,
                   "http://127.0.0.1:" + std::to_string(silent)},
@@ -511,32 +547,15 @@ TEST_F(ProgramFailuresTest, TheProgramsEndWithTheParentThatStartedThem) {
   ASSERT_TRUE(has("server.out", "listening")) << readFile(dir / "server.out");
   ASSERT_TRUE(has("game.out", "scene: ZDSceneSplashScreen")) << readFile(dir / "game.out");
   const pid_t parentPid = std::stoi(readFile(dir / "parent.pid"));
-  struct Child {
-    const char* name;
-    pid_t pid;
-    int raw = -1;
-  };
-  Child children[] = {{"qm_server", static_cast<pid_t>(std::stoi(readFile(dir / "server.pid")))},
-                      {"qm_game", static_cast<pid_t>(std::stoi(readFile(dir / "game.pid")))}};
+  std::vector<Orphan> children{orphanOf("qm_server", dir, "server.pid", "server.out"),
+                               orphanOf("qm_game", dir, "game.pid", "game.out")};
   ASSERT_EQ(kill(parentPid, SIGKILL), 0);
   EXPECT_EQ(parent.wait(std::chrono::seconds(5)), 128 + SIGKILL);
   // Each ends within seconds of its parent, by the SIGTERM the system sends:
   // the server stops as on request, the game is ended by it.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (Child& child : children) {
-    while (waitpid(child.pid, &child.raw, WNOHANG) != child.pid && std::chrono::steady_clock::now() < bound)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  for (Child& child : children) {
-    SCOPED_TRACE(child.name);
-    if (child.raw == -1) {
-      ADD_FAILURE() << "still running 10 s after its parent was killed";
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, nullptr, 0);
-    }
-  }
-  EXPECT_TRUE(WIFEXITED(children[0].raw) && WEXITSTATUS(children[0].raw) == 0) << readFile(dir / "server.out");
-  EXPECT_TRUE(WIFSIGNALED(children[1].raw) && WTERMSIG(children[1].raw) == SIGTERM) << readFile(dir / "game.out");
+  reapWithin(children, 10);
+  EXPECT_TRUE(WIFEXITED(children[0].raw) && WEXITSTATUS(children[0].raw) == 0) << readFile(children[0].out);
+  EXPECT_TRUE(WIFSIGNALED(children[1].raw) && WTERMSIG(children[1].raw) == SIGTERM) << readFile(children[1].out);
 }
 
 // A program whose starter ended before the program could ask to end with it
@@ -557,39 +576,22 @@ TEST_F(ProgramFailuresTest, AProgramWhoseStarterHasAlreadyEndedSaysSoAndEnds) {
       "  exec env QM_PARENT_PID=$starter \"$2\" --run \"$3/run\" --package \"$5\" --server \"$6\" --keys \"$4\" "
       "--seconds 60 >\"$3/game.out\" 2>&1 ) &\n"
       "echo $! >\"$3/game.pid\"\n";
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  struct Unreaper {
-    ~Unreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-  } unreaper;
+  const Subreaper subreaper;
+  ASSERT_TRUE(subreaper.taken);
   Program starter("/bin/bash",
                   {"-c", script, "starter", kServer, kGame, dir.string(), sampleKeys(), kPackage,
                    "http://127.0.0.1:" + std::to_string(silent)},
                   dir / "starter.out", true);
   ASSERT_TRUE(starter.started());
   ASSERT_EQ(starter.wait(std::chrono::seconds(10)), 0) << readFile(dir / "starter.out");
-  struct Orphan {
-    const char* name;
-    const char* out;
-    pid_t pid;
-    int raw = -1;
-  };
-  Orphan orphans[] = {{"qm_server", "server.out", static_cast<pid_t>(std::stoi(readFile(dir / "server.pid")))},
-                      {"qm_game", "game.out", static_cast<pid_t>(std::stoi(readFile(dir / "game.pid")))}};
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (Orphan& orphan : orphans) {
-    while (waitpid(orphan.pid, &orphan.raw, WNOHANG) != orphan.pid && std::chrono::steady_clock::now() < bound)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  for (Orphan& orphan : orphans) {
+  std::vector<Orphan> orphans{orphanOf("qm_server", dir, "server.pid", "server.out"),
+                              orphanOf("qm_game", dir, "game.pid", "game.out")};
+  reapWithin(orphans, 10);
+  for (const Orphan& orphan : orphans) {
     SCOPED_TRACE(orphan.name);
-    if (orphan.raw == -1) {
-      ADD_FAILURE() << "still running 10 s after its starter had ended:\n" << readFile(dir / orphan.out);
-      kill(orphan.pid, SIGKILL);
-      waitpid(orphan.pid, nullptr, 0);
-      continue;
-    }
-    EXPECT_TRUE(WIFEXITED(orphan.raw) && WEXITSTATUS(orphan.raw) == 1) << readFile(dir / orphan.out);
-    EXPECT_THAT(readFile(dir / orphan.out), HasSubstr("the program that started it has already ended"));
+    if (orphan.raw == -1) continue;
+    EXPECT_TRUE(WIFEXITED(orphan.raw) && WEXITSTATUS(orphan.raw) == 1) << readFile(orphan.out);
+    EXPECT_THAT(readFile(orphan.out), HasSubstr("the program that started it has already ended"));
   }
 }
 
